@@ -3,11 +3,11 @@
 #include "account/account_state.hpp"
 #include "account/interface/account_services.hpp"
 #include "account/signed_in_view.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/own_profile_page.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QPointer>
 
@@ -18,7 +18,7 @@ namespace {
 // Signing in and out as the rest of the main window sees it.
 class MainWindowSessionViews final : public account::SessionViews {
 public:
-    MainWindowSessionViews(ui::MainWindowState& win, core::SharedAppState app_state, AuthServices services)
+    MainWindowSessionViews(launcher::MainWindowState& win, core::SharedAppState app_state, AuthServices services)
         : m_win(&win), m_app_state(std::move(app_state)), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
@@ -37,14 +37,14 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
     core::SharedAppState m_app_state;
     AuthServices m_services;
 };
 
 class WindowPresence final : public social::PresenceView {
 public:
-    explicit WindowPresence(ui::MainWindowState& win) : m_win(&win) {}
+    explicit WindowPresence(launcher::MainWindowState& win) : m_win(&win) {}
 
     void show_presence(const QString& effective, const QString& chosen, bool hosting) override {
         if (m_win.isNull()) return;
@@ -54,16 +54,16 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
 };
 
 }  // namespace
 
-std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win) {
+std::shared_ptr<social::PresenceView> main_window_presence(launcher::MainWindowState& win) {
     return std::make_shared<WindowPresence>(win);
 }
 
-std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
+std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(launcher::MainWindowState& win,
                                                                                 const MainWindowAuthLinks& links,
                                                                                 AuthServices services,
                                                                                 account::WindowHost host) {
@@ -93,10 +93,11 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
 }
 
 std::shared_ptr<account::AccountMade> install_account_services(const std::shared_ptr<account::AccountServices>& account,
-                                                               const AccountLinks& links, ui::MainWindowState& win) {
+                                                               const AccountLinks& links,
+                                                               launcher::MainWindowState& win) {
     auto made = account::install_login_window_services(*account);
     // Read when called: a slice filled after this one is the one these reach.
-    account->apply_user_to_main_window = [links, weak = QPointer<ui::MainWindowState>(&win)](
+    account->apply_user_to_main_window = [links, weak = QPointer<launcher::MainWindowState>(&win)](
                                              const core::config::LauncherConfig& config, bool online, bool in_game) {
         const auto inbox = links.inbox.lock();
         const auto avatar = links.avatar.lock();

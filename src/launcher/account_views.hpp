@@ -16,9 +16,9 @@
 
 #include <memory>
 
-namespace halvenport::ui {
+namespace halvenport::launcher {
 class MainWindowState;
-}
+}  // namespace halvenport::launcher
 
 namespace halvenport::auth {
 
@@ -49,11 +49,11 @@ struct MainWindowAuthLinks {
 
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
 // nothing once the window is gone.
-std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win);
+std::shared_ptr<social::PresenceView> main_window_presence(launcher::MainWindowState& win);
 
 // Makes the account controller for the main window's account area, kept with it; the login window
 // is the controller's, created on first use.
-std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
+std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(launcher::MainWindowState& win,
                                                                                 const MainWindowAuthLinks& links,
                                                                                 AuthServices services,
                                                                                 account::WindowHost host);
@@ -63,6 +63,7 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
 // the other slices may be filled before or after, and the account controller through the returned
 // record.
 std::shared_ptr<account::AccountMade> install_account_services(const std::shared_ptr<account::AccountServices>& account,
-                                                               const AccountLinks& links, ui::MainWindowState& win);
+                                                               const AccountLinks& links,
+                                                               launcher::MainWindowState& win);
 
 }  // namespace halvenport::auth

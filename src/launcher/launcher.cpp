@@ -21,6 +21,7 @@
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher/account_views.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -50,7 +51,6 @@
 #include "ui/image_cache.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -69,7 +69,7 @@ constexpr auto launcher_log = base::module_logger<"halvenport">;
 // "online" and nothing once the window is gone.
 class WindowLinks final : public social::MainWindowLinks {
 public:
-    explicit WindowLinks(ui::MainWindowState& win) : m_win(&win) {}
+    explicit WindowLinks(launcher::MainWindowState& win) : m_win(&win) {}
 
     QString presence_status() const override {
         return m_win ? m_win->account().presence_status() : QStringLiteral("online");
@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
 };
 
 // The stored sign-in as the current session (its realtime connection queued to disconnect in offline
@@ -127,7 +127,7 @@ social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
 }
 
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    ui::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
+    launcher::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
     std::shared_ptr<const game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services) {
     auto presence = std::make_shared<social::PresenceController>(
@@ -144,7 +144,7 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
 }
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    ui::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
+    launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account) {
@@ -156,14 +156,14 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     return controller;
 }
 
-std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services) {
+std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services) {
     return std::make_shared<toast::WindowToasts>(win, [game = weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
 }
 
-InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
+InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
                                          const LauncherLinks& links) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
@@ -173,10 +173,11 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                          .signed_in_user = std::make_shared<account::MainWindowSignedInUser>(
                              win.account(), services.avatar, services.social)};
     areas.store = store::install_store_services(*services.store);
-    profile::install_avatar_picture_services(*services.avatar, areas.signed_in_user, win.profile(),
-                                             [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
-                                                 return window.isNull() ? nullptr : window->image_loader();
-                                             });
+    profile::install_avatar_picture_services(
+        *services.avatar, areas.signed_in_user, win.profile(),
+        [window = QPointer<launcher::MainWindowState>(&win)]() -> ui::ImageLoader* {
+            return window.isNull() ? nullptr : window->image_loader();
+        });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
     areas.account = auth::install_account_services(
@@ -189,7 +190,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     session_subscribers->push_back(
         [events = social::install_social_services(services.social, areas.social_links, win.friends(),
                                                   areas.social_windows, areas.conversations, areas.social_account),
-         shown = QPointer<ui::MainWindowState>(&win), user = areas.signed_in_user,
+         shown = QPointer<launcher::MainWindowState>(&win), user = areas.signed_in_user,
          toasts](const std::shared_ptr<const Session>& session, const account::SessionOpenLinks& opened) {
             if (!shown.isNull() && QThread::currentThread() == opened.ui_thread)
                 events->attach(shown->friends(), user, toasts);
@@ -220,7 +221,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                                  .play_time = core::state::PlayTimeWriter(links.config)});
     sdk_server::install_sdk_services(
         services.game, toasts, services.bridge,
-        [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
+        [shown = QPointer<launcher::MainWindowState>(&win)](const std::string& user_id) {
             if (shown) shown->show_user_profile(QString::fromStdString(user_id));
         },
         links.sessions);
@@ -259,11 +260,11 @@ void RunningLauncher::stop() {
 
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine, core::config::LauncherConfig config) {
-    auto created = ui::MainWindow::create(engine, make_main_window_pages());
+    auto created = launcher::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
     RunningLauncher running{.main_window = std::move(*created)};
-    ui::MainWindow& main_window = *running.main_window;
-    ui::MainWindowState& win = main_window.state();
+    launcher::MainWindow& main_window = *running.main_window;
+    launcher::MainWindowState& win = main_window.state();
 
     // The Wayland app id must be known before the first window is shown.
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
@@ -401,9 +402,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     window::register_main_window_callbacks(
         win, window_links,
         {toasts, svc.library, svc.bridge, session_reports, svc.social, areas.social_account, areas.social_links});
-    areas.account->controller = auth::register_main_window_auth_callbacks(
-        win, {session_open, session_tasks, config_file},
-        {svc.account, svc.library, svc.inbox, session_reports, svc.social}, account::desktop_window_host(&main_window));
+    areas.account->controller =
+        auth::register_main_window_auth_callbacks(win, {session_open, session_tasks, config_file},
+                                                  {svc.account, svc.library, svc.inbox, session_reports, svc.social},
+                                                  account::desktop_window_host(&main_window.window()));
     window::register_toast_callbacks(win, ui_thread, svc.game, areas.social_account);
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
@@ -435,11 +437,11 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_system_info_callbacks(win, runtime, config_file);
     register_about_window_callbacks(win, {&runtime, pending_update}, svc, *areas.update_commands, toasts);
     ui::keep_with(win, make_friends_controller(win, *areas.social_links, game_links, svc, toasts,
-                                               social::desktop_friends_window_host(&main_window), areas.social_windows,
+                                               social::desktop_friends_window_host(&engine), areas.social_windows,
                                                areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, win.friends(), toasts, social::desktop_chat_window_host(&main_window),
-        areas.social_windows, areas.conversations, areas.social_account);
+        *areas.social_links, win.friends(), toasts, social::desktop_chat_window_host(&engine), areas.social_windows,
+        areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-namespace halvenport::ui {
+namespace halvenport::launcher {
 class MainWindowState;
-}
+}  // namespace halvenport::launcher
 
 namespace halvenport::store {
 struct StoreMade;
@@ -22,7 +22,7 @@ namespace halvenport {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
 // controller of `store` (none: it is dropped), the library list is built from `app_state`.
-std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
+std::shared_ptr<SessionReports> make_session_reports(launcher::MainWindowState& win, const LauncherServices& services,
                                                      std::shared_ptr<const store::StoreMade> store,
                                                      core::SharedAppState app_state);
 

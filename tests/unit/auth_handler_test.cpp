@@ -23,11 +23,11 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qt_wait.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -163,7 +163,7 @@ protected:
 
     base::Runtime runtime;
     FakeBackend backend;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
     InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
@@ -502,7 +502,7 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
 }
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     DesktopNotifier notifier;
     toast::WindowToasts shown(
         win, [] { return true; }, notifier);
@@ -517,7 +517,7 @@ TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     DesktopNotifier notifier;
     toast::WindowToasts shown(
         win, [] { return true; }, notifier);
@@ -561,7 +561,7 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     test::ScopedEnv env("PATH", path.c_str());
 
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     DesktopNotifier notifier;
     bool game_connected = true;
     toast::WindowToasts shown(

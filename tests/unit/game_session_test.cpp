@@ -6,6 +6,7 @@
 #include "core/content/cloud_sync.hpp"
 #include "fake_backend.hpp"
 #include "launcher/account_views.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/library_controller.hpp"
@@ -18,7 +19,6 @@
 #include "run_task.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -202,7 +202,7 @@ protected:
     halvenport::testing::FakeBackend m_backend;
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
-    halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
+    halvenport::launcher::MainWindowState m_window{halvenport::make_main_window_pages()};
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
     halvenport::LauncherServices m_services = halvenport::LauncherServices{};

@@ -11,12 +11,12 @@
 #include "base/runtime.hpp"
 #include "core/realtime/inbox.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QThread>
 
@@ -30,9 +30,9 @@
 namespace {
 
 namespace hc = halvenport::core;
+using halvenport::launcher::MainWindowState;
 using halvenport::test::wait_until;
 using halvenport::testing::json_reply;
-using halvenport::ui::MainWindowState;
 
 class InboxHandlers : public ::testing::Test {
 protected:

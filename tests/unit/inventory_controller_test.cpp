@@ -9,6 +9,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher_links_fixture.hpp"
@@ -19,7 +20,6 @@
 #include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
@@ -205,7 +205,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
     // The later start has a window and services of its own.
-    ui::MainWindowState restarted{halvenport::make_main_window_pages()};
+    launcher::MainWindowState restarted{halvenport::make_main_window_pages()};
     LauncherServices restarted_services = halvenport::LauncherServices{};
     halvenport::testing::LoopbackHandles later =
         testing::loopback_handler_context(restarted, runtime, backend.base_url());

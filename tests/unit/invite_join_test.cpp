@@ -7,13 +7,13 @@
 #include "base/runtime.hpp"
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -92,7 +92,7 @@ protected:
 
     halvenport::test::TempDir dir;
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
-    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
+    halvenport::launcher::MainWindowState window{halvenport::make_main_window_pages()};
     std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
         halvenport::library::make_library_page_focus(window.library());
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();

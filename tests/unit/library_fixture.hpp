@@ -18,6 +18,8 @@
 #include "core/content/installer.hpp"
 #include "core/content/manifest.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
@@ -26,8 +28,6 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ namespace halvenport::test {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace lib = halvenport::library;
-using halvenport::ui::MainWindowState;
+using halvenport::launcher::MainWindowState;
 
 constexpr char kGame[] = "emberfold";
 
@@ -58,7 +58,7 @@ protected:
         publish();
 
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = halvenport::launcher::MainWindow::create(engine, halvenport::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -212,7 +212,7 @@ protected:
     std::vector<DesktopEntryWrite> desktop_entries;
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
-    std::unique_ptr<halvenport::ui::MainWindow> main_window;
+    std::unique_ptr<halvenport::launcher::MainWindow> main_window;
     halvenport::LauncherServices services;
     std::shared_ptr<lib::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.

@@ -14,13 +14,13 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QtQuickTest/quicktest.h>
@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         demo = testing::install_demo_world(backend);
         ui::prepare_ui_engine(engine);
-        auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = launcher::MainWindow::create(engine, halvenport::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -73,7 +73,7 @@ protected:
         *areas.social_links = testing::social_links(context);
 
         // The real windows; only quitting the application is recorded instead.
-        account::WindowHost host = account::desktop_window_host(main_window.get());
+        account::WindowHost host = account::desktop_window_host(&main_window->window());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context.main_window_auth(),
@@ -95,7 +95,7 @@ protected:
     }
 
     QQuickWindow& main() { return main_window->window(); }
-    ui::MainWindowState& win() { return main_window->state(); }
+    launcher::MainWindowState& win() { return main_window->state(); }
     account::LoginWindowState& login() { return *controller->login_window(); }
     QQuickWindow& login_window() { return *login().window(); }
 
@@ -141,7 +141,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     QQmlEngine engine;
-    std::unique_ptr<ui::MainWindow> main_window;
+    std::unique_ptr<launcher::MainWindow> main_window;
     LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::vector<std::string> shutdowns;

@@ -10,9 +10,9 @@
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "recording_connection.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -67,7 +67,7 @@ protected:
     }
 
     halvenport::test::TempDir dir;
-    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
+    halvenport::launcher::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     std::shared_ptr<halvenport::game_session::GameActivity> games =
         std::make_shared<halvenport::game_session::GameActivity>();

@@ -16,12 +16,12 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social_links_fixture.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -120,7 +120,7 @@ protected:
 
     base::Runtime runtime;
     testing::FakeBackend backend;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::unique_ptr<account::LoginWindowState> login_state;

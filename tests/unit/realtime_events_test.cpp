@@ -12,6 +12,7 @@
 #include "social/social_events.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
@@ -20,7 +21,6 @@
 #include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -230,7 +230,7 @@ protected:
     halvenport::test::TempDir dir;
     // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
     halvenport::base::Runtime runtime;
-    ui::MainWindowState window{halvenport::make_main_window_pages()};
+    halvenport::launcher::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
     halvenport::testing::LoopbackHandles context;

@@ -29,13 +29,13 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "json/json.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/profile_rows.hpp"
 #include "qt_wait.hpp"
 #include "social/blocked_users.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
 #include <QCoreApplication>
@@ -156,7 +156,7 @@ public:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<const Session> first;

@@ -18,11 +18,11 @@
 #include "core/state/config_file.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/window_toasts.hpp"
 #include "qt_wait.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -45,9 +45,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using halvenport::test::wait_until;
+using launcher::MainWindowState;
 using testing::FakeBackend;
 using testing::json_reply;
-using ui::MainWindowState;
 
 std::vector<std::string> lines_of(const fs::path& file) {
     std::vector<std::string> lines;

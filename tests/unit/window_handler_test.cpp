@@ -6,7 +6,7 @@
 #include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
 
-#include "ui/main_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 
 #include "core/state/app_state.hpp"
 
@@ -22,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using halvenport::ui::MainWindowState;
+using halvenport::launcher::MainWindowState;
 namespace window = halvenport::window;
 
 // Timers need an application object; the handler's tests share one.

@@ -5,7 +5,6 @@
 
 #include "core/state/app_state.hpp"
 #include "store/interface/store_game_item.hpp"
-#include "ui/row_types.hpp"
 
 #include <QList>
 

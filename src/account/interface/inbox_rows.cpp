@@ -1,10 +1,8 @@
-#include "ui/inbox_rows.hpp"
+#include "account/interface/inbox_rows.hpp"
 
 #include "base/format.hpp"
 
-#include <QTextBoundaryFinder>
-
-namespace halvenport::ui {
+namespace halvenport::account {
 
 namespace {
 
@@ -44,11 +42,4 @@ PlatformNoticeItem platform_notice_row(const api::AnnouncementItem& item, bool u
     return row;
 }
 
-int grapheme_count(const QString& value) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, value);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
-}
-
-}  // namespace halvenport::ui
+}  // namespace halvenport::account

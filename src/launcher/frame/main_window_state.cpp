@@ -1,6 +1,6 @@
-#include "ui/main_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 
-namespace halvenport::ui {
+namespace halvenport::launcher {
 
 MainWindowState::MainWindowState(MainWindowPages pages, QObject* parent) : QObject(parent), m_pages(std::move(pages)) {
     // The pages live as long as the window state the window's bindings read.
@@ -23,4 +23,4 @@ bool MainWindowState::query_main_window_state() const {
     return m_window.isNull() || !m_window->isVisible();
 }
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::launcher

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "launcher/frame/top_bar_state.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
-#include "ui/top_bar_state.hpp"
 #include "ui/window_part.hpp"
 
 #include <QtQml/qqmlregistration.h>
@@ -38,10 +37,12 @@ class StoreState;
 }  // namespace halvenport::store
 
 namespace halvenport::ui {
-
 class ImageLoader;
+}  // namespace halvenport::ui
 
-// The main window's page states, made by the composition root: the shell knows them only by name.
+namespace halvenport::launcher {
+
+// The main window's page states, made by the composition root.
 struct MainWindowPages {
     account::AccountState* account = nullptr;
     library::LibraryState* library = nullptr;
@@ -65,7 +66,7 @@ class MainWindowState : public QObject {
     QML_UNCREATABLE("created by MainWindow")
 
     // --- the frame's large widgets
-    HP_PART(halvenport::ui::TopBarState, top_bar)
+    HP_PART(halvenport::launcher::TopBarState, top_bar)
 
     // --- navigation and window
     /// Page shown: 0 store, 1 library, 2 community, 3 profile, 4 downloads; other values show none.
@@ -152,13 +153,13 @@ public:
 
     // The loader the window's pictures come through, given by start-up; null until then, and nothing
     // loads.
-    ImageLoader* image_loader() const { return m_image_loader.get(); }
-    void use_image_loader(std::shared_ptr<ImageLoader> loader) { m_image_loader = std::move(loader); }
+    ui::ImageLoader* image_loader() const { return m_image_loader.get(); }
+    void use_image_loader(std::shared_ptr<ui::ImageLoader> loader) { m_image_loader = std::move(loader); }
 
 private:
     MainWindowPages m_pages;
     QPointer<QQuickWindow> m_window;
-    std::shared_ptr<ImageLoader> m_image_loader;
+    std::shared_ptr<ui::ImageLoader> m_image_loader;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::launcher

@@ -1,17 +1,18 @@
 #pragma once
 
-// The UI row types that handlers build and the windows display through list models.
+// An interface header: the rows of the top bar's inbox panels, which the main window's frame shows, and
+// their builders from the inbox records. Pure functions.
 
+#include "api/records/social_records.hpp"
 #include "ui/gadget_macros.hpp"
-#include "ui/image_ref.hpp"
 
 #include <QtQml/qqmlregistration.h>
-#include <QColor>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
-namespace halvenport::ui {
+#include <chrono>
+
+namespace halvenport::account {
 
 // One notification of the signed-in user, newest first in the top bar's notifications panel.
 // `actor_username` is the user who caused it ("" when none); `time` is its age as a short text.
@@ -47,4 +48,12 @@ public:
     bool operator==(const PlatformNoticeItem&) const = default;
 };
 
-}  // namespace halvenport::ui
+// A notification as its row shows it: the actor's user name ("" when none), unread while not read,
+// and its age seen from `now` (base::format_local_date).
+NotificationRowItem notification_row(const api::NotificationItem& item, std::chrono::system_clock::time_point now);
+
+// An announcement as its row shows it; whether it counts as unread is the feed's to say.
+PlatformNoticeItem platform_notice_row(const api::AnnouncementItem& item, bool unread,
+                                       std::chrono::system_clock::time_point now);
+
+}  // namespace halvenport::account

@@ -2,7 +2,6 @@ import QtQuick
 import Halvenport
 import Halvenport.Account
 import Halvenport.Library
-import Halvenport.Menus
 import Halvenport.Social
 import Halvenport.Store
 
