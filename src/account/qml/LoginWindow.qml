@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The sign-in window, shown while no session is active: fixed 480 × 570, no system frame, a
 // transparent background so the rounded frame is the visible outline.

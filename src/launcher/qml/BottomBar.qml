@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The 50 px strip along the bottom of the main window on every page: the add-game button, the
 // download box and the friends button with the friend count. It reports clicks; the main

@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Launcher
 import Halvenport.Library
 import Halvenport.Profile
 import Halvenport.Social

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // One hover drop-down of NavDropdownMenus: a pointer zone over its top-bar tab and a panel that
 // shows while the pointer is over the zone or the panel, and vanishes at once when it has left

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // One entry of a navigation drop-down: a 28 px row whose background fades to #222222 while
 // hovered and whose label switches to its hover colour at once.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The main window's toast: a card the window places at the top right of its page area. `remaining` is
 // the share of the toast's life left (1 when shown, counted down by the window handler every 200 ms):

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The main window's own title bar in two rows: the 32 px menu row (brand menu, text menus,
 // drag area, notices and notifications, account button, window buttons) and the 40 px row of

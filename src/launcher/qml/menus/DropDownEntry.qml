@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // One entry of a menu-bar drop-down: a 28 px row whose background fades to its hover colour over
 // 120 ms while its label switches colour at once. The "danger" variant is red and darkens to red under

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The look every menu-bar drop-down shares: created at opacity 0 and faded in, a shadow under a
 // bordered panel, and an entry column (padding 6, spacing 2) whose entries and separators are as wide

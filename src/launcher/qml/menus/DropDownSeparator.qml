@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The line between groups of a drop-down's entries; it has no action.
 Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Launcher
 import Halvenport.Social
 
 // The "Friends" menu (open_menu 3): the friend list with its count, adding a friend, the own name and

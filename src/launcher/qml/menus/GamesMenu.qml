@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 import Halvenport.Library
 
 // The "Games" menu (open_menu 4): the library and store pages, and the file check and installation

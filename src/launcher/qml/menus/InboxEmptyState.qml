@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The line an inbox panel shows instead of its list: loading, or that there is nothing.
 PlainLabel {

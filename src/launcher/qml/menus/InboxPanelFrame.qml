@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The frame both inbox panels share: shadow, bordered surface, the inside clipped, a click guard that
 // keeps clicks on the panel from closing it, and a column (padding 10, spacing 8) for the content.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The round badge at the top left of an inbox row: a 22 px circle with an 11 px tinted symbol.
 Rectangle {

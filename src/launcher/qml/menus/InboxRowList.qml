@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // The scrolling list of an inbox panel: one row per model entry, stacked from the top 6 px apart,
 // as tall as its rows up to 340 px and scrolling beyond. It draws nothing itself: no background,

@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Launcher
 
 // The product menu under the brand title (open_menu 1): the account actions, going offline or back
 // online, the launcher's update (green and bold while one is waiting), the settings and quitting.

@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Launcher
 
 // One notification: a badge by kind, the title (white while unread) with its age at the right end,
 // and one or two lines of body. The whole row is clickable; the list decides what a click does.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // "Limpar todas": a small text button whose background fades to #222222 while hovered.
 Rectangle {

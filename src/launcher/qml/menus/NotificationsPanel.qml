@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 import Halvenport.Social
 
 // The drop-down of the user's notifications (open_menu 7): the title with "Limpar todas" while there

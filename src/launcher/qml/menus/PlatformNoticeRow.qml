@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Launcher
 
 // One platform notice: a badge by level, the title with its age at the right end, and one or two lines
 // of body; the edge is blue while unread. A notice that names a game reacts to the pointer and reports

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 import Halvenport.Store
 
 // The drop-down of platform notices (open_menu 6): the title, a divider, and the list or the loading /

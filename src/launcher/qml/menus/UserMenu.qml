@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Launcher
 
 // The account drop-down under the user badge (open_menu 8): the signed-in user with their presence,
 // then the own profile, switching account, ending the session and ending every session. Each entry

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 
 // One entry of the user menu: a 30 px high row (184 wide unless the menu widens it) with a tinted icon
 // and a label; its background fades to the hover colour, and the icon and label switch to their hover

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Launcher
 import Halvenport.Social
 
 // The "View" menu (open_menu 2): the library and downloads pages, the friends panel, the players
