@@ -12,9 +12,10 @@ namespace halvenport::launcher {
 
 // The top bar's own state beside the account area: the notices and notifications panels, which the
 // inbox fills, and the launcher update entry, which the update commands write.
-// The setters of the update entry's properties implement system::LauncherUpdateEntry.
+// The setters of the update entry's properties implement system::LauncherUpdateEntry. The bases are
+// written in full, namespace and all, so QML knows the panels' properties are the top bar's.
 // The main window state holds one, as `win.top_bar`. UI thread only.
-class TopBarState : public account::InboxPanelsState, public system::LauncherUpdateEntry {
+class TopBarState : public halvenport::account::InboxPanelsState, public halvenport::system::LauncherUpdateEntry {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("held by MainWindowState")
