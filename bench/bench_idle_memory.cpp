@@ -29,6 +29,7 @@
 #include "base/ui_post.hpp"
 #include "core/desktop/instance.hpp"
 #include "core/state/config.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "launcher/launcher.hpp"
 #include "library/library_state.hpp"
 #include "social/friends_state.hpp"
@@ -36,7 +37,6 @@
 #include "ui/application.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/images.hpp"
-#include "ui/main_window.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -71,7 +71,7 @@ Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: %s\n", running.error().c_str());
         return 1;
     }
-    halvenport::ui::MainWindow* main_window = running->main_window.get();
+    halvenport::launcher::MainWindow* main_window = running->main_window.get();
     // The program's main ends here and runs the event loop.
 
     auto& win = main_window->state();

@@ -1,13 +1,14 @@
 // Scrolling the store front (carousel, both shelves, the genre chips and 300 catalogue rows) and the
 // wishlist with 300 rows, off-screen with the software renderer at 1280 x 860: the time of one frame
 // after each scroll step, with its median and 95th percentile.
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
+#include "ui/windows.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 
 namespace halvenport::bench {
@@ -87,9 +88,10 @@ void settle() {
 void scroll_frames(benchmark::State& state, int store_view, const char* view_name) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::make_main_window_pages()};
     win.set_current_page(0);
-    auto created = ui::create_window(engine, QStringLiteral("MainWindow.qml"), &win, win.page_properties());
+    auto created =
+        ui::create_window(engine, launcher::window_url(QStringLiteral("MainWindow.qml")), &win, win.page_properties());
     if (!created) {
         state.SkipWithError(created.error().c_str());
         return;

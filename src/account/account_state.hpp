@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/image_ref.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
 
 #include <QtQml/qqmlregistration.h>

@@ -5,7 +5,8 @@
 #include "app/lifecycle.hpp"
 #include "base/module_logger.hpp"
 #include "ui/bind.hpp"
-#include "ui/main_window.hpp"
+#include "ui/window_raise.hpp"
+#include "ui/windows.hpp"
 
 namespace halvenport::account {
 
@@ -16,10 +17,12 @@ constexpr auto account_wiring_log = base::module_logger<"halvenport::handlers::a
 
 }  // namespace
 
-WindowHost desktop_window_host(ui::MainWindow* main_window) {
+WindowHost desktop_window_host(QQuickWindow* main_window) {
     WindowHost host;
     host.create_login_window = [main_window]() -> LoginWindowState* {
-        auto state = ui::create_state_window<LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
+        auto state =
+            ui::create_state_window<LoginWindowState>(main_window != nullptr ? qmlEngine(main_window) : nullptr,
+                                                      QStringLiteral("qrc:/Halvenport/Account/qml/LoginWindow.qml"));
         if (state) return *state;
         account_wiring_log().error("Failed to instantiate LoginWindow: {}", state.error());
         return nullptr;
@@ -38,11 +41,11 @@ WindowHost desktop_window_host(ui::MainWindow* main_window) {
     };
     host.show_main = [main_window] {
         if (main_window == nullptr) return false;
-        ui::bring_to_front(main_window->window());
+        ui::bring_to_front(*main_window);
         return true;
     };
     host.hide_main = [main_window] {
-        if (main_window != nullptr) main_window->window().hide();
+        if (main_window != nullptr) main_window->hide();
     };
     host.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
     return host;

@@ -9,14 +9,12 @@
 
 #include <memory>
 
-namespace halvenport::ui {
-class MainWindow;
-}
+class QQuickWindow;
 
 namespace halvenport::account {
 
 // The host of the running launcher: QML windows in `main_window`'s engine and the lifecycle's quit.
-WindowHost desktop_window_host(ui::MainWindow* main_window);
+WindowHost desktop_window_host(QQuickWindow* main_window);
 
 // The controller of the main window's account area, once start-up made it; the login window's calls
 // reach it here.

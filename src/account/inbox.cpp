@@ -1,9 +1,9 @@
 #include "account/inbox.hpp"
 
 #include "account/interface/account_services.hpp"
+#include "account/interface/inbox_panels_state.hpp"
 #include "base/module_logger.hpp"
 #include "core/realtime/inbox.hpp"
-#include "ui/top_bar_state.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -29,7 +29,7 @@ constexpr auto inbox_log = base::module_logger<"halvenport::handlers::inbox">;
 using WindowHandle = InboxFeed::WindowHandle;
 
 // The top bar a posted closure may touch: on its UI thread and still there.
-ui::TopBarState* reachable(const WindowHandle& handle) {
+InboxPanelsState* reachable(const WindowHandle& handle) {
     if (handle.ui_thread == nullptr || QThread::currentThread() != handle.ui_thread) return nullptr;
     return handle.top_bar.data();
 }
@@ -65,7 +65,7 @@ std::uint64_t not_negative(std::int64_t count) {
 void post_load_end(const InboxFeed& feed, const WindowHandle& window, const Asker& asker, bool notifications,
                    std::function<void()> store) {
     feed.post([feed, window, asker, notifications, store = std::move(store)] {
-        ui::TopBarState* bar = reachable(window);
+        InboxPanelsState* bar = reachable(window);
         if (bar != nullptr) bar->set_inbox_loading(false);
         if (!asker.still_current()) return;
         store();
@@ -152,7 +152,7 @@ asio::awaitable<void> load_inbox_task(InboxSession session, Asker asker, WindowH
         if (!asker.still_current()) return;
         const auto notice_badge =
             feed.store_loaded_inbox(std::move(notification_items), std::move(announcement_items), unread);
-        ui::TopBarState* bar = reachable(window);
+        InboxPanelsState* bar = reachable(window);
         if (bar == nullptr) return;
         feed.refresh_notification_models(*bar);
         bar->set_unread_notification_count(static_cast<std::int32_t>(feed.count_unread_notifications()));
@@ -164,7 +164,7 @@ asio::awaitable<void> load_inbox_task(InboxSession session, Asker asker, WindowH
 
 // A panel opened: show what the feed holds, then load when there is a session.
 void start_panel_load(const InboxLinks& links, const WindowHandle& window, const InboxFeed& feed, bool notifications) {
-    ui::TopBarState* bar = reachable(window);
+    InboxPanelsState* bar = reachable(window);
     if (bar == nullptr) return;
     feed.refresh_notification_models(*bar);
     auto asked = ask(links);
@@ -187,13 +187,13 @@ std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links
     return session->client(links.client);
 }
 
-void register_inbox_callbacks(ui::TopBarState& top_bar, InboxLinks links, InboxFeed feed) {
+void register_inbox_callbacks(InboxPanelsState& top_bar, InboxLinks links, InboxFeed feed) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
     top_bar.on_load_notifications().set_handler([links, window, feed] { start_panel_load(links, window, feed, true); });
     top_bar.on_load_platform_notices().set_handler(
         [links, window, feed] { start_panel_load(links, window, feed, false); });
     top_bar.on_clear_notifications().set_handler([links, window, feed]() mutable {
-        ui::TopBarState* bar = reachable(window);
+        InboxPanelsState* bar = reachable(window);
         if (bar == nullptr) return;
         feed.clear_notification_items();
         feed.refresh_notification_models(*bar);
@@ -208,15 +208,15 @@ void load_inbox(const InboxLinks& links, InboxFeed feed, const InboxFeed::Window
     links.runtime->spawn(load_inbox_task(std::move(asked->first), std::move(asked->second), window, std::move(feed)));
 }
 
-void install_inbox_load(account::InboxServices& inbox, InboxLinks links, InboxFeed feed, ui::TopBarState& top_bar) {
+void install_inbox_load(account::InboxServices& inbox, InboxLinks links, InboxFeed feed, InboxPanelsState& top_bar) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
     inbox.load_inbox = [links = std::move(links), feed = std::move(feed), window] { load_inbox(links, feed, window); };
 }
 
-void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
+void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, InboxPanelsState& top_bar) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
     inbox.clear_inbox_feed = [feed, window]() mutable {
-        if (ui::TopBarState* bar = reachable(window)) feed.clear_inbox_feed(*bar);
+        if (InboxPanelsState* bar = reachable(window)) feed.clear_inbox_feed(*bar);
     };
     inbox.push_notification_item = [feed, window](const api::NotificationItem& item) mutable {
         feed.push_notification_item(window, item);

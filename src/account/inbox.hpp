@@ -16,10 +16,6 @@
 #include <memory>
 #include <optional>
 
-namespace halvenport::ui {
-class TopBarState;
-}
-
 namespace halvenport::account::inbox {
 
 // What the inbox reaches outside its feed.
@@ -36,16 +32,16 @@ struct InboxLinks {
 std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links);
 
 // Serves the top bar's `load_notifications`, `load_platform_notices` and `clear_notifications` on `feed`.
-void register_inbox_callbacks(ui::TopBarState& top_bar, InboxLinks links, InboxFeed feed);
+void register_inbox_callbacks(InboxPanelsState& top_bar, InboxLinks links, InboxFeed feed);
 
 // The initial load: both lists at once, stored together; the badges of `window` follow, and nothing is
 // marked read. Sends nothing while offline or without a token.
 void load_inbox(const InboxLinks& links, InboxFeed feed, const InboxFeed::WindowHandle& window);
 
 // Fills the inbox slice's feed members with this module over `feed`, shown in `top_bar`.
-void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar);
+void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, InboxPanelsState& top_bar);
 
 // Fills the inbox slice's initial load, which reaches the backend through `links`; before any session starts.
-void install_inbox_load(account::InboxServices& inbox, InboxLinks links, InboxFeed feed, ui::TopBarState& top_bar);
+void install_inbox_load(account::InboxServices& inbox, InboxLinks links, InboxFeed feed, InboxPanelsState& top_bar);
 
 }  // namespace halvenport::account::inbox

@@ -1,7 +1,7 @@
 #include "account/inbox_feed.hpp"
 
-#include "ui/inbox_rows.hpp"
-#include "ui/top_bar_state.hpp"
+#include "account/interface/inbox_panels_state.hpp"
+#include "account/interface/inbox_rows.hpp"
 
 #include <QList>
 #include <QThread>
@@ -32,15 +32,15 @@ std::int32_t badge_value(std::uint64_t count) {
 }
 
 // The top bar of a closure, when the closure runs on the bar's UI thread and the bar is still there.
-ui::TopBarState* reachable(const InboxFeed::WindowHandle& handle) {
+InboxPanelsState* reachable(const InboxFeed::WindowHandle& handle) {
     if (handle.ui_thread == nullptr || QThread::currentThread() != handle.ui_thread) return nullptr;
     return handle.top_bar.data();
 }
 
 }  // namespace
 
-InboxFeed::WindowHandle InboxFeed::handle_of(ui::TopBarState& top_bar) {
-    return {QPointer<ui::TopBarState>(&top_bar), top_bar.thread()};
+InboxFeed::WindowHandle InboxFeed::handle_of(InboxPanelsState& top_bar) {
+    return {QPointer<InboxPanelsState>(&top_bar), top_bar.thread()};
 }
 
 InboxFeed::InboxFeed() : InboxFeed([](base::UiClosure closure) { base::post_to_ui(std::move(closure)); }) {}
@@ -66,24 +66,24 @@ void InboxFeed::push_announcement_item(const WindowHandle& window, api::Announce
     post([feed = *this, window, count = badge_value(count)] { apply_announcement_push(feed, window, count); });
 }
 
-void InboxFeed::clear_inbox_feed(ui::TopBarState& top_bar) {
+void InboxFeed::clear_inbox_feed(InboxPanelsState& top_bar) {
     m_lists->with([](Lists& lists) { lists = Lists{}; });
     refresh_notification_models(top_bar);
     top_bar.set_unread_notification_count(0);
     top_bar.set_unread_notice_count(0);
 }
 
-void InboxFeed::refresh_notification_models(ui::TopBarState& top_bar) const {
+void InboxFeed::refresh_notification_models(InboxPanelsState& top_bar) const {
     const auto now = std::chrono::system_clock::now();
-    QList<ui::NotificationRowItem> notification_rows;
-    QList<ui::PlatformNoticeItem> notice_rows;
+    QList<NotificationRowItem> notification_rows;
+    QList<PlatformNoticeItem> notice_rows;
     m_lists->with([&](const Lists& lists) {
         notification_rows.reserve(static_cast<qsizetype>(lists.notifications.size()));
-        for (const auto& item : lists.notifications) notification_rows.append(ui::notification_row(item, now));
+        for (const auto& item : lists.notifications) notification_rows.append(notification_row(item, now));
         notice_rows.reserve(static_cast<qsizetype>(lists.announcements.size()));
         std::uint64_t position = 0;
         for (const auto& item : lists.announcements)
-            notice_rows.append(ui::platform_notice_row(item, position++ < lists.unread_announcements, now));
+            notice_rows.append(platform_notice_row(item, position++ < lists.unread_announcements, now));
     });
     top_bar.notification_rows().set_rows(std::move(notification_rows));
     top_bar.notice_rows().set_rows(std::move(notice_rows));
@@ -142,14 +142,14 @@ std::optional<std::int32_t> InboxFeed::store_loaded_inbox(
 }
 
 void apply_announcement_push(InboxFeed feed, const InboxFeed::WindowHandle& window, std::int32_t count) {
-    ui::TopBarState* bar = reachable(window);
+    InboxPanelsState* bar = reachable(window);
     if (bar == nullptr) return;
     feed.refresh_notification_models(*bar);
     bar->set_unread_notice_count(count);
 }
 
 void apply_notification_push(InboxFeed feed, const InboxFeed::WindowHandle& window) {
-    ui::TopBarState* bar = reachable(window);
+    InboxPanelsState* bar = reachable(window);
     if (bar == nullptr) return;
     feed.refresh_notification_models(*bar);
     bar->set_unread_notification_count(static_cast<std::int32_t>(

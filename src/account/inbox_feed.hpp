@@ -29,11 +29,9 @@
 
 class QThread;
 
-namespace halvenport::ui {
-class TopBarState;
-}
-
 namespace halvenport::account {
+
+class InboxPanelsState;
 
 class InboxFeed {
 public:
@@ -45,10 +43,10 @@ public:
 
     // The main window's top bar as a task carries it: weakly, with the thread it belongs to.
     struct WindowHandle {
-        QPointer<ui::TopBarState> top_bar;
+        QPointer<InboxPanelsState> top_bar;
         QThread* ui_thread = nullptr;
     };
-    static WindowHandle handle_of(ui::TopBarState& top_bar);
+    static WindowHandle handle_of(InboxPanelsState& top_bar);
 
     // A feed that posts through base::post_to_ui.
     InboxFeed();
@@ -62,9 +60,9 @@ public:
     void push_announcement_item(const WindowHandle& window, api::AnnouncementItem item);
 
     // UI thread: empties both lists and the unread count, rebuilds the rows, writes 0 to both badges.
-    void clear_inbox_feed(ui::TopBarState& top_bar);
+    void clear_inbox_feed(InboxPanelsState& top_bar);
     // UI thread: replaces both row models with rows built from the feed now.
-    void refresh_notification_models(ui::TopBarState& top_bar) const;
+    void refresh_notification_models(InboxPanelsState& top_bar) const;
 
     std::uint32_t count_unread_notifications() const;
     void replace_notification_items(std::vector<api::NotificationItem> items);

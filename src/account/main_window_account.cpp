@@ -67,7 +67,7 @@ std::shared_ptr<AccountController> register_account_callbacks(AccountState& page
     return controller;
 }
 
-std::shared_ptr<AccountController> start(AccountState& page, ui::TopBarState& top_bar,
+std::shared_ptr<AccountController> start(AccountState& page, InboxPanelsState& top_bar,
                                          const MainWindowAccountLinks& links, SignInServices services, WindowHost host,
                                          const inbox::InboxLinks& inbox_links, InboxFeed feed) {
     auto controller = register_account_callbacks(page, links, std::move(services), std::move(host));

@@ -9,6 +9,7 @@
 #include "account/inbox.hpp"
 #include "account/inbox_feed.hpp"
 #include "account/interface/account_services.hpp"
+#include "account/interface/inbox_panels_state.hpp"
 #include "app/session_tasks.hpp"
 #include "library/interface/library_services.hpp"
 #include "profile/interface/avatar_services.hpp"
@@ -16,10 +17,6 @@
 #include "social/interface/social_services.hpp"
 
 #include <memory>
-
-namespace halvenport::ui {
-class TopBarState;
-}
 
 namespace halvenport::account {
 
@@ -55,7 +52,7 @@ std::shared_ptr<AccountController> register_account_callbacks(AccountState& page
 
 // The account area's start on the main window: its controller on `page` (register_account_callbacks)
 // and the inbox of `top_bar` over `inbox_links` and `feed`.
-std::shared_ptr<AccountController> start(AccountState& page, ui::TopBarState& top_bar,
+std::shared_ptr<AccountController> start(AccountState& page, InboxPanelsState& top_bar,
                                          const MainWindowAccountLinks& links, SignInServices services, WindowHost host,
                                          const inbox::InboxLinks& inbox_links, InboxFeed feed);
 

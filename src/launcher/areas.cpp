@@ -16,12 +16,14 @@
 #include "social/social_windows.hpp"
 #include "store/store_wiring.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
+
+#include <QQmlEngine>
+#include "launcher/frame/main_window_state.hpp"
 
 namespace halvenport::launcher {
 
 void start_frame(const AreaStart& start) {
-    ui::MainWindowState& win = start.main_window.state();
+    launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
     const WindowCallbackLinks window_links{start.ui_thread, start.session_tasks};
     register_main_window_callbacks(win, window_links,
@@ -32,19 +34,19 @@ void start_frame(const AreaStart& start) {
 }
 
 void start_account(const AreaStart& start) {
-    ui::MainWindowState& win = start.main_window.state();
+    launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
     start.areas.account->controller =
         account::start(win.account(), win.top_bar(), {start.session_open, start.session_tasks, start.config},
                        {svc.account, svc.library, svc.inbox, start.session_reports, svc.social},
-                       account::desktop_window_host(&start.main_window), start.inbox, start.areas.inbox);
+                       account::desktop_window_host(&start.main_window.window()), start.inbox, start.areas.inbox);
 }
 
 void start_store(const AreaStart& start) {
     const LauncherServices& svc = start.services;
     register_store_callbacks(
-        start.main_window.state(), {&start.runtime, start.sessions, start.clients.main},
-        *start.areas.store, svc.account, svc.library, start.toasts,
+        start.main_window.state(), {&start.runtime, start.sessions, start.clients.main}, *start.areas.store,
+        svc.account, svc.library, start.toasts,
         [links = WebPageLinks{&start.runtime, start.sessions}, toasts = start.toasts](std::string_view path) {
             open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
         },
@@ -65,7 +67,7 @@ void start_profile(const AreaStart& start) {
 }
 
 void start_system(const AreaStart& start) {
-    ui::MainWindowState& win = start.main_window.state();
+    launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
     win.on_open_setup_wizard().set_handler(
         [update = svc.update, wizard_links = start.setup_wizard] { update->open_setup_wizard(wizard_links); });
@@ -76,18 +78,19 @@ void start_system(const AreaStart& start) {
 }
 
 void start_social(const AreaStart& start) {
-    ui::MainWindowState& win = start.main_window.state();
+    launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
     const InstalledAreas& areas = start.areas;
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
-    ui::keep_with(win, make_friends_controller(win, *areas.social_links, start.game_session, svc, start.toasts,
-                                               social::desktop_friends_window_host(&start.main_window),
-                                               areas.social_windows, areas.conversations, areas.social_account));
+    ui::keep_with(win,
+                  make_friends_controller(win, *areas.social_links, start.game_session, svc, start.toasts,
+                                          social::desktop_friends_window_host(qmlEngine(&start.main_window.window())),
+                                          areas.social_windows, areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, start.toasts, social::desktop_chat_window_host(&start.main_window), areas.social_windows,
-        areas.conversations, areas.social_account);
+        *areas.social_links, start.toasts, social::desktop_chat_window_host(qmlEngine(&start.main_window.window())),
+        areas.social_windows, areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 }

@@ -14,10 +14,9 @@
 #include "base/runtime.hpp"
 #include "core/desktop/launcher_update_record.hpp"
 #include "core/state/config_file.hpp"
-#include "core/state/config_file.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
-#include "ui/main_window.hpp"
 #include "ui/toasts.hpp"
 
 #include <array>
@@ -84,7 +83,7 @@ struct InstalledAreas {
 
 // What start-up has built by the time the areas connect to the main window.
 struct AreaStart {
-    ui::MainWindow& main_window;
+    launcher::MainWindow& main_window;
     base::Runtime& runtime;
     const LauncherServices& services;
     const InstalledAreas& areas;

@@ -22,6 +22,7 @@
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher/areas.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -49,7 +50,6 @@
 #include "ui/image_cache.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -68,7 +68,7 @@ constexpr auto launcher_log = base::module_logger<"halvenport">;
 // "online" and nothing once the window is gone.
 class WindowLinks final : public social::MainWindowLinks {
 public:
-    explicit WindowLinks(ui::MainWindowState& win) : m_win(&win) {}
+    explicit WindowLinks(launcher::MainWindowState& win) : m_win(&win) {}
 
     QString presence_status() const override {
         return m_win ? m_win->account().presence_status() : QStringLiteral("online");
@@ -92,7 +92,7 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
 };
 
 // The stored sign-in as the current session (its realtime connection queued to disconnect in offline
@@ -126,7 +126,7 @@ social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
 }
 
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    ui::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
+    launcher::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
     std::shared_ptr<const game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services) {
     auto presence = std::make_shared<social::PresenceController>(
@@ -143,7 +143,7 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
 }
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    ui::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
+    launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account) {
@@ -155,14 +155,14 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     return controller;
 }
 
-std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services) {
+std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services) {
     return std::make_shared<WindowToasts>(win, [game = weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
 }
 
-InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
+InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
                                          const LauncherLinks& links) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
@@ -172,10 +172,11 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                          .signed_in_user = std::make_shared<account::MainWindowSignedInUser>(
                              win.account(), services.avatar, services.social)};
     areas.store = store::install_store_services(*services.store);
-    profile::install_avatar_picture_services(*services.avatar, areas.signed_in_user, win.profile(),
-                                             [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
-                                                 return window.isNull() ? nullptr : window->image_loader();
-                                             });
+    profile::install_avatar_picture_services(
+        *services.avatar, areas.signed_in_user, win.profile(),
+        [window = QPointer<launcher::MainWindowState>(&win)]() -> ui::ImageLoader* {
+            return window.isNull() ? nullptr : window->image_loader();
+        });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<SessionSubscribers>();
     areas.account =
@@ -194,7 +195,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     session_subscribers->push_back(
         [events = social::install_social_services(services.social, areas.social_links, win.friends(),
                                                   areas.social_windows, areas.conversations, areas.social_account),
-         shown = QPointer<ui::MainWindowState>(&win), user = areas.signed_in_user,
+         shown = QPointer<launcher::MainWindowState>(&win), user = areas.signed_in_user,
          toasts](const std::shared_ptr<const Session>& session, const account::SessionOpenLinks& opened) {
             if (!shown.isNull() && QThread::currentThread() == opened.ui_thread)
                 events->attach(shown->friends(), user, toasts);
@@ -224,7 +225,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                                  .play_time = core::state::PlayTimeWriter(links.config)});
     sdk_server::install_sdk_services(
         services.game, toasts, services.bridge,
-        [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
+        [shown = QPointer<launcher::MainWindowState>(&win)](const std::string& user_id) {
             if (shown) shown->show_user_profile(QString::fromStdString(user_id));
         },
         links.sessions);
@@ -266,7 +267,7 @@ namespace {
 // The window's first contents, before any session: the version, the platform and the library list as it
 // stands (the library controller keeps the selection once it is made). Returns the first selection: the
 // launch request's game, else the saved one.
-std::string show_first_contents(ui::MainWindowState& win, const LaunchArguments& args,
+std::string show_first_contents(launcher::MainWindowState& win, const LaunchArguments& args,
                                 const core::config::LauncherConfig& config, const LauncherServices& services,
                                 const core::Catalogue& catalogue, const core::state::ConfigFile& config_file,
                                 const game_session::GameActivity& games) {
@@ -299,7 +300,7 @@ void restore_stored_session(const AreaStart& start, const core::config::Launcher
 void start_lifecycle(const AreaStart& start, const SessionHandles& handles,
                      const std::shared_ptr<game_session::GameActivity>& games, bool has_tray,
                      const LaunchArguments& args) {
-    ui::MainWindowState& win = start.main_window.state();
+    launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
     init_lifecycle({.ui_thread = start.ui_thread,
                     .main_qwindow = &start.main_window.window(),
@@ -341,7 +342,7 @@ void start_lifecycle(const AreaStart& start, const SessionHandles& handles,
 // checks.
 void show_first_window(const AreaStart& start, const LaunchArguments& args, const core::config::LauncherConfig& config,
                        bool start_hidden) {
-    ui::MainWindowState& win = start.main_window.state();
+    launcher::MainWindowState& win = start.main_window.state();
     Lifecycle& life = *lifecycle();
     switch (choose_first_window(config.setup_completed, start_hidden)) {
         case FirstWindow::setup_wizard:
@@ -386,11 +387,11 @@ void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<MemoryTri
 
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine, core::config::LauncherConfig config) {
-    auto created = ui::MainWindow::create(engine, make_main_window_pages());
+    auto created = launcher::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
     RunningLauncher running{.main_window = std::move(*created)};
-    ui::MainWindow& main_window = *running.main_window;
-    ui::MainWindowState& win = main_window.state();
+    launcher::MainWindow& main_window = *running.main_window;
+    launcher::MainWindowState& win = main_window.state();
 
     // The Wayland app id must be known before the first window is shown.
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));

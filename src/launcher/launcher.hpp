@@ -13,8 +13,8 @@
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher/areas.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "launcher/launcher_services.hpp"
-#include "ui/main_window.hpp"
 #include "ui/toasts.hpp"
 
 #include <expected>
@@ -52,13 +52,13 @@ struct LauncherLinks {
 
 // The main window's one toast, made once by the root and handed to every area that tells the user
 // something; the desktop hears of each toast too while no game of `services` is connected.
-std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services);
+std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services);
 
 // Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
 // show goes into `win`, over the session source and the configuration file of `links`. The members read
 // the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
 // others reach.
-InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
+InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
                                          const LauncherLinks& links);
 
@@ -69,21 +69,21 @@ social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
 // The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
 // presence members and the account area's status choice.
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    ui::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
+    launcher::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
     std::shared_ptr<const game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `services`' friends members and tells through `toasts`.
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    ui::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
+    launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {
-    std::unique_ptr<ui::MainWindow> main_window;
+    std::unique_ptr<launcher::MainWindow> main_window;
     net_bridge::NetBridgePtr bridge;
     // What start-up built that lives until the event loop ends: the desktop's file chooser.
     std::shared_ptr<ui::FileChooser> file_chooser;

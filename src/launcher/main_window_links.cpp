@@ -3,6 +3,8 @@
 #include "account/account_record.hpp"
 #include "account/account_state.hpp"
 #include "app/lifecycle.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/window_toasts.hpp"
 #include "library/library_controller.hpp"
@@ -23,9 +25,8 @@
 #include "ui/bind.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/web_links.hpp"
+#include "ui/window_raise.hpp"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -43,7 +44,7 @@ constexpr int kStorePage = 0;
 // The rest of the launcher as the library page reaches it: the main window's pages and today's slices.
 class WindowLibraryHost final : public library::LibraryHost {
 public:
-    WindowLibraryHost(ui::MainWindowState& win, game_session::GameSessionLinks links,
+    WindowLibraryHost(launcher::MainWindowState& win, game_session::GameSessionLinks links,
                       std::weak_ptr<const GameServices> game, std::weak_ptr<const UpdateServices> update)
         : m_win(&win), m_links(std::move(links)), m_game(std::move(game)), m_update(std::move(update)) {}
 
@@ -74,7 +75,7 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
     game_session::GameSessionLinks m_links;
     std::weak_ptr<const GameServices> m_game;
     std::weak_ptr<const UpdateServices> m_update;
@@ -83,7 +84,7 @@ private:
 // The account area as the store sees it: the main window's account.
 class WindowAccount final : public account::AccountView {
 public:
-    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account,
+    WindowAccount(launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account,
                   core::state::AccountRecordWriter record, std::shared_ptr<const SessionSource> sessions)
         : m_win(&win), m_account(std::move(account)), m_record(std::move(record)), m_sessions(std::move(sessions)) {}
 
@@ -101,7 +102,7 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
     std::weak_ptr<const account::AccountServices> m_account;
     core::state::AccountRecordWriter m_record;
     std::shared_ptr<const SessionSource> m_sessions;
@@ -110,7 +111,7 @@ private:
 // The library and the window's image loader as the store sees them.
 class WindowLibrary final : public library::LibraryRefresh {
 public:
-    WindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
+    WindowLibrary(launcher::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(&win), m_library(std::move(library)) {}
 
     void rebuild_library() override {
@@ -122,17 +123,17 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
 // The engine the main window runs in, where the secondary windows are made.
-QQmlEngine* window_engine(const ui::MainWindowState& win) {
+QQmlEngine* window_engine(const launcher::MainWindowState& win) {
     return win.window() != nullptr ? qmlEngine(win.window()) : nullptr;
 }
 
 // The main window's toast, kept with the main window for the controllers it serves.
-ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> toasts) {
+ui::Toasts& window_toasts(launcher::MainWindowState& win, std::shared_ptr<ui::Toasts> toasts) {
     ui::Toasts& shown = *toasts;
     ui::keep_with(win, std::move(toasts));
     return shown;
@@ -141,7 +142,7 @@ ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> 
 // The library area's folder rows and the main window's library views, over the library slice.
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
-    MainWindowLibrary(ui::MainWindowState& win, std::shared_ptr<const core::state::ConfigFile> config,
+    MainWindowLibrary(launcher::MainWindowState& win, std::shared_ptr<const core::state::ConfigFile> config,
                       std::shared_ptr<const core::Catalogue> catalogue,
                       std::weak_ptr<const library::LibraryServices> library)
         : m_win(win), m_config(std::move(config)), m_catalogue(std::move(catalogue)), m_library(std::move(library)) {}
@@ -169,7 +170,7 @@ public:
     }
 
 private:
-    ui::MainWindowState& m_win;
+    launcher::MainWindowState& m_win;
     std::shared_ptr<const core::state::ConfigFile> m_config;
     std::shared_ptr<const core::Catalogue> m_catalogue;
     std::weak_ptr<const library::LibraryServices> m_library;
@@ -177,7 +178,7 @@ private:
 
 class WindowPresence final : public social::PresenceView {
 public:
-    explicit WindowPresence(ui::MainWindowState& win) : m_win(&win) {}
+    explicit WindowPresence(launcher::MainWindowState& win) : m_win(&win) {}
 
     void show_presence(const QString& effective, const QString& chosen, bool hosting) override {
         if (m_win.isNull()) return;
@@ -187,10 +188,10 @@ public:
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
 };
 
-system::LibraryFolders& main_window_library(ui::MainWindowState& win,
+system::LibraryFolders& main_window_library(launcher::MainWindowState& win,
                                             std::shared_ptr<const core::state::ConfigFile> config,
                                             std::shared_ptr<const core::Catalogue> catalogue,
                                             std::weak_ptr<const library::LibraryServices> library) {
@@ -201,12 +202,12 @@ system::LibraryFolders& main_window_library(ui::MainWindowState& win,
 
 }  // namespace
 
-std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win) {
+std::shared_ptr<social::PresenceView> main_window_presence(launcher::MainWindowState& win) {
     return std::make_shared<WindowPresence>(win);
 }
 
-library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
-    const QPointer<ui::MainWindowState> window(&win);
+library::GameSettingsHost game_settings_host(launcher::MainWindowState& win) {
+    const QPointer<launcher::MainWindowState> window(&win);
     return {
         .engine = [window]() -> QQmlEngine* { return window.isNull() ? nullptr : window_engine(*window); },
         // Page 1 is the library.
@@ -224,8 +225,8 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
     };
 }
 
-void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLinks& root, library::LibraryMade& made,
-                                const std::shared_ptr<const GameServices>& game,
+void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& root,
+                                library::LibraryMade& made, const std::shared_ptr<const GameServices>& game,
                                 const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault) {
@@ -255,7 +256,7 @@ void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLin
     ui::keep_with(win, std::move(controller));
 }
 
-void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& root, store::StoreMade& made,
+void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowLinks& root, store::StoreMade& made,
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
@@ -271,7 +272,7 @@ void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& 
                                                     root.sessions);
     links.library = std::make_shared<WindowLibrary>(win, library);
     links.open_web_app_page = std::move(open_web_app_page);
-    links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win)] {
+    links.store_page_shown = [window = QPointer<launcher::MainWindowState>(&win)] {
         return !window.isNull() && window->window() != nullptr && window->window()->isVisible() &&
                window->current_page() == kStorePage;
     };
@@ -281,8 +282,8 @@ void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& 
 }
 
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
-    ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show) {
-    return [weak = QPointer<ui::MainWindowState>(&win), account = std::move(account),
+    launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show) {
+    return [weak = QPointer<launcher::MainWindowState>(&win), account = std::move(account),
             show = std::move(show)](const core::config::LauncherConfig& config) {
         if (weak.isNull()) return;
         weak->account().set_signed_in(true);
@@ -292,7 +293,7 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
     };
 }
 
-void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpenLinks& links,
+void register_settings_callbacks(launcher::MainWindowState& win, const SetupWizardOpenLinks& links,
                                  const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts) {
     auto open_folder = [runtime = links.runtime, toasts](const std::string& folder) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
@@ -311,7 +312,7 @@ void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpen
     ui::keep_with(win, std::move(controller));
 }
 
-void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& runtime,
+void register_system_info_callbacks(launcher::MainWindowState& win, base::Runtime& runtime,
                                     std::shared_ptr<const core::state::ConfigFile> config) {
     // The saved report's folder answers the user's click: the toast alone tells a failure.
     auto open_folder = [runtime = &runtime, toasts = std::make_shared<DirectToasts>(win)](const std::string& folder) {
@@ -323,16 +324,16 @@ void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& run
     ui::keep_with(win, std::move(controller));
 }
 
-std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(launcher::MainWindowState& main_window,
                                                                     const LauncherServices& services) {
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
-    services.update->open_setup_wizard = [wizard, window = QPointer<ui::MainWindowState>(&main_window),
+    services.update->open_setup_wizard = [wizard, window = QPointer<launcher::MainWindowState>(&main_window),
                                           account = weakly(services.account),
                                           library = weakly(services.library)](const SetupWizardOpenLinks& links) {
         auto controller = wizard->lock();
         if (!controller) {
-            ui::MainWindowState* win = window.data();
+            launcher::MainWindowState* win = window.data();
             if (win == nullptr) return;
             auto show = [window] {
                 if (auto* life = lifecycle()) {
@@ -362,7 +363,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
     return system::install_update_command_services(*services.update);
 }
 
-void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindowLinks& links,
+void register_about_window_callbacks(launcher::MainWindowState& win, const AboutWindowLinks& links,
                                      const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts) {
     auto made = std::make_shared<system::LauncherUpdateCommands>(
@@ -374,15 +375,14 @@ void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindow
                       toasts = std::make_shared<DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
-    auto about =
-        std::make_shared<system::AboutController>(window_engine(win), links.pending_update,
-                                                  system::AboutLinks{.commands = made,
-                                                                     .open_system_info =
-                                                                         [weak = QPointer<ui::MainWindowState>(&win)] {
-                                                                             if (!weak.isNull())
-                                                                                 weak->open_system_info();
-                                                                         },
-                                                                     .open_url = std::move(open_page)});
+    auto about = std::make_shared<system::AboutController>(
+        window_engine(win), links.pending_update,
+        system::AboutLinks{.commands = made,
+                           .open_system_info =
+                               [weak = QPointer<launcher::MainWindowState>(&win)] {
+                                   if (!weak.isNull()) weak->open_system_info();
+                               },
+                           .open_url = std::move(open_page)});
     win.on_open_about_window().set_handler(ui::bind(about, &system::AboutController::open));
     ui::keep_with(win, std::move(made));
     ui::keep_with(win, std::move(about));

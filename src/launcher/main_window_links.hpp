@@ -19,9 +19,12 @@
 #include <string>
 #include <string_view>
 
+namespace halvenport::launcher {
+class MainWindowState;
+}  // namespace halvenport::launcher
+
 namespace halvenport::ui {
 class FileChooser;
-class MainWindowState;
 }  // namespace halvenport::ui
 
 namespace halvenport::library {
@@ -70,19 +73,19 @@ struct AboutWindowLinks {
 
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
 // nothing once the window is gone.
-std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win);
+std::shared_ptr<social::PresenceView> main_window_presence(launcher::MainWindowState& win);
 
 // What the game properties windows reach of `win`: its engine, its library page and its raising; the
 // library controller adds its branch switches.
-library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
+library::GameSettingsHost game_settings_host(launcher::MainWindowState& win);
 
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
 // `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
 // `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
 // update buttons reach the controller.
-void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLinks& links, library::LibraryMade& made,
-                                const std::shared_ptr<const GameServices>& game,
+void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& links,
+                                library::LibraryMade& made, const std::shared_ptr<const GameServices>& game,
                                 const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault = core::secrets::process_vault());
@@ -90,7 +93,7 @@ void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLin
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
 // `toasts`, and the web app's pages open through `open_web_app_page`.
-void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& links, store::StoreMade& made,
+void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowLinks& links, store::StoreMade& made,
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
@@ -100,27 +103,27 @@ void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
 // signed in, and `show` brings it up.
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
-    ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show);
+    launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show);
 
 // Serves the main window's `open_settings`: the settings window's controller, kept with the window; it
 // tells its answers through `toasts`.
-void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpenLinks& links,
+void register_settings_callbacks(launcher::MainWindowState& win, const SetupWizardOpenLinks& links,
                                  const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts);
 
 // Serves the main window's `open_system_info`: the system information window's controller, kept with
 // the window.
-void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& runtime,
+void register_system_info_callbacks(launcher::MainWindowState& win, base::Runtime& runtime,
                                     std::shared_ptr<const core::state::ConfigFile> config);
 
 // Fills the update slice's members that open the setup wizard on `main_window` and run the update
 // commands; they reach the other slices through `services`, and the commands through the returned record.
-std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(launcher::MainWindowState& main_window,
                                                                     const LauncherServices& services);
 
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
 // and the About window's controller, kept with the window; the commands tell their answers through
 // `toasts`.
-void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindowLinks& links,
+void register_about_window_callbacks(launcher::MainWindowState& win, const AboutWindowLinks& links,
                                      const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts);
 

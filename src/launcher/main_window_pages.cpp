@@ -9,15 +9,15 @@
 
 namespace halvenport::launcher {
 
-ui::MainWindowPages make_main_window_pages() {
-    ui::MainWindowPages pages{.account = new account::AccountState,
-                              .library = new library::LibraryState,
-                              .downloads = new library::DownloadsState,
-                              .store = new store::StoreState,
-                              .friends = new social::FriendsState,
-                              .profile = new profile::ProfileState,
-                              .properties = {},
-                              .open_profile = {}};
+launcher::MainWindowPages make_main_window_pages() {
+    launcher::MainWindowPages pages{.account = new account::AccountState,
+                                    .library = new library::LibraryState,
+                                    .downloads = new library::DownloadsState,
+                                    .store = new store::StoreState,
+                                    .friends = new social::FriendsState,
+                                    .profile = new profile::ProfileState,
+                                    .properties = {},
+                                    .open_profile = {}};
     const std::pair<const char*, QObject*> named[] = {
         {"account", pages.account}, {"library", pages.library}, {"downloads", pages.downloads},
         {"store", pages.store},     {"friends", pages.friends}, {"profile", pages.profile},

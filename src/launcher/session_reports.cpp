@@ -1,12 +1,12 @@
 #include "launcher/session_reports.hpp"
 
 #include "app/session_posts.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "profile/profile_controller.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "store/store_wiring.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QPointer>
 
@@ -18,7 +18,7 @@ namespace {
 
 class MainWindowSessionReports final : public SessionReports {
 public:
-    MainWindowSessionReports(ui::MainWindowState& win, const LauncherServices& services,
+    MainWindowSessionReports(launcher::MainWindowState& win, const LauncherServices& services,
                              std::shared_ptr<const store::StoreMade> store)
         : m_profile(&win.profile()),
           m_account(services.account),
@@ -79,7 +79,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
+std::shared_ptr<SessionReports> make_session_reports(launcher::MainWindowState& win, const LauncherServices& services,
                                                      std::shared_ptr<const store::StoreMade> store) {
     return std::make_shared<MainWindowSessionReports>(win, services, std::move(store));
 }

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-namespace halvenport::ui {
+namespace halvenport::launcher {
 class MainWindowState;
-}
+}  // namespace halvenport::launcher
 
 namespace halvenport::store {
 struct StoreMade;
@@ -21,7 +21,7 @@ namespace halvenport::launcher {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
 // controller of `store` (none: it is dropped), and the library builds its list again.
-std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
+std::shared_ptr<SessionReports> make_session_reports(launcher::MainWindowState& win, const LauncherServices& services,
                                                      std::shared_ptr<const store::StoreMade> store);
 
 }  // namespace halvenport::launcher

@@ -7,6 +7,7 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/web_pages.hpp"
 #include "launcher/window_toasts.hpp"
 #include "library/library_state.hpp"
@@ -16,7 +17,6 @@
 #include "system/launcher_update.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
 #include <QEvent>
@@ -38,7 +38,7 @@ constexpr auto shell_log = base::module_logger<"halvenport">;
 
 // Wraps `change` so it runs only on the UI thread and only while the window exists.
 template <class F>
-auto on_window(QPointer<ui::MainWindowState> weak, QThread* ui_thread, F change) {
+auto on_window(QPointer<launcher::MainWindowState> weak, QThread* ui_thread, F change) {
     return [weak, ui_thread, change = std::move(change)](auto&&... args) mutable {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         change(*weak, std::forward<decltype(args)>(args)...);
@@ -69,7 +69,7 @@ std::string logs_folder() {
 }
 
 // The window-system members left empty act on the window the state is attached to.
-void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) {
+void fill_window_defaults(WindowDeps& deps, QPointer<launcher::MainWindowState> weak) {
     auto qwindow = [weak]() -> QQuickWindow* { return weak.isNull() ? nullptr : weak->window(); };
     if (!deps.hide_window)
         deps.hide_window = [qwindow] {
@@ -98,8 +98,8 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
 // The help menu's pages and the view menu's notices: each answers with a toast of its own, shown
 // directly (the user just asked for it, so the desktop is not notified). An address still opens when
 // the window is gone; only the toast needs it.
-void register_help_and_notice_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links) {
-    const QPointer<ui::MainWindowState> weak = &win;
+void register_help_and_notice_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links) {
+    const QPointer<launcher::MainWindowState> weak = &win;
     auto show = [weak, ui_thread = links.ui_thread](const std::string& icon, const std::string& title,
                                                     const std::string& message, const std::string& detail) {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
@@ -163,7 +163,7 @@ bool TitleBarPresses::press() {
     return false;
 }
 
-bool tick_toast_countdown(ui::MainWindowState& win) {
+bool tick_toast_countdown(launcher::MainWindowState& win) {
     if (!win.toast_visible()) return false;
     // Single precision, so sixty ticks leave a sliver and the toast goes on the 61st (12.0 to 12.2 s).
     const float remaining = static_cast<float>(win.toast_opacity()) - 1.0f / 60.0f;
@@ -176,13 +176,13 @@ bool tick_toast_countdown(ui::MainWindowState& win) {
     return true;
 }
 
-void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
-    const QPointer<ui::MainWindowState> weak = &win;
+void register_window_callbacks(launcher::MainWindowState& win, WindowDeps deps) {
+    const QPointer<launcher::MainWindowState> weak = &win;
     QThread* const ui_thread = deps.ui_thread;
     fill_window_defaults(deps, weak);
     auto shared = std::make_shared<const WindowDeps>(std::move(deps));
 
-    win.on_close_main_window().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState&) {
+    win.on_close_main_window().set_handler(on_window(weak, ui_thread, [shared](launcher::MainWindowState&) {
         shared->hide_window();
         shared->on_main_window_closed();
     }));
@@ -194,9 +194,9 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     win.on_quit_launcher().set_handler([shared] { shared->request_shutdown("exit chosen from Halvenport menu"); });
 
     win.on_minimize_window().set_handler(
-        on_window(weak, ui_thread, [shared](ui::MainWindowState&) { shared->minimize(); }));
+        on_window(weak, ui_thread, [shared](launcher::MainWindowState&) { shared->minimize(); }));
 
-    win.on_toggle_maximize_window().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
+    win.on_toggle_maximize_window().set_handler(on_window(weak, ui_thread, [shared](launcher::MainWindowState& w) {
         const bool maximized = !shared->is_maximized();
         shared->set_maximized(maximized);
         w.set_window_maximized(maximized);
@@ -205,14 +205,14 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     // The drag area starts the system move itself on the press; a second press within 450 ms
     // toggles maximise instead.
     win.on_title_bar_pressed().set_handler(
-        on_window(weak, ui_thread, [presses = TitleBarPresses(shared->now)](ui::MainWindowState& w) mutable {
+        on_window(weak, ui_thread, [presses = TitleBarPresses(shared->now)](launcher::MainWindowState& w) mutable {
             if (presses.press()) w.toggle_maximize_window();
         }));
 
     // The countdown runs only while a toast is shown: at rest the UI thread sleeps.
     auto* countdown = new QTimer(&win);
     countdown->setInterval(kToastTick);
-    auto tick = on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
+    auto tick = on_window(weak, ui_thread, [shared](launcher::MainWindowState& w) {
         if (tick_toast_countdown(w)) shared->clear_pending_game_invite();
     });
     QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
@@ -223,10 +223,10 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
         else if (!countdown->isActive())
             countdown->start();
     };
-    QObject::connect(&win, &ui::MainWindowState::toast_visible_changed, countdown, follow_toast);
+    QObject::connect(&win, &launcher::MainWindowState::toast_visible_changed, countdown, follow_toast);
     follow_toast();
 
-    win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w, int page) {
+    win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](launcher::MainWindowState& w, int page) {
         w.set_current_page(page);
         switch (page) {
             case 0:
@@ -248,7 +248,7 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     });
 }
 
-void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links,
+void register_main_window_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links,
                                     MainWindowServices services) {
     WindowDeps deps;
     deps.ui_thread = links.ui_thread;
@@ -274,8 +274,8 @@ void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallba
     };
     // The profile page shown while an account signs in shows that account's profile.
     ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
-                           tasks.sessions, QPointer<ui::MainWindowState>(&win),
-                           [reload = deps.reload_profile_page](ui::MainWindowState& w, const auto& current) {
+                           tasks.sessions, QPointer<launcher::MainWindowState>(&win),
+                           [reload = deps.reload_profile_page](launcher::MainWindowState& w, const auto& current) {
                                if (current && w.current_page() == 3) reload();
                            })));
     register_window_callbacks(win, std::move(deps));
@@ -290,8 +290,8 @@ void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallba
         });
 }
 
-void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links) {
-    QPointer<ui::MainWindowState> weak = &win;
+void register_shell_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links) {
+    QPointer<launcher::MainWindowState> weak = &win;
     QThread* ui_thread = links.ui_thread;
     // Runs `change` on the window, only on the UI thread and only while the window exists.
     auto on_window = [weak, ui_thread](auto change) {
@@ -300,14 +300,14 @@ void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLink
             change(*weak);
         };
     };
-    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
+    win.friends().on_close_friends_panel().set_handler(on_window([](launcher::MainWindowState& w) {
         w.friends().set_friends_panel_open(false);
         w.friends().set_friend_request_status(QString());
     }));
     win.friends().on_show_friend_list().set_handler(
-        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
+        on_window([](launcher::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
     win.library().on_close_move_install().set_handler(
-        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
+        on_window([](launcher::MainWindowState& w) { w.library().set_move_install_open(false); }));
     win.on_open_logs_directory().set_handler(
         [runtime = links.session_tasks.runtime, toasts = std::make_shared<DirectToasts>(win)] {
             shell_log().info("Opening logs directory from Help menu");
@@ -319,9 +319,10 @@ void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLink
     });
 }
 
-void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread, std::shared_ptr<const GameServices> game,
+void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread,
+                              std::shared_ptr<const GameServices> game,
                               std::shared_ptr<social::SocialAccount> account) {
-    QPointer<ui::MainWindowState> weak = &win;
+    QPointer<launcher::MainWindowState> weak = &win;
     win.on_dismiss_toast().set_handler([weak, ui_thread, account] {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         if (weak->toast_kind() == QStringLiteral("invite"))
@@ -330,7 +331,7 @@ void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread, std:
     });
     win.on_join_game_session().set_handler([weak, ui_thread, game, account] {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
-        ui::MainWindowState& w = *weak;
+        launcher::MainWindowState& w = *weak;
         w.set_toast_visible(false);
         const QString kind = w.toast_kind();
         if (kind == QStringLiteral("invite")) {
@@ -352,8 +353,8 @@ void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread, std:
     });
 }
 
-std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win) {
-    return [weak = QPointer<ui::MainWindowState>(&win)](const std::string& game_id) {
+std::function<bool(const std::string& game_id)> show_launch_request(launcher::MainWindowState& win) {
+    return [weak = QPointer<launcher::MainWindowState>(&win)](const std::string& game_id) {
         if (weak.isNull()) return false;
         weak->invoke_refresh_all(weak->current_page());
         weak->library().invoke_select_game(QString::fromStdString(game_id));
@@ -361,8 +362,8 @@ std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWind
     };
 }
 
-std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win) {
-    return [weak = QPointer<ui::MainWindowState>(&win)](const core::LauncherUpdate& update) {
+std::function<bool(const core::LauncherUpdate&)> show_update_offer(launcher::MainWindowState& win) {
+    return [weak = QPointer<launcher::MainWindowState>(&win)](const core::LauncherUpdate& update) {
         if (weak.isNull()) return false;
         system::show_update_found(weak->top_bar(), update);
         return true;

@@ -24,9 +24,9 @@
 
 class QThread;
 
-namespace halvenport::ui {
+namespace halvenport::launcher {
 class MainWindowState;
-}
+}  // namespace halvenport::launcher
 
 namespace halvenport::launcher {
 
@@ -52,7 +52,7 @@ private:
 
 // One tick of the toast countdown: takes a sixtieth off the remaining time of a shown toast and
 // hides it when nothing is left. True when the toast expired on this tick.
-bool tick_toast_countdown(ui::MainWindowState& win);
+bool tick_toast_countdown(launcher::MainWindowState& win);
 
 // What the callbacks need from the rest of the launcher, so tests can stand in for each part.
 struct WindowDeps {
@@ -83,7 +83,7 @@ struct WindowDeps {
 
 // Connects the window-wide callbacks of `win` and its toast countdown (a timer owned by the window that
 // runs only while a toast is shown). Window-system members of `deps` left empty act on `win`'s attached window.
-void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
+void register_window_callbacks(launcher::MainWindowState& win, WindowDeps deps);
 
 // What the main window's own callbacks run with: the UI thread they act on, and the session tasks the
 // page reloads start (whose runtime opens addresses and whose sessions sign the web pages in).
@@ -108,22 +108,22 @@ struct MainWindowServices {
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
 // and the pending invitation of the social account, then the presence choice and the help and notice entries.
-void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links,
+void register_main_window_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links,
                                     MainWindowServices services);
 
 // The main window's own callbacks that start-up connects directly: the friends panel's close and list,
 // the move dialog's close, the logs folder and the restore request.
-void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links);
+void register_shell_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links);
 
 // The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
 // the library (purchase); the second drops an offered invitation. Both hide the toast. The invitation
 // and the chat's sender are the ones `account` keeps.
-void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread, std::shared_ptr<const GameServices> game,
-                              std::shared_ptr<social::SocialAccount> account);
+void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread,
+                              std::shared_ptr<const GameServices> game, std::shared_ptr<social::SocialAccount> account);
 
 // What the lifecycle reports, shown on `win` while it exists: a launch request's game selected on
 // refreshed pages, and a found launcher update on the top bar. Each is false once the window is gone.
-std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win);
-std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win);
+std::function<bool(const std::string& game_id)> show_launch_request(launcher::MainWindowState& win);
+std::function<bool(const core::LauncherUpdate&)> show_update_offer(launcher::MainWindowState& win);
 
 }  // namespace halvenport::launcher

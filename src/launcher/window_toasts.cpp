@@ -1,7 +1,7 @@
 #include "launcher/window_toasts.hpp"
 
 #include "base/text.hpp"
-#include "ui/main_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::launcher {
@@ -23,7 +23,7 @@ ui::Toast shown_texts(const ui::Toast& toast) {
 }
 
 // Shows the toast in the window's frame; its answer buttons only where `with_actions`.
-void put_on_window(ui::MainWindowState& win, const ui::Toast& toast, bool with_actions) {
+void put_on_window(launcher::MainWindowState& win, const ui::Toast& toast, bool with_actions) {
     win.set_toast_kind(qtext(toast.kind));
     win.set_toast_title(qtext(toast.title));
     win.set_toast_message(qtext(toast.message));
@@ -50,7 +50,7 @@ void WindowToasts::show(const ui::Toast& given) {
     m_notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
-void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
+void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& given) {
     put_on_window(win, shown_texts(given), false);
 }
 

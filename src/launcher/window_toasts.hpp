@@ -11,9 +11,9 @@
 #include <functional>
 #include <string_view>
 
-namespace halvenport::ui {
+namespace halvenport::launcher {
 class MainWindowState;
-}
+}  // namespace halvenport::launcher
 
 namespace halvenport::launcher {
 
@@ -22,7 +22,7 @@ bool is_transient_kind(std::string_view kind);
 
 // The toast alone, without actions and without a desktop notification: the answers to the user's own
 // choices in the menus (help pages, notices, a presence change). On the UI thread.
-void show_direct_toast(ui::MainWindowState& win, const ui::Toast& toast);
+void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 
 // The main window's toast as the controllers take it, the one the composition root makes: fills and
 // shows the toast (restarting its countdown), then notifies the desktop unless `game_connected` says a
@@ -30,14 +30,14 @@ void show_direct_toast(ui::MainWindowState& win, const ui::Toast& toast);
 // background task).
 class WindowToasts final : public ui::Toasts {
 public:
-    WindowToasts(ui::MainWindowState& win, std::function<bool()> game_connected,
+    WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
                  DesktopNotifier& notifier = desktop_notifier())
         : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier) {}
 
     void show(const ui::Toast& toast) override;
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
     std::function<bool()> m_game_connected;
     DesktopNotifier& m_notifier;
 };
@@ -46,14 +46,14 @@ private:
 // choices; nothing once the window is gone.
 class DirectToasts final : public ui::Toasts {
 public:
-    explicit DirectToasts(ui::MainWindowState& win) : m_win(&win) {}
+    explicit DirectToasts(launcher::MainWindowState& win) : m_win(&win) {}
 
     void show(const ui::Toast& toast) override {
         if (m_win) show_direct_toast(*m_win, toast);
     }
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<launcher::MainWindowState> m_win;
 };
 
 }  // namespace halvenport::launcher

@@ -17,10 +17,10 @@
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
+#include "ui/windows.hpp"
 
 #include <QQmlEngine>
 #include <QThread>

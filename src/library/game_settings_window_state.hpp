@@ -2,7 +2,6 @@
 
 #include "library/library_rows.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -7,7 +7,6 @@
 
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
-#include "ui/row_types.hpp"
 
 #include <QMetaObject>
 #include <QString>

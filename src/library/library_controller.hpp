@@ -26,7 +26,6 @@
 #include "library/library_art.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
-#include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
 #include <QPointer>

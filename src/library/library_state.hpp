@@ -2,8 +2,8 @@
 
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_rows.hpp"
+#include "ui/image_ref.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

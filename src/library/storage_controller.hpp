@@ -11,7 +11,6 @@
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "library/interface/library_folder_item.hpp"
-#include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
 #include <QList>

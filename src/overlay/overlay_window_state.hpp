@@ -3,7 +3,6 @@
 #include "profile/interface/profile_comment_item.hpp"
 #include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

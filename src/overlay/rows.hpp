@@ -7,7 +7,6 @@
 #include "profile/interface/profile_comment_item.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
-#include "ui/row_types.hpp"
 
 #include <QList>
 #include <QString>

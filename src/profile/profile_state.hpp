@@ -3,8 +3,8 @@
 #include "profile/interface/profile_comment_item.hpp"
 #include "profile/profile_rows.hpp"
 #include "social/interface/friend_item.hpp"
+#include "ui/image_ref.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
 
 #include <QtQml/qqmlregistration.h>

@@ -12,7 +12,6 @@
 #include "core/state/config_file.hpp"
 #include "core/state/shared.hpp"
 #include "social/interface/chat_message_item.hpp"
-#include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
 #include <QList>

@@ -8,8 +8,9 @@
 #include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
-#include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/window_raise.hpp"
+#include "ui/windows.hpp"
 
 namespace halvenport::social {
 
@@ -65,11 +66,11 @@ private:
     QString m_username;
 };
 
-ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
+ChatWindowHost desktop_chat_window_host(QQmlEngine* engine) {
     ChatWindowHost host;
-    host.create = [main_window](std::string& error) -> ChatWindowState* {
+    host.create = [engine](std::string& error) -> ChatWindowState* {
         auto state = ui::create_state_window<ChatWindowState>(
-            main_window, QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"));
+            engine, QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"));
         if (state) return *state;
         error = state.error();
         return nullptr;

@@ -19,9 +19,7 @@
 #include <memory>
 #include <string>
 
-namespace halvenport::ui {
-class MainWindow;
-}  // namespace halvenport::ui
+class QQmlEngine;
 
 namespace halvenport::social {
 
@@ -38,7 +36,7 @@ struct ChatWindowHost {
 };
 
 // The QML window in the main window's engine.
-ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
+ChatWindowHost desktop_chat_window_host(QQmlEngine* engine);
 
 // Owns the chat window: made on first use, kept in `windows` (which the quit path hides), filled for
 // each friend it is opened for and showing (and so reading) that friend's conversation of

@@ -8,7 +8,6 @@
 #include "social/interface/friend_item.hpp"
 #include "social/social_links.hpp"
 #include "ui/gadget_list_model.hpp"
-#include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
 #include <QList>

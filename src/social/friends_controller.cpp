@@ -16,9 +16,10 @@
 #include "social/interface/friends_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/bind.hpp"
-#include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
+#include "ui/window_raise.hpp"
+#include "ui/windows.hpp"
 
 #include <algorithm>
 
@@ -259,11 +260,11 @@ void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::sha
     links.runtime->spawn(sync_friends(links, std::move(target), std::move(session)));
 }
 
-FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
+FriendsWindowHost desktop_friends_window_host(QQmlEngine* engine) {
     FriendsWindowHost host;
-    host.create = [main_window](std::string& error) -> FriendsWindowState* {
+    host.create = [engine](std::string& error) -> FriendsWindowState* {
         auto state = ui::create_state_window<FriendsWindowState>(
-            main_window, QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"));
+            engine, QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"));
         if (state) return *state;
         error = state.error();
         return nullptr;

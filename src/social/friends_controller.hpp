@@ -21,9 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::ui {
-class MainWindow;
-}  // namespace halvenport::ui
+class QQmlEngine;
 
 namespace halvenport::social {
 
@@ -66,7 +64,7 @@ struct FriendsWindowHost {
 };
 
 // The QML window in the main window's engine, and the lifecycle's restore.
-FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window);
+FriendsWindowHost desktop_friends_window_host(QQmlEngine* engine);
 
 // What the friends controller calls in the other areas.
 struct FriendsServices {

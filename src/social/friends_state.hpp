@@ -4,7 +4,6 @@
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 #include "ui/shared_gadget_list.hpp"
 
 #include <QtQml/qqmlregistration.h>

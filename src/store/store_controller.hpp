@@ -21,7 +21,6 @@
 #include "core/state/shared.hpp"
 #include "library/interface/library_refresh.hpp"
 #include "store/interface/store_game_item.hpp"
-#include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 // UI thread only.
 
 #include "store/interface/store_game_item.hpp"
-#include "ui/row_types.hpp"
+#include "ui/image_ref.hpp"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,6 @@
 #include "store/checkout_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
 
 #include <QtQml/qqmlregistration.h>

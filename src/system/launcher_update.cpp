@@ -42,7 +42,8 @@ void post_to_commands(std::weak_ptr<LauncherUpdateCommands> weak, F change) {
 
 }  // namespace
 
-LauncherUpdateCommands::LauncherUpdateCommands(ui::TopBarState& top_bar, QQuickWindow* main_window, ui::Toasts& toasts,
+LauncherUpdateCommands::LauncherUpdateCommands(LauncherUpdateEntry& top_bar, QQuickWindow* main_window,
+                                               ui::Toasts& toasts,
                                                core::SharedSlot<core::LauncherUpdate> pending_update,
                                                base::Runtime* runtime, LauncherUpdateLinks links)
     : m_top_bar(top_bar),
@@ -56,7 +57,7 @@ void LauncherUpdateCommands::hide_main_window() {
     if (QQuickWindow* window = m_main_window.data()) window->hide();
 }
 
-void show_update_found(ui::TopBarState& top_bar, const core::LauncherUpdate& update) {
+void show_update_found(LauncherUpdateEntry& top_bar, const core::LauncherUpdate& update) {
     top_bar.set_launcher_update_available(true);
     top_bar.set_launcher_update_busy(false);
     top_bar.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(ui::qtext(update.version)));

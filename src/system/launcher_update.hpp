@@ -8,8 +8,8 @@
 #include "base/runtime.hpp"
 #include "core/desktop/launcher_update_record.hpp"
 #include "core/state/shared.hpp"
+#include "system/interface/launcher_update_entry.hpp"
 #include "ui/toasts.hpp"
-#include "ui/top_bar_state.hpp"
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -21,7 +21,7 @@
 namespace halvenport::system {
 
 // The launcher-update button offers `update`.
-void show_update_found(ui::TopBarState& top_bar, const core::LauncherUpdate& update);
+void show_update_found(LauncherUpdateEntry& top_bar, const core::LauncherUpdate& update);
 
 struct LauncherUpdateLinks {
     // The version check and the updater window.
@@ -38,7 +38,7 @@ struct LauncherUpdateLinks {
 class LauncherUpdateCommands : public std::enable_shared_from_this<LauncherUpdateCommands> {
 public:
     // `top_bar` holds the launcher-update button; `main_window` is hidden when the updater opens.
-    LauncherUpdateCommands(ui::TopBarState& top_bar, QQuickWindow* main_window, ui::Toasts& toasts,
+    LauncherUpdateCommands(LauncherUpdateEntry& top_bar, QQuickWindow* main_window, ui::Toasts& toasts,
                            core::SharedSlot<core::LauncherUpdate> pending_update, base::Runtime* runtime,
                            LauncherUpdateLinks links);
 
@@ -59,7 +59,7 @@ private:
                                                      LauncherUpdateLinks links,
                                                      core::SharedSlot<core::LauncherUpdate> slot);
 
-    ui::TopBarState& m_top_bar;
+    LauncherUpdateEntry& m_top_bar;
     QPointer<QQuickWindow> m_main_window;
     ui::Toasts& m_toasts;
     core::SharedSlot<core::LauncherUpdate> m_pending_update;

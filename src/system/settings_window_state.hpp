@@ -2,7 +2,6 @@
 
 #include "library/interface/library_folder_item.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

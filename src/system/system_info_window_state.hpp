@@ -2,7 +2,6 @@
 
 #include "system/system_info_row.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "system/updater_window.hpp"
 
 #include "system/windows.hpp"
-#include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/windows.hpp"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

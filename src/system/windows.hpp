@@ -3,7 +3,8 @@
 // How the system area's controllers make their windows: the state belongs to the controller, the
 // window to its state, both on the QML engine the main window runs in.
 
-#include "ui/main_window.hpp"
+#include "ui/window_raise.hpp"
+#include "ui/windows.hpp"
 
 #include <QQmlEngine>
 #include <QString>

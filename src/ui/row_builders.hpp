@@ -4,7 +4,6 @@
 // but read nothing but their arguments.
 
 #include "api/records.hpp"
-#include "ui/row_types.hpp"
 
 #include <QColor>
 #include <QString>

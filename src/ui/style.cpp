@@ -3,11 +3,11 @@
 #include "base/format.hpp"
 
 #include "ui/image_cache.hpp"
-#include "ui/inbox_rows.hpp"
 #include "ui/symbol_icons.hpp"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 namespace halvenport::ui {
@@ -32,7 +32,10 @@ QString Hp::percent(double fraction) const {
 }
 
 int Hp::grapheme_count(const QString& text) const {
-    return ::halvenport::ui::grapheme_count(text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0) ++count;
+    return count;
 }
 
 QString Hp::symbol_icon(const QString& symbol) const {

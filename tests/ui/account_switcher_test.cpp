@@ -2,7 +2,7 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
-#include "ui/main_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -13,6 +13,7 @@ namespace {
 
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 // The account popup inside the real main window, its callbacks recorded instead of served.
 class AccountSwitcherView : public ::testing::Test {

@@ -5,12 +5,12 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friend_item.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -26,6 +26,7 @@ using namespace halvenport::ui;
 using halvenport::social::FriendItem;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 FriendItem community_friend_row(const QString& id, const QString& name, const QString& status,
                                 const QString& presence = {}, const QString& friendship = QStringLiteral("accepted")) {

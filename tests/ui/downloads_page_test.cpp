@@ -2,11 +2,11 @@
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 
@@ -17,6 +17,7 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::library;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 class WindowPages : public ::testing::Test {
 protected:

@@ -5,11 +5,11 @@
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "social/blocked_users.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -29,6 +29,7 @@ using halvenport::social::BlockedUserItem;
 using halvenport::social::ChatMessageItem;
 using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 FriendItem panel_friend_row(const QString& id, const QString& relation,
                             const QString& status = QStringLiteral("online")) {

@@ -3,12 +3,12 @@
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QImage>
 #include <QQuickItem>
@@ -21,6 +21,7 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::library;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 AchievementItem achievement(int i, bool unlocked) {
     AchievementItem item;

@@ -1,10 +1,10 @@
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -16,6 +16,7 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::library;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 LibraryGameItem game(const QString& id, const QString& status, bool selected = false) {
     LibraryGameItem row;

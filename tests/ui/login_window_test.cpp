@@ -39,7 +39,7 @@ protected:
             });
         state.on_use_saved_account().set_handler([this](const QString& id) { raised << "use " + id; });
         state.on_forget_saved_account().set_handler([this](const QString& id) { raised << "forget " + id; });
-        window = harness.load_window(QStringLiteral("LoginWindow.qml"), &state, {480, 570});
+        window = harness.load_window(QStringLiteral("qrc:/Halvenport/Account/qml/LoginWindow.qml"), &state, {480, 570});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }

@@ -2,13 +2,13 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friend_item.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -25,6 +25,8 @@ namespace {
 using namespace halvenport::ui;
 using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
+using halvenport::account::NotificationRowItem;
+using halvenport::launcher::MainWindowState;
 
 class MainWindowView : public ::testing::Test {
 protected:

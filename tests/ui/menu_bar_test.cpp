@@ -5,9 +5,9 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "social/friends_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QFont>
 #include <QPointer>
@@ -23,6 +23,7 @@ namespace {
 
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 const QColor kText("#d9d9d9");
 const QColor kWhite("#ffffff");

@@ -5,10 +5,10 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -23,6 +23,9 @@ namespace {
 
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
+using halvenport::account::NotificationRowItem;
+using halvenport::account::PlatformNoticeItem;
+using halvenport::launcher::MainWindowState;
 
 NotificationRowItem notification(QString kind, QString actor, QString body = {}, bool unread = true) {
     NotificationRowItem row;

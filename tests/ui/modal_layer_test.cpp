@@ -5,6 +5,7 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/library_state.hpp"
@@ -19,7 +20,6 @@
 #include "system/setup_wizard_window_state.hpp"
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -33,6 +33,7 @@ namespace {
 
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 class MainWindowModals : public ::testing::Test {
 protected:

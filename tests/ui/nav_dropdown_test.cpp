@@ -2,9 +2,9 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -15,6 +15,7 @@ namespace {
 
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 class NavDropdowns : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/interface/library_folder_item.hpp"
@@ -30,7 +31,6 @@
 #include "system/system_info_row.hpp"
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QHostAddress>
 #include <QMetaProperty>
@@ -55,6 +55,7 @@ using namespace halvenport::system;
 using namespace halvenport::account;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 class OutsideText : public ::testing::Test {
 protected:
@@ -206,7 +207,7 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
     {
         halvenport::account::LoginWindowState state;
         state.saved_accounts().set_rows({row<SavedAccountRow>()});
-        expect_window_plain("LoginWindow.qml", state);
+        expect_window_plain("qrc:/Halvenport/Account/qml/LoginWindow.qml", state);
     }
     {
         halvenport::system::SettingsWindowState state;

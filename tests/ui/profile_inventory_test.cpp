@@ -4,10 +4,10 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QImage>
@@ -23,6 +23,7 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::profile;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 InventoryRow inventory_row(const char* name, const char* rarity) {
     halvenport::api::InventoryItem record;

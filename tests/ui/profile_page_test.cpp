@@ -5,13 +5,13 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/interface/profile_comment_item.hpp"
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friend_item.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -29,6 +29,7 @@ using namespace halvenport::ui;
 using halvenport::social::FriendItem;
 using namespace halvenport::profile;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 FriendItem friend_row(const QString& id, const QString& name, const QString& status) {
     FriendItem row;

@@ -1,7 +1,8 @@
 #include "qml_harness.hpp"
 
-#include "ui/main_window.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "ui/style.hpp"
+#include "ui/windows.hpp"
 
 #include <QtQuickTest/quicktest.h>
 #include <QCoreApplication>
@@ -30,7 +31,9 @@ QmlHarness::~QmlHarness() {
 
 QQuickItem* QmlHarness::load(const QString& type, const QVariantMap& properties, QSize size) {
     QQmlComponent component(m_engine.get());
-    component.setData(QStringLiteral("import QtQuick\nimport Halvenport\n%1 {}\n").arg(type).toUtf8(), QUrl());
+    component.setData(
+        QStringLiteral("import QtQuick\nimport Halvenport\nimport Halvenport.Launcher\n%1 {}\n").arg(type).toUtf8(),
+        QUrl());
     if (!component.isReady()) {
         std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(type), qPrintable(component.errorString()));
         return nullptr;
@@ -56,8 +59,10 @@ QQuickItem* QmlHarness::load(const QString& type, const QVariantMap& properties,
 
 QQuickWindow* QmlHarness::load_window(const QString& file, QObject* state, QSize size) {
     // The main window's state comes with its pages, which its QML receives beside it.
-    const auto* main_window = qobject_cast<const MainWindowState*>(state);
-    auto window = create_window(*m_engine, file, state, main_window ? main_window->page_properties() : QVariantMap{});
+    const auto* main_window = qobject_cast<const launcher::MainWindowState*>(state);
+    // A frame window comes by its file name, an area's by its full address.
+    const QString url = file.startsWith(u"qrc:") ? file : launcher::window_url(file);
+    auto window = create_window(*m_engine, url, state, main_window ? main_window->page_properties() : QVariantMap{});
     if (!window) {
         std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(file), window.error().c_str());
         return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Loads components of the Halvenport QML module into an off-screen window and lets tests look at
-// and poke what a user would see.
+// Loads components of the Halvenport QML modules (the kit's, Halvenport, and the frame's,
+// Halvenport.Launcher) into an off-screen window and lets tests look at and poke what a user would
+// see.
 
 #include <QColor>
 #include <QPoint>
@@ -25,11 +26,11 @@ public:
 
     QQmlEngine& engine() { return *m_engine; }
 
-    // Creates `type` of the Halvenport module with `properties` inside a window of `size`;
-    // null (with the errors printed) when it cannot be created.
+    // Creates `type` of the Halvenport or Halvenport.Launcher module with `properties` inside a window
+    // of `size`; null (with the errors printed) when it cannot be created.
     QQuickItem* load(const QString& type, const QVariantMap& properties, QSize size = {1040, 640});
-    // Creates one of the shell's windows (windows/<file>), or an area's window by its qrc URL, with
-    // `win` bound to `state`.
+    // Creates one of the frame's windows (qml/<file> of Halvenport.Launcher), or an area's window by its
+    // qrc URL, with `win` bound to `state`.
     QQuickWindow* load_window(const QString& file, QObject* state, QSize size = {1040, 640});
 
     QQuickWindow* window() const { return m_window; }

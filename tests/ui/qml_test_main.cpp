@@ -14,7 +14,7 @@ Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 

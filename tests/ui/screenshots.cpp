@@ -6,6 +6,7 @@
 #include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/interface/library_folder_item.hpp"
@@ -30,7 +31,6 @@
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/style.hpp"
 
@@ -57,7 +57,7 @@ Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
@@ -72,6 +72,7 @@ using namespace halvenport::library;
 using namespace halvenport::system;
 using namespace halvenport::account;
 using namespace halvenport::store;
+using halvenport::launcher::MainWindowState;
 using halvenport::ui::testing::QmlHarness;
 
 ImageRef sample_art(const QString& key, QColor from, QColor to) {
@@ -258,6 +259,7 @@ struct Scene {
 };
 
 constexpr const char* kBarsScene = R"(
+import Halvenport.Launcher
 Rectangle {
     width: 1040; height: 380; color: "#0e0e0e"
     Column {
@@ -1142,7 +1144,8 @@ int main(int argc, char** argv) {
     {
         halvenport::account::LoginWindowState state;
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("LoginWindow.qml"), &state, {480, 570});
+        auto* window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/Account/qml/LoginWindow.qml"), &state, {480, 570});
         if (window == nullptr) return 1;
         state.set_error_message(QStringLiteral("Usuário ou senha incorretos"));
         harness.settle();

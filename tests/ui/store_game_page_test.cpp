@@ -3,10 +3,10 @@
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 
@@ -17,6 +17,7 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 RequirementRow requirement(const char* label, const char* value) {
     RequirementRow row;

@@ -3,10 +3,10 @@
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -23,6 +23,7 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 ImageRef picture(const QString& key, int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);

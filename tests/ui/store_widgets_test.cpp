@@ -2,7 +2,7 @@
 
 #include "store/interface/store_game_item.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/row_types.hpp"
+#include "ui/image_ref.hpp"
 
 #include <QColor>
 #include <QFont>

@@ -4,9 +4,9 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/svg_icon.hpp"
 #include "ui/symbol_icons.hpp"
 
@@ -29,6 +29,7 @@ using namespace halvenport::ui;
 using namespace halvenport::library;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 // Whether the fonts the launcher installs draw every character of `text` by themselves, in the
 // regular and the bold face (the toast's icon letter is bold). Presentation selectors draw nothing.

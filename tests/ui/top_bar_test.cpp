@@ -2,11 +2,11 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -24,6 +24,7 @@ namespace {
 
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
+using halvenport::launcher::MainWindowState;
 
 class TopBarView : public ::testing::Test {
 protected:

@@ -23,11 +23,11 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qt_wait.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -104,8 +104,8 @@ protected:
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
         controller = account::register_account_callbacks(
             win.account(), context.main_window_account(),
-            {services.account, services.library, services.inbox,
-             launcher::make_session_reports(win, services, nullptr), services.social},
+            {services.account, services.library, services.inbox, launcher::make_session_reports(win, services, nullptr),
+             services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
@@ -163,7 +163,7 @@ protected:
 
     base::Runtime runtime;
     FakeBackend backend;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     launcher::LauncherServices services;
     launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
@@ -502,7 +502,7 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
 }
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     DesktopNotifier notifier;
     launcher::WindowToasts shown(
         win, [] { return true; }, notifier);
@@ -517,7 +517,7 @@ TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     DesktopNotifier notifier;
     launcher::WindowToasts shown(
         win, [] { return true; }, notifier);
@@ -561,7 +561,7 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     test::ScopedEnv env("PATH", path.c_str());
 
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     DesktopNotifier notifier;
     bool game_connected = true;
     launcher::WindowToasts shown(

@@ -10,6 +10,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
@@ -19,7 +20,6 @@
 #include "social/interface/social_services.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <sys/stat.h>
 
@@ -100,7 +100,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::shared_ptr<profile::AvatarServices> avatar_services = std::make_shared<profile::AvatarServices>();

@@ -15,6 +15,8 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
@@ -30,8 +32,6 @@
 #include "social/social_events.hpp"
 #include "social/social_wiring.hpp"
 #include "social_links_fixture.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
 
@@ -155,7 +155,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::ChatWindowState> window_state;
     std::shared_ptr<social::ChatWindowController> controller;
     core::RealtimeConnectionPtr connection;
@@ -499,11 +499,10 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    launcher::register_main_window_callbacks(
-        win, context.window_callbacks(),
-        {recorded, services.library, services.bridge,
-         halvenport::launcher::make_session_reports(win, services, nullptr), services.social,
-         areas.social_account, areas.social_links});
+    launcher::register_main_window_callbacks(win, context.window_callbacks(),
+                                             {recorded, services.library, services.bridge,
+                                              halvenport::launcher::make_session_reports(win, services, nullptr),
+                                              services.social, areas.social_account, areas.social_links});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);
@@ -555,18 +554,18 @@ TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
 TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto created = ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+    auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
-    ui::MainWindowState& main_state = (*created)->state();
+    launcher::MainWindowState& main_state = (*created)->state();
     halvenport::testing::LoopbackHandles desktop = context;
     desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
     const auto desktop_friends = launcher::make_friends_controller(
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
-        social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
+        social::desktop_friends_window_host(&engine), windows, conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, recorded, social::desktop_chat_window_host(created->get()), windows, conversations,
+        *areas.social_links, recorded, social::desktop_chat_window_host(&engine), windows, conversations,
         areas.social_account);
     social::serve_chat_window(*services.social, desktop_chat);
 

@@ -12,12 +12,12 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "json/json.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/web_pages.hpp"
 #include "qt_wait.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -109,7 +109,7 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     testing::DemoSession demo;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::shared_ptr<store::StoreController> store_controller;

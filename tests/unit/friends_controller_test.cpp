@@ -13,6 +13,8 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
@@ -28,8 +30,6 @@
 #include "social/social_wiring.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QCoreApplication>
@@ -147,7 +147,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     core::RealtimeConnectionPtr connection;
@@ -538,14 +538,14 @@ TEST_F(FriendsController, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher
 TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto created = ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+    auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
-    ui::MainWindowState& main_state = (*created)->state();
+    launcher::MainWindowState& main_state = (*created)->state();
     halvenport::testing::LoopbackHandles desktop = context;
     desktop.window_lifetime = &main_state;
     const auto desktop_friends = launcher::make_friends_controller(
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
-        social::desktop_friends_window_host(created->get()), std::make_shared<social::SocialWindows>(),
+        social::desktop_friends_window_host(&engine), std::make_shared<social::SocialWindows>(),
         std::make_shared<social::Conversations>(), areas.social_account);
 
     main_state.friends().open_friends_window();

@@ -14,6 +14,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
@@ -24,7 +25,6 @@
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
 #include "social_links_fixture.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
 #include <QCoreApplication>
@@ -117,7 +117,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;

@@ -6,6 +6,7 @@
 #include "base/runtime.hpp"
 #include "core/content/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -19,7 +20,6 @@
 #include "run_task.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -201,7 +201,7 @@ protected:
     halvenport::testing::FakeBackend m_backend;
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     std::shared_ptr<const hc::state::ConfigFile> m_state = std::make_shared<const hc::state::ConfigFile>();
-    halvenport::ui::MainWindowState m_window{halvenport::launcher::make_main_window_pages()};
+    halvenport::launcher::MainWindowState m_window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
     halvenport::launcher::LauncherServices m_services = halvenport::launcher::LauncherServices{};

@@ -7,10 +7,10 @@
 #include "account/inbox.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "loopback_handles.hpp"
 #include "profile/profile_links.hpp"
 #include "record_edit.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QThread>
 
@@ -21,7 +21,8 @@
 
 namespace halvenport::testing {
 
-inline halvenport::testing::LoopbackHandles loopback_handler_context(ui::MainWindowState& win, base::Runtime& runtime,
+inline halvenport::testing::LoopbackHandles loopback_handler_context(launcher::MainWindowState& win,
+                                                                     base::Runtime& runtime,
                                                                      const std::string& api_url) {
     halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();

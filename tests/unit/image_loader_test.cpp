@@ -11,6 +11,7 @@
 #include "app/remote_images.hpp"
 #include "core/desktop/remote_image.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_art.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
@@ -22,7 +23,6 @@
 #include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -74,7 +74,7 @@ protected:
         runtime,
         remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
                             runtime));
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
 };
 
 TEST_F(ImageLoader, TwoRequestsOfOneKeyShareOneFetchAndAnswerInOrder) {

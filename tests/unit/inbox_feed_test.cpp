@@ -3,8 +3,8 @@
 
 #include "account/inbox_feed.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 using halvenport::account::InboxFeed;
 using halvenport::api::AnnouncementItem;
 using halvenport::api::NotificationItem;
-using halvenport::ui::MainWindowState;
+using halvenport::launcher::MainWindowState;
 
 NotificationItem notification(const std::string& id, bool read = false, std::optional<std::string> actor = "rafa") {
     NotificationItem item;

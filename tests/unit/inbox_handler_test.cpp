@@ -6,19 +6,19 @@
 #include "handler_context_fixture.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/realtime.hpp"
-#include "record_edit.hpp"
 #include "profile/own_profile_page.hpp"
+#include "record_edit.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "core/realtime/inbox.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QThread>
 
@@ -32,9 +32,9 @@
 namespace {
 
 namespace hc = halvenport::core;
+using halvenport::launcher::MainWindowState;
 using halvenport::test::wait_until;
 using halvenport::testing::json_reply;
-using halvenport::ui::MainWindowState;
 
 class InboxHandlers : public ::testing::Test {
 protected:

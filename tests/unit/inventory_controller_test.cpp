@@ -10,6 +10,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher_links_fixture.hpp"
@@ -20,7 +21,6 @@
 #include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
@@ -209,7 +209,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
     // The later start has a window and services of its own.
-    ui::MainWindowState restarted{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState restarted{halvenport::launcher::make_main_window_pages()};
     launcher::LauncherServices restarted_services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles later =
         testing::loopback_handler_context(restarted, runtime, backend.base_url());
@@ -221,8 +221,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
     halvenport::testing::change_record(later.config,
                                        [&](core::config::LauncherConfig& state) { state.auth_token = demo.token; });
-    spawn_inventory_task(later.session_tasks(),
-                         launcher::make_session_reports(restarted, restarted_services, nullptr),
+    spawn_inventory_task(later.session_tasks(), launcher::make_session_reports(restarted, restarted_services, nullptr),
                          testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());

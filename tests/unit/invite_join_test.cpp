@@ -8,13 +8,13 @@
 #include "base/runtime.hpp"
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -94,7 +94,7 @@ protected:
 
     halvenport::test::TempDir dir;
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
-    halvenport::ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
+    halvenport::launcher::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
         halvenport::library::make_library_page_focus(window.library());
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();

@@ -19,6 +19,8 @@
 #include "core/content/installer.hpp"
 #include "core/content/manifest.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
@@ -27,8 +29,6 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QCoreApplication>
@@ -47,7 +47,7 @@ namespace halvenport::test {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace lib = halvenport::library;
-using halvenport::ui::MainWindowState;
+using halvenport::launcher::MainWindowState;
 
 constexpr char kGame[] = "emberfold";
 
@@ -59,7 +59,7 @@ protected:
         publish();
 
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+        auto created = halvenport::launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -205,15 +205,14 @@ protected:
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const halvenport::testing::LoopbackHandles& with) {
         halvenport::launcher::register_library_callbacks(
-            win(), with.library_window(), *library_made, services.game, services.update, recorded,
-            with.config, kGame,
+            win(), with.library_window(), *library_made, services.game, services.update, recorded, with.config, kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
     std::vector<DesktopEntryWrite> desktop_entries;
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
-    std::unique_ptr<halvenport::ui::MainWindow> main_window;
+    std::unique_ptr<halvenport::launcher::MainWindow> main_window;
     halvenport::launcher::LauncherServices services;
     std::shared_ptr<lib::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.

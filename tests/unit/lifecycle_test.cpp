@@ -4,6 +4,7 @@
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
 #include "core/realtime/realtime_messages.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "launcher/window_callbacks.hpp"
@@ -12,7 +13,6 @@
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -92,7 +92,7 @@ protected:
 
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
     halvenport::launcher::LauncherServices services;
-    halvenport::ui::MainWindowState state{halvenport::launcher::make_main_window_pages()};
+    halvenport::launcher::MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QQuickWindow window;
     std::shared_ptr<const hc::state::ConfigFile> config_file = std::make_shared<const hc::state::ConfigFile>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();

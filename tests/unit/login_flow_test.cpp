@@ -15,13 +15,13 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QtQuickTest/quicktest.h>
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         demo = testing::install_demo_world(backend);
         ui::prepare_ui_engine(engine);
-        auto created = ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+        auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -74,13 +74,12 @@ protected:
         *areas.social_links = testing::social_links(context);
 
         // The real windows; only quitting the application is recorded instead.
-        account::WindowHost host = account::desktop_window_host(main_window.get());
+        account::WindowHost host = account::desktop_window_host(&main_window->window());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = account::register_account_callbacks(
             main_window->state().account(), context.main_window_account(),
             {services.account, services.library, services.inbox,
-             launcher::make_session_reports(main_window->state(), services, nullptr),
-             services.social},
+             launcher::make_session_reports(main_window->state(), services, nullptr), services.social},
             std::move(host));
         launcher::register_toast_callbacks(main_window->state(), context.ui_thread, services.game,
                                            areas.social_account);
@@ -98,7 +97,7 @@ protected:
     }
 
     QQuickWindow& main() { return main_window->window(); }
-    ui::MainWindowState& win() { return main_window->state(); }
+    launcher::MainWindowState& win() { return main_window->state(); }
     account::LoginWindowState& login() { return *controller->login_window(); }
     QQuickWindow& login_window() { return *login().window(); }
 
@@ -145,7 +144,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     QQmlEngine engine;
-    std::unique_ptr<ui::MainWindow> main_window;
+    std::unique_ptr<launcher::MainWindow> main_window;
     launcher::LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::vector<std::string> shutdowns;

@@ -5,6 +5,7 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/library_state.hpp"
 #include "library/session_card.hpp"
@@ -12,7 +13,6 @@
 #include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -431,7 +431,7 @@ namespace halvenport::net_bridge {
 namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
-    ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     library::SessionCard card(window.library());
     window.library().set_selected_game_id(QStringLiteral("the-gloam"));
     card.show_hosting("emberfold");

@@ -11,9 +11,9 @@
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 
+#include "launcher/frame/main_window_state.hpp"
 #include "recording_connection.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -46,12 +46,11 @@ protected:
                                          hc::RealtimeEventHandler) { return hc::RealtimeConnectionPtr(connection); });
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
-            halvenport::social::PresenceLinks{
-                .sessions = sessions,
-                .settings = hc::state::PresenceSettingsWriter(state),
-                .running_game = [this] { return games->running_game(); },
-                .bridge = services.bridge,
-                .social = nullptr},
+            halvenport::social::PresenceLinks{.sessions = sessions,
+                                              .settings = hc::state::PresenceSettingsWriter(state),
+                                              .running_game = [this] { return games->running_game(); },
+                                              .bridge = services.bridge,
+                                              .social = nullptr},
             halvenport::launcher::main_window_presence(window),
             std::make_shared<halvenport::launcher::DirectToasts>(window));
         window.account().on_set_presence_status().set_handler(
@@ -68,7 +67,7 @@ protected:
     }
 
     halvenport::test::TempDir dir;
-    halvenport::ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
+    halvenport::launcher::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     std::shared_ptr<halvenport::game_session::GameActivity> games =
         std::make_shared<halvenport::game_session::GameActivity>();
@@ -164,12 +163,11 @@ TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
             s.offline_mode = c.offline;
         });
         const halvenport::social::PresenceController started(
-            halvenport::social::PresenceLinks{
-                .sessions = sessions,
-                .settings = hc::state::PresenceSettingsWriter(state),
-                .running_game = {},
-                .bridge = services.bridge,
-                .social = nullptr},
+            halvenport::social::PresenceLinks{.sessions = sessions,
+                                              .settings = hc::state::PresenceSettingsWriter(state),
+                                              .running_game = {},
+                                              .bridge = services.bridge,
+                                              .social = nullptr},
             halvenport::launcher::main_window_presence(window),
             std::make_shared<halvenport::launcher::DirectToasts>(window));
         EXPECT_EQ(started.chosen(), c.chosen);

@@ -16,12 +16,12 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social_links_fixture.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -64,8 +64,8 @@ protected:
         host.request_shutdown = [](std::string_view) {};
         controller = account::register_account_callbacks(
             win.account(), context.main_window_account(),
-            {services.account, services.library, services.inbox,
-             launcher::make_session_reports(win, services, nullptr), services.social},
+            {services.account, services.library, services.inbox, launcher::make_session_reports(win, services, nullptr),
+             services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
@@ -73,8 +73,8 @@ protected:
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
         launcher::register_main_window_callbacks(
             win, context.window_callbacks(),
-            {recorded, services.library, services.bridge,
-             launcher::make_session_reports(win, services, nullptr), services.social});
+            {recorded, services.library, services.bridge, launcher::make_session_reports(win, services, nullptr),
+             services.social});
     }
 
     ~ProfilePageFlow() override {
@@ -120,7 +120,7 @@ protected:
 
     base::Runtime runtime;
     testing::FakeBackend backend;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     launcher::LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::unique_ptr<account::LoginWindowState> login_state;

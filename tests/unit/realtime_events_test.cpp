@@ -13,6 +13,7 @@
 #include "social/social_events.hpp"
 
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
@@ -21,7 +22,6 @@
 #include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -230,7 +230,7 @@ protected:
     halvenport::test::TempDir dir;
     // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
     halvenport::base::Runtime runtime;
-    ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
+    halvenport::launcher::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;

@@ -30,13 +30,13 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "json/json.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "profile/profile_rows.hpp"
 #include "qt_wait.hpp"
 #include "social/blocked_users.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
 #include <QCoreApplication>
@@ -157,7 +157,7 @@ public:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     launcher::LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<const Session> first;
@@ -193,8 +193,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     const std::vector<Case> cases = {
         {"inventory", "GET", "/api/inventory/me", testing::json_reply(200, founder_inventory),
          [](SessionSwitch& t) {
-             spawn_inventory_task(t.context.session_tasks(),
-                                  launcher::make_session_reports(t.win, t.services, nullptr),
+             spawn_inventory_task(t.context.session_tasks(), launcher::make_session_reports(t.win, t.services, nullptr),
                                   t.first);
          },
          1,

@@ -13,13 +13,13 @@
 #include "base/process.hpp"
 #include "core/state/config.hpp"
 #include "desktop_fixture.hpp"
+#include "launcher/frame/main_window.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "system/setup_wizard_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QQuickWindow>
@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         write_file(appimage(), "#!/bin/sh\necho halvenport\n");
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+        auto created = halvenport::launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -206,7 +206,7 @@ protected:
     ScopedEnv appdir_env{"APPDIR", halvenport::base::current_executable()->parent_path().c_str()};
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
-    std::unique_ptr<halvenport::ui::MainWindow> main_window;
+    std::unique_ptr<halvenport::launcher::MainWindow> main_window;
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<halvenport::test::RecordingFileChooser> chooser =
         std::make_shared<halvenport::test::RecordingFileChooser>();

@@ -8,11 +8,11 @@
 
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "qt_wait.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <gtest/gtest.h>
 

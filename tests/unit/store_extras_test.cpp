@@ -8,13 +8,13 @@
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;

@@ -10,6 +10,7 @@
 #include "build_paths.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
@@ -19,7 +20,6 @@
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/images.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/web_links.hpp"
 
 #include <QCoreApplication>
@@ -89,7 +89,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<store::StoreController> controller;
 };

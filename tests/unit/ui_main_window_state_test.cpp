@@ -1,11 +1,11 @@
 #include "account/account_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QSignalSpy>
 
@@ -17,6 +17,8 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::launcher::MainWindowState;
+using halvenport::launcher::TopBarState;
 
 TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
     MainWindowState state{halvenport::launcher::make_main_window_pages()};

@@ -1,12 +1,13 @@
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/library_rows.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
-#include "ui/main_window_state.hpp"
-#include "ui/row_types.hpp"
+#include "ui/image_ref.hpp"
 
 #include <QSignalSpy>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ using namespace halvenport::ui;
 using halvenport::social::ChatMessageItem;
 using namespace halvenport::library;
 using namespace halvenport::store;
+using halvenport::launcher::MainWindowState;
 
 LibraryGameItem library_row(const QString& id, bool selected = false) {
     LibraryGameItem row;

@@ -5,6 +5,7 @@
 #include "app/updater.hpp"
 #include "base/runtime.hpp"
 #include "base/version.hpp"
+#include "launcher/frame/main_window.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
@@ -13,7 +14,6 @@
 #include "system/about_controller.hpp"
 #include "system/launcher_update.hpp"
 #include "test_env.hpp"
-#include "ui/main_window.hpp"
 #include "ui/style.hpp"
 #include "ui/web_links.hpp"
 
@@ -52,7 +52,7 @@ class UpdaterWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+        auto created = halvenport::launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
         main_window->window().show();
@@ -104,7 +104,7 @@ protected:
     }
 
     QQmlEngine engine;
-    std::unique_ptr<halvenport::ui::MainWindow> main_window;
+    std::unique_ptr<halvenport::launcher::MainWindow> main_window;
     halvenport::base::Runtime runtime;
     std::mutex mutex;
     std::vector<std::string> runs;
@@ -275,7 +275,7 @@ protected:
                                                                 pending_update, &runtime, links);
     }
 
-    halvenport::ui::MainWindowState& win() { return main_window->state(); }
+    halvenport::launcher::MainWindowState& win() { return main_window->state(); }
     std::string label() { return win().top_bar().launcher_update_label().toStdString(); }
 
     hc::SharedSlot<hc::LauncherUpdate> pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();

@@ -19,11 +19,11 @@
 #include "core/state/config_file.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "launcher/window_toasts.hpp"
 #include "qt_wait.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -46,9 +46,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using halvenport::test::wait_until;
+using launcher::MainWindowState;
 using testing::FakeBackend;
 using testing::json_reply;
-using ui::MainWindowState;
 
 std::vector<std::string> lines_of(const fs::path& file) {
     std::vector<std::string> lines;
@@ -76,13 +76,12 @@ protected:
         session = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
-        launcher::register_main_window_callbacks(
-            win, context.window_callbacks(),
-            {std::make_shared<halvenport::testing::RecordingToasts>(),
-             services.library,
-             services.bridge,
-             launcher::make_session_reports(win, services, nullptr),
-             {}});
+        launcher::register_main_window_callbacks(win, context.window_callbacks(),
+                                                 {std::make_shared<halvenport::testing::RecordingToasts>(),
+                                                  services.library,
+                                                  services.bridge,
+                                                  launcher::make_session_reports(win, services, nullptr),
+                                                  {}});
         // The account menu's presence choice, as the launcher serves it.
         presence = std::make_shared<social::PresenceController>(
             social::PresenceLinks{.sessions = context.sessions,

@@ -6,7 +6,7 @@
 #include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
 
-#include "ui/main_window_state.hpp"
+#include "launcher/frame/main_window_state.hpp"
 
 #include "core/state/config_file.hpp"
 
@@ -22,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using halvenport::ui::MainWindowState;
+using halvenport::launcher::MainWindowState;
 namespace launcher = halvenport::launcher;
 
 // Timers need an application object; the handler's tests share one.
@@ -231,14 +231,13 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.config = std::make_shared<const hc::state::ConfigFile>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
     account->pending_invite.with([](auto& invite) { invite = halvenport::PendingGameInvite{.from_user_id = "u2"}; });
-    launcher::register_main_window_callbacks(
-        state, context.window_callbacks(),
-        {std::make_shared<halvenport::testing::RecordingToasts>(),
-         services.library,
-         services.bridge,
-         halvenport::launcher::make_session_reports(state, services, nullptr),
-         {},
-         account});
+    launcher::register_main_window_callbacks(state, context.window_callbacks(),
+                                             {std::make_shared<halvenport::testing::RecordingToasts>(),
+                                              services.library,
+                                              services.bridge,
+                                              halvenport::launcher::make_session_reports(state, services, nullptr),
+                                              {},
+                                              account});
 
     state.refresh_all(1);
     EXPECT_EQ(rebuilt, 1);

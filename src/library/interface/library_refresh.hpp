@@ -4,7 +4,6 @@
 // of store rows (the image loader lives with the library's art).
 
 #include "store/interface/store_game_item.hpp"
-#include "ui/row_types.hpp"
 
 #include <QList>
 

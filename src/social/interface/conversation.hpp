@@ -5,7 +5,6 @@
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
 #include "ui/gadget_list_model.hpp"
-#include "ui/row_types.hpp"
 
 #include <QList>
 #include <QObject>

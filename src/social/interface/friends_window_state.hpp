@@ -4,7 +4,6 @@
 
 #include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
 
 #include <QtQml/qqmlregistration.h>

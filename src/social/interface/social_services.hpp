@@ -4,7 +4,6 @@
 // list's refreshes.
 
 #include "social/interface/friend_item.hpp"
-#include "ui/row_types.hpp"
 
 #include <QList>
 #include <QString>

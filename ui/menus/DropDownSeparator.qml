@@ -1,9 +1,0 @@
-import QtQuick
-import Halvenport
-
-// The line between groups of a drop-down's entries; it has no action.
-Rectangle {
-    width: parent ? parent.width : 0
-    height: 1
-    color: Theme.control
-}
