@@ -57,21 +57,38 @@ ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std
 
 // ---- sync
 
+// Which refresh a sync is, for each place it fills; window 0 when it fills no friends window.
+struct RefreshTurn {
+    std::uint64_t list = 0;
+    std::uint64_t window = 0;
+};
+
+// Whether the sync is still the newest refresh asked for the friend list and the panel, and for the
+// friends window: a newer one's answer may already be shown, and an older list must not replace it.
+bool newest_list(const SyncTarget& target, const RefreshTurn& turn) {
+    return target.account->refreshes.list.load() == turn.list;
+}
+
+bool newest_window(const SyncTarget& target, const RefreshTurn& turn) {
+    return turn.window != 0 && target.account->refreshes.window.load() == turn.window;
+}
+
 // Every step of a sync applies only while its session is the current one: a sync cut short by a
 // sign-out or a switch leaves the next account's rows, counts and loading marks alone (sign-out clears them).
-asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::shared_ptr<const Session> session) {
+asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, RefreshTurn turn,
+                                   std::shared_ptr<const Session> session) {
     const api::SessionApiClient main = session->account_client();
     auto friends = co_await core::friends::fetch_friends(main);
     auto blocked = build_blocked_user_items(co_await core::friends::fetch_blocked_users(main));
-    post_while_current(no_owner, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
-        if (panel) panel->blocked_user_rows().set_rows(std::move(blocked));
+    post_while_current(no_owner, session, [target, turn, blocked = std::move(blocked)]() mutable {
+        if (target.panel && newest_list(target, turn)) target.panel->blocked_user_rows().set_rows(std::move(blocked));
     });
     const auto unread = co_await core::friends::fetch_unread_chat_counts(session->short_client());
     if (!friends) {
         friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
-        post_while_current(no_owner, session, [target] {
-            if (target.panel) target.panel->set_friends_loading(false);
-            if (target.friends_window) target.friends_window->set_friends_loading(false);
+        post_while_current(no_owner, session, [target, turn] {
+            if (target.panel && newest_list(target, turn)) target.panel->set_friends_loading(false);
+            if (target.friends_window && newest_window(target, turn)) target.friends_window->set_friends_loading(false);
         });
         co_return;
     }
@@ -85,26 +102,29 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::sh
     // friend check may answer from the previous account's friends.
     const bool current = target.account->friends.with([&](core::SocialState& state) {
         if (!links.sessions->is_current(session.get())) return false;
-        state.friends = std::move(*friends);
-        state.loaded = true;
+        if (newest_list(target, turn)) {
+            state.friends = std::move(*friends);
+            state.loaded = true;
+        }
         return true;
     });
     if (!current) co_return;
     QList<social::FriendItem> accepted_rows = accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
     post_while_current(no_owner, session,
-                       [links, target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
+                       [links, target, turn, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
                         incoming, online]() mutable {
-                           // The rows carry the counts they seed.
-                           if (target.conversations) target.conversations->seed_unread_counts(links, rows);
-                           if (target.panel) {
+                           // The rows carry the counts they seed; an older list's counts are as stale as its rows.
+                           if (target.conversations && newest_list(target, turn))
+                               target.conversations->seed_unread_counts(links, rows);
+                           if (target.panel && newest_list(target, turn)) {
                                FriendsState& panel = *target.panel;
                                panel.friend_rows().set_rows(std::move(rows));
                                panel.set_friends_count(accepted);
                                panel.set_incoming_request_count(incoming);
                                panel.set_friends_loading(false);
                            }
-                           if (target.friends_window) {
+                           if (target.friends_window && newest_window(target, turn)) {
                                target.friends_window->friends().set_rows(std::move(accepted_rows));
                                target.friends_window->set_friend_count(accepted);
                                target.friends_window->set_online_count(online);
@@ -257,7 +277,9 @@ void copy_to_clipboard(std::string_view text) {
 
 void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session) {
     if (!session) return;
-    links.runtime->spawn(sync_friends(links, std::move(target), std::move(session)));
+    FriendRefreshes& refreshes = target.account->refreshes;
+    const RefreshTurn turn{++refreshes.list, target.friends_window.isNull() ? 0 : ++refreshes.window};
+    links.runtime->spawn(sync_friends(links, std::move(target), turn, std::move(session)));
 }
 
 FriendsWindowHost desktop_friends_window_host(QQmlEngine* engine) {

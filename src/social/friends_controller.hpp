@@ -40,7 +40,8 @@ struct SyncTarget {
 // The friend list, then the blocked users (shown even when the list failed), then the unread counts;
 // with a list, the rows and the process-wide friend list are replaced and the counts seed the
 // conversations. Returns at once.
-// Only while `session` is the current one; none spawns nothing.
+// Only while `session` is the current one, and only in the places no newer refresh was asked for
+// since; none spawns nothing.
 void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session);
 
 // Accepted friends whose status is not "offline" ("invisible" counts as online).

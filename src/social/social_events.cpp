@@ -232,8 +232,12 @@ void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpd
 }
 
 void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
-    m_after(delay, [social = m_social] {
-        if (social::ChatWindowView* chat = social->chat_window()) chat->scroll_to_bottom();
+    // Held weakly: a scroll still waiting when its owners go must not keep the windows, and through
+    // them the session, alive past the runtime.
+    m_after(delay, [self = weak_from_this()] {
+        const auto held = self.lock();
+        if (!held) return;
+        if (social::ChatWindowView* chat = held->m_social->chat_window()) chat->scroll_to_bottom();
     });
 }
 

@@ -369,6 +369,29 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     EXPECT_EQ(shown.back(), "minimize");
 }
 
+// A scroll still waiting when its events go holds no share of the windows, which reach the session.
+TEST_F(ChatWindowController, AWaitingScrollHoldsNothingOnceItsEventsAreGone) {
+    social::ChatWindowState& w = open_loaded("u-2");
+    std::vector<std::function<void()>> jobs;
+    const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds, std::function<void()> job) {
+        jobs.push_back(std::move(job));
+    };
+    const long shares = services.social.use_count();
+    auto events = std::make_shared<social::SocialEvents>(services.social, areas.social_links, areas.conversations,
+                                                         areas.social_account, timer);
+    QSignalSpy scrolled(&w, &social::ChatWindowState::scroll_to_bottom_requested);
+    events->apply_typing_change("u-2", false);
+    events->apply_typing_change("u-2", false);
+    ASSERT_EQ(jobs.size(), 2u);
+    jobs[0]();
+    EXPECT_EQ(scrolled.size(), 1);
+
+    events.reset();
+    EXPECT_EQ(services.social.use_count(), shares);
+    jobs[1]();
+    EXPECT_EQ(scrolled.size(), 1) << "nothing left to scroll for";
+}
+
 TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     connect_realtime();
     social::ChatWindowState& w = open_loaded("u-2");

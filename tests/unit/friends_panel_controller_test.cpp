@@ -143,6 +143,32 @@ TEST_F(FriendsPanelController, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmpty
     EXPECT_TRUE(toasts.empty());
 }
 
+// Of two refreshes, the newer one's list stays when the older one's answer comes last.
+TEST_F(FriendsPanelController, AnOlderRefreshAnsweringLastLeavesTheNewerList) {
+    sync_friends();
+    social::FriendsState& f = win.friends();
+    // The older refresh reads the list with amiga in it, then waits for its unread counts.
+    testing::ReplyHold hold;
+    auto asked = std::make_shared<int>(0);
+    backend.route("GET", "/api/chat/unread", [hold, asked](const testing::RecordedRequest&) {
+        testing::ScriptedReply reply = testing::json_reply(200, "[]");
+        if ((*asked)++ == 0) reply.hold = hold;
+        return reply;
+    });
+    social::spawn_friends_refresh(*areas.social_links, {areas.social_account, areas.conversations, &f, nullptr},
+                                  context.sessions->current());
+    ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
+    // The removal's own refresh reads the list without her, and is shown first.
+    f.remove_friend(QStringLiteral("u-2"));
+    ASSERT_TRUE(wait_until([&] { return f.friend_rows().count() == 3; }));
+
+    count_ui_closures();
+    hold.release();
+    ASSERT_TRUE(wait_until([&] { return *ran >= 1; }));
+    EXPECT_EQ(f.friend_rows().count(), 3);
+    EXPECT_EQ(areas.social_account->friends.with([](core::SocialState& s) { return s.friends.size(); }), 3u);
+}
+
 TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) {
     sync_friends();
     social::FriendsState& f = win.friends();

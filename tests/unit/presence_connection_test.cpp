@@ -222,6 +222,23 @@ TEST_F(PresenceConnection, ReleasingTheHandleEndsTheConnection) {
     EXPECT_EQ(backend.realtime_handshakes(), 1u);
 }
 
+// A handle its owners keep past the runtime, its task waiting for a reconnect: what it queues then, and
+// its release, reach nothing the runtime held.
+TEST_F(PresenceConnection, AHandleOutlivingItsRuntimeIsReleasedSafely) {
+    RealtimeConnectionPtr connection;
+    {
+        base::Runtime own(base::Runtime::Options{.worker_threads = 1});
+        connection = start_presence_connection(
+            own.executor(), backend.base_url() + "/", api::SessionToken("tok-1"), "online",
+            [](const WsServerNotification&) {}, fast());
+        ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+        ASSERT_TRUE(connection->queue_disconnect());
+        ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
+    }
+    connection->set_presence({"away", {}, {}, {}});
+    connection.reset();
+}
+
 // Signed out while the server was away: the task ends at its next attempt, and the server never hears the
 // old token again.
 TEST_F(PresenceConnection, ReleasingTheHandleDuringAnOutageEndsTheRetries) {

@@ -116,7 +116,8 @@ struct Shared {
     asio::any_io_executor executor;
     // What the task waits on for new messages. A channel receive that was cancelled can stay registered
     // and swallow the next wake-up (seen with Boost 1.81), so every wait takes a fresh channel from
-    // `arm_wake`, made before the queue is looked at: a message queued after that look wakes it.
+    // `arm_wake`, made before the queue is looked at: a message queued after that look wakes it. None once
+    // the task is over.
     std::shared_ptr<WakeChannel> wake;
 
     std::atomic<bool> connected{false};
@@ -153,7 +154,7 @@ struct Shared {
             std::lock_guard lock(mutex);
             channel = wake;
         }
-        channel->try_send(boost::system::error_code{});
+        if (channel) channel->try_send(boost::system::error_code{});
     }
 
     enum class Next { message, empty, closed };
@@ -168,9 +169,11 @@ struct Shared {
     }
 
     void end() {
+        std::shared_ptr<WakeChannel> dropped;
         std::lock_guard lock(mutex);
         ended = true;
         queue.clear();
+        dropped = std::move(wake);
     }
 
     bool handle_closed() {
@@ -434,30 +437,29 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds delay) {
 
 asio::awaitable<void> run_presence_connection(Task task) {
     Shared& shared = *task.shared;
+    // However the task goes, also unfinished when the runtime closes and drops it, the handles find it
+    // ended and no wake channel left to touch.
+    struct EndWhenGone {
+        Shared& shared;
+        ~EndWhenGone() { shared.end(); }
+    } const ending{shared};
     shared.user_disconnected = task.options.start_disconnected;
     while (true) {
         if (shared.user_disconnected) {
             while (true) {
                 auto command = co_await next_command(shared);
-                if (!command) {
-                    shared.end();
-                    co_return;
-                }
+                if (!command) co_return;
                 if (std::holds_alternative<ws::Reconnect>(command->value)) break;
             }
             shared.user_disconnected = false;
         }
         // Signed out while the server was away: no attempt with a token that is no longer ours.
-        if (shared.handle_closed()) {
-            shared.end();
-            co_return;
-        }
+        if (shared.handle_closed()) co_return;
         auto result = co_await connect_and_run(task);
         if (const auto* attempt = std::get_if<Attempt>(&result)) {
             shared.connected = false;
             if (attempt->kind == Attempt::refused) {
                 presence_log().warn("WebSocket de presença recusou a sessão (401); presença desativada até novo login");
-                shared.end();
                 co_return;
             }
             presence_log().warn("Falha ao conectar ao WebSocket Orvek: {}. Tentando reconectar em 5s...",
@@ -465,7 +467,6 @@ asio::awaitable<void> run_presence_connection(Task task) {
         } else {
             switch (std::get<Outcome>(result)) {
                 case Outcome::ended:
-                    shared.end();
                     co_return;
                 case Outcome::user_disconnected:
                     continue;

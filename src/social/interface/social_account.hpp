@@ -9,15 +9,26 @@
 #include "core/realtime/social.hpp"
 #include "core/state/shared.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace halvenport::social {
+
+// The newest friend-list refresh asked, counted apart for what a refresh fills: the friend list with
+// the main window's panel, and the friends window, which only some refreshes fill.
+struct FriendRefreshes {
+    std::atomic<std::uint64_t> list{0};
+    std::atomic<std::uint64_t> window{0};
+};
 
 struct SocialAccount {
     core::Locked<core::SocialState> friends;
     core::Slot<PendingGameInvite> pending_invite;
     // The sender of the last direct message shown as a toast.
     core::Locked<std::string> last_chat_sender;
+    // An older refresh whose answer comes after a newer one was asked changes nothing.
+    FriendRefreshes refreshes;
 };
 
 }  // namespace halvenport::social
