@@ -212,13 +212,13 @@ void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::con
 }  // namespace
 
 std::shared_ptr<AccountController> AccountController::create(AccountState& account, AccountLinks links,
-                                                             WindowHost host) {
+                                                             AccountWindowLinks host) {
     auto controller = std::make_shared<AccountController>(account, std::move(links), std::move(host));
     controller->connect();
     return controller;
 }
 
-AccountController::AccountController(AccountState& account, AccountLinks links, WindowHost host)
+AccountController::AccountController(AccountState& account, AccountLinks links, AccountWindowLinks host)
     : m_account(account), m_links(std::move(links)), m_host(std::move(host)) {}
 
 std::string AccountController::api_url() const {

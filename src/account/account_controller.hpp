@@ -27,7 +27,7 @@ class AccountState;
 class LoginWindowState;
 
 // How the login window and the main window are shown and hidden; tests stand in for the window system.
-struct WindowHost {
+struct AccountWindowLinks {
     // Creates the login window's state and window; nullptr (with the error logged) when it cannot.
     std::function<LoginWindowState*()> create_login_window;
     std::function<bool(LoginWindowState&)> show_login;
@@ -40,9 +40,9 @@ struct WindowHost {
 
 // What signing in and out changes in the rest of the main window beyond the account area; the
 // composition root implements it over the other areas.
-class SessionViews {
+class SessionChangeLinks {
 public:
-    virtual ~SessionViews() = default;
+    virtual ~SessionChangeLinks() = default;
 
     // The account area and the own profile from the configuration's user, or their signed-out defaults.
     virtual void show_user(const core::config::LauncherConfig& config, bool online) = 0;
@@ -71,7 +71,7 @@ struct AccountLinks {
     // The session's inventory, fetched and reported while the session is current; from any thread.
     std::function<void(std::shared_ptr<const Session> session)> load_inventory;
     std::shared_ptr<const account::InboxServices> inbox;
-    std::shared_ptr<SessionViews> views;
+    std::shared_ptr<SessionChangeLinks> views;
 };
 
 // Serves the main window's account area and the login window, which it creates on first use and keeps.
@@ -80,9 +80,10 @@ class AccountController : public std::enable_shared_from_this<AccountController>
 public:
     // Makes the controller and puts it into the account area's callback slots (registering again
     // replaces them).
-    static std::shared_ptr<AccountController> create(AccountState& account, AccountLinks links, WindowHost host);
+    static std::shared_ptr<AccountController> create(AccountState& account, AccountLinks links,
+                                                     AccountWindowLinks host);
 
-    AccountController(AccountState& account, AccountLinks links, WindowHost host);
+    AccountController(AccountState& account, AccountLinks links, AccountWindowLinks host);
 
     // Shows the login window (created on first use) with the remembered accounts; hides it on quit.
     void show_login_window();
@@ -127,7 +128,7 @@ private:
 
     AccountState& m_account;
     AccountLinks m_links;
-    WindowHost m_host;
+    AccountWindowLinks m_host;
     // Created on first use and kept; it goes only with the QML engine that owns it.
     QPointer<LoginWindowState> m_login;
 };

@@ -17,8 +17,8 @@ constexpr auto account_wiring_log = base::module_logger<"halvenport::handlers::a
 
 }  // namespace
 
-WindowHost desktop_window_host(QQuickWindow* main_window) {
-    WindowHost host;
+AccountWindowLinks desktop_account_window_links(QQuickWindow* main_window) {
+    AccountWindowLinks host;
     host.create_login_window = [main_window]() -> LoginWindowState* {
         auto state =
             ui::create_state_window<LoginWindowState>(main_window != nullptr ? qmlEngine(main_window) : nullptr,
@@ -51,8 +51,8 @@ WindowHost desktop_window_host(QQuickWindow* main_window) {
     return host;
 }
 
-std::shared_ptr<AccountMade> install_login_window_services(account::AccountServices& account) {
-    auto made = std::make_shared<AccountMade>();
+std::shared_ptr<AccountServiceLinks> install_login_window_services(account::AccountServices& account) {
+    auto made = std::make_shared<AccountServiceLinks>();
     account.show_login_window = [made] {
         if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();
     };

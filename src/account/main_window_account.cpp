@@ -14,9 +14,9 @@ namespace {
 
 // Signing in and out as the rest of the main window sees it; nothing once the account area is gone
 // with its window.
-class MainWindowSessionViews final : public SessionViews {
+class MainWindowSessionChangeLinks final : public SessionChangeLinks {
 public:
-    MainWindowSessionViews(AccountState& page, SignInServices services)
+    MainWindowSessionChangeLinks(AccountState& page, SignInServices services)
         : m_page(&page), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
@@ -42,9 +42,9 @@ private:
 }  // namespace
 
 std::shared_ptr<AccountController> register_account_callbacks(AccountState& page, const MainWindowAccountLinks& links,
-                                                              SignInServices services, WindowHost host) {
+                                                              SignInServices services, AccountWindowLinks host) {
     const SessionTaskLinks& tasks = links.session_tasks;
-    auto views = std::make_shared<MainWindowSessionViews>(page, services);
+    auto views = std::make_shared<MainWindowSessionChangeLinks>(page, services);
     AccountLinks account_links{
         .runtime = tasks.runtime,
         .sessions = tasks.sessions,
@@ -68,16 +68,17 @@ std::shared_ptr<AccountController> register_account_callbacks(AccountState& page
 }
 
 std::shared_ptr<AccountController> start(AccountState& page, InboxPanelsState& top_bar,
-                                         const MainWindowAccountLinks& links, SignInServices services, WindowHost host,
-                                         const inbox::InboxLinks& inbox_links, InboxFeed feed) {
+                                         const MainWindowAccountLinks& links, SignInServices services,
+                                         AccountWindowLinks host, const inbox::InboxLinks& inbox_links,
+                                         InboxFeed feed) {
     auto controller = register_account_callbacks(page, links, std::move(services), std::move(host));
     inbox::register_inbox_callbacks(top_bar, inbox_links, std::move(feed));
     return controller;
 }
 
-std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
-                                                      const SignedInUserLinks& links, AccountState& page,
-                                                      std::shared_ptr<profile::OwnProfile> own_profile) {
+std::shared_ptr<AccountServiceLinks> install_account_services(const std::shared_ptr<AccountServices>& account,
+                                                              const SignedInUserLinks& links, AccountState& page,
+                                                              std::shared_ptr<profile::OwnProfile> own_profile) {
     auto made = install_login_window_services(*account);
     // Read when called: a slice filled after this one is the one these reach.
     account->apply_user_to_main_window = [links, weak = QPointer<AccountState>(&page),

@@ -27,7 +27,7 @@ struct SignInServices {
     std::shared_ptr<const AccountServices> account;
     std::shared_ptr<const library::LibraryServices> library;
     std::shared_ptr<const InboxServices> inbox;
-    std::shared_ptr<SessionReports> session_reports;
+    std::shared_ptr<SessionReportLinks> session_reports;
     std::shared_ptr<const social::SocialServices> social;
 };
 
@@ -48,19 +48,19 @@ struct MainWindowAccountLinks {
 // Makes the account controller for the main window's account area `page`, kept with it; the login
 // window is the controller's, created on first use.
 std::shared_ptr<AccountController> register_account_callbacks(AccountState& page, const MainWindowAccountLinks& links,
-                                                              SignInServices services, WindowHost host);
+                                                              SignInServices services, AccountWindowLinks host);
 
 // The account area's start on the main window: its controller on `page` (register_account_callbacks)
 // and the inbox of `top_bar` over `inbox_links` and `feed`.
 std::shared_ptr<AccountController> start(AccountState& page, InboxPanelsState& top_bar,
-                                         const MainWindowAccountLinks& links, SignInServices services, WindowHost host,
-                                         const inbox::InboxLinks& inbox_links, InboxFeed feed);
+                                         const MainWindowAccountLinks& links, SignInServices services,
+                                         AccountWindowLinks host, const inbox::InboxLinks& inbox_links, InboxFeed feed);
 
 // Fills `account`'s login window members and the member that shows the user in `page` and in
 // `own_profile`. The members reach the slices of `links` when they are called, so the other slices may
 // be filled before or after, and the account controller through the returned record.
-std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
-                                                      const SignedInUserLinks& links, AccountState& page,
-                                                      std::shared_ptr<profile::OwnProfile> own_profile);
+std::shared_ptr<AccountServiceLinks> install_account_services(const std::shared_ptr<AccountServices>& account,
+                                                              const SignedInUserLinks& links, AccountState& page,
+                                                              std::shared_ptr<profile::OwnProfile> own_profile);
 
 }  // namespace halvenport::account

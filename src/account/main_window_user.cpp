@@ -17,7 +17,7 @@ void MainWindowSignedInUser::show_display_name(const std::string& display_name) 
     // A friends window shown now keeps its own copy of the name; a hidden one reads it again when shown.
     const auto social = m_social.lock();
     if (!social || !social->friends_window) return;
-    if (social::FriendsWindowView* friends = social->friends_window())
+    if (social::FriendsWindowServices* friends = social->friends_window())
         friends->set_own_display_name(ui::qtext(display_name));
 }
 

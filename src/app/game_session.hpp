@@ -46,9 +46,9 @@ struct LaunchStatus {
 
 // The library page as a game session tells it what happens, on the UI thread; the library area
 // implements it over its page, which may be gone by then.
-class SessionView {
+class SessionCardServices {
 public:
-    virtual ~SessionView() = default;
+    virtual ~SessionCardServices() = default;
 
     virtual void select_game(const std::string& game_id) = 0;
     // The card follows the session only while `game_id` is the selected game; `games` says whether
@@ -94,7 +94,7 @@ struct SessionServices {
     std::function<void()> game_exited;
     std::shared_ptr<const BridgeServices> bridge;
     // The library page the session's card is on.
-    std::shared_ptr<SessionView> view;
+    std::shared_ptr<SessionCardServices> view;
     // The play time of each game, which only the game session writes.
     core::state::PlayTimeWriter play_time;
 };

@@ -13,7 +13,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-void post_catalog(const std::shared_ptr<SessionReports>& reports, std::vector<api::StoreGame> games,
+void post_catalog(const std::shared_ptr<SessionReportLinks>& reports, std::vector<api::StoreGame> games,
                   std::vector<std::string> owned) {
     base::post_to_ui([reports, games = std::move(games), owned = std::move(owned)]() mutable {
         reports->catalog_loaded(std::move(games), std::move(owned));
@@ -26,19 +26,20 @@ std::vector<std::string> owned_game_ids(const core::config::LauncherConfig& conf
 }
 
 // The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
-asio::awaitable<void> catalog_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports) {
+asio::awaitable<void> catalog_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports) {
     auto games = co_await api::fetch_store_catalog(links.api_main);
     if (!games) co_return;  // the store simply stays as it is
     post_catalog(reports, std::move(*games), links.account_record.read(owned_game_ids));
 }
 
-asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, std::shared_ptr<const Session> session) {
+asio::awaitable<void> inventory_task(std::shared_ptr<SessionReportLinks> reports,
+                                     std::shared_ptr<const Session> session) {
     auto items = co_await api::fetch_inventory(session->account_client());
     if (!items) co_return;
     // Kept and shown on the UI thread, where sign-out clears them: a late reply must not give the next
     // account this one's items or founder flag.
     post_while_current(std::move(reports), std::move(session),
-                       [items = std::move(*items)](SessionReports& shown) { shown.inventory_loaded(items); });
+                       [items = std::move(*items)](SessionReportLinks& shown) { shown.inventory_loaded(items); });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -56,21 +57,23 @@ std::optional<core::config::LauncherConfig> store_user_if_current(const SessionT
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
 // the reload quietly; the page keeps what it showed.
-asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports,
+asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
                                           std::shared_ptr<const Session> session) {
     auto user = co_await api::validate_session(session->account_client());
     if (!user) co_return;
     auto config = store_user_if_current(links, *session, *user);
     if (!config) co_return;
-    post_while_current(reports, session, [config = *config](SessionReports& shown) { shown.user_refreshed(config); });
+    post_while_current(reports, session,
+                       [config = *config](SessionReportLinks& shown) { shown.user_refreshed(config); });
     if (auto profile = co_await api::fetch_profile(session->account_client(), user->id)) {
-        post_while_current(reports, session,
-                           [profile = std::move(*profile)](SessionReports& shown) { shown.profile_loaded(profile); });
+        post_while_current(reports, session, [profile = std::move(*profile)](SessionReportLinks& shown) {
+            shown.profile_loaded(profile);
+        });
     }
     co_await inventory_task(std::move(reports), std::move(session));
 }
 
-asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports,
+asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
                                            std::shared_ptr<const Session> session) {
     auto user = co_await api::refresh_owned_games(session->account_client());
     if (!user) {
@@ -110,23 +113,23 @@ bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
                                [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
 }
 
-void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports) {
+void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports) {
     links.runtime->spawn(catalog_task(links, reports));
 }
 
-void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports) {
+void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports) {
     auto session = links.sessions->current();
     if (!session) return;
     links.runtime->spawn(profile_reload_task(links, reports, std::move(session)));
 }
 
-void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
+void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                           std::shared_ptr<const Session> session) {
     if (!session) return;
     links.runtime->spawn(inventory_task(reports, std::move(session)));
 }
 
-void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
+void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                                 std::shared_ptr<const Session> session) {
     if (!session) return;
     links.runtime->spawn(session_restore_task(links, reports, std::move(session)));

@@ -31,9 +31,9 @@ struct SessionTaskLinks {
 
 // What the session tasks report once it happened, each on the UI thread unless told otherwise;
 // the composition root shows it in the areas. Nothing is reported for a session no longer current.
-class SessionReports {
+class SessionReportLinks {
 public:
-    virtual ~SessionReports() = default;
+    virtual ~SessionReportLinks() = default;
 
     // The store catalogue, with the ids of the games the account owned once it was in.
     virtual void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) = 0;
@@ -53,20 +53,20 @@ public:
 };
 
 // The store catalogue for a signed-out start: fetched, then reported.
-void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports);
+void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports);
 
 // The profile page's reload while signed in: the account, its profile and its inventory.
-void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports);
+void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports);
 
 // The session's inventory: fetched, then cached and reported while the session is still the current
 // one.
-void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
+void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                           std::shared_ptr<const Session> session);
 
 // Validates the stored session: on success stores the user and the selection and fetches the store
 // again; on any failure signs out and drops the realtime connection. Nothing of it applies once
 // another session is current.
-void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
+void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                                 std::shared_ptr<const Session> session);
 
 // True when an item of the inventory is the founder badge (the id is compared exactly).

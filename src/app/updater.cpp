@@ -35,26 +35,26 @@ std::string download_status_text(const core::updater::Progress& progress) {
 
 // A window this updater made, with what its buttons need.
 struct Updater::Window {
-    std::shared_ptr<UpdaterView> view;
+    std::shared_ptr<UpdaterWindowLinks> view;
     core::LauncherUpdate update;
     bool from_main_window = true;
 };
 
 struct Updater::Shared {
-    UpdaterEnv env;
+    UpdaterLinks env;
     // Every window made whose window may still exist: their buttons reach this updater until then.
     std::vector<Window> windows;
     // The one updater window the UI thread keeps; released when the user leaves it or a new one opens.
-    std::shared_ptr<UpdaterView> current;
+    std::shared_ptr<UpdaterWindowLinks> current;
 
-    Window* find(const UpdaterView& view) {
+    Window* find(const UpdaterWindowLinks& view) {
         const auto found =
             std::ranges::find_if(windows, [&view](const Window& made) { return made.view.get() == &view; });
         return found == windows.end() ? nullptr : &*found;
     }
 };
 
-Updater::Updater(UpdaterEnv env) : m_shared(std::make_shared<Shared>(Shared{std::move(env), {}, {}})) {}
+Updater::Updater(UpdaterLinks env) : m_shared(std::make_shared<Shared>(Shared{std::move(env), {}, {}})) {}
 
 Updater::~Updater() = default;
 
@@ -62,12 +62,12 @@ bool Updater::updater_window_open() const {
     return m_shared->current != nullptr && m_shared->current->is_open();
 }
 
-UpdaterView* Updater::current_window() const {
+UpdaterWindowLinks* Updater::current_window() const {
     return updater_window_open() ? m_shared->current.get() : nullptr;
 }
 
 void Updater::bring_main_window_back(bool from_main_window) {
-    const UpdaterEnv& env = m_shared->env;
+    const UpdaterLinks& env = m_shared->env;
     if (!from_main_window || !env.main_window) {
         if (env.show_primary_window) env.show_primary_window();
         return;
@@ -78,7 +78,7 @@ void Updater::bring_main_window_back(bool from_main_window) {
 void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_main_window) {
     auto token = core::updater::RunToken::acquire();
     if (!token) {
-        if (UpdaterView* running = current_window()) {
+        if (UpdaterWindowLinks* running = current_window()) {
             updater_log().info({{"version", update.version}},
                                "A launcher update is already running; showing its window");
             running->raise();
@@ -92,14 +92,14 @@ void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_
     // Windows that are gone take no more clicks.
     std::erase_if(m_shared->windows, [](const Window& made) { return !made.view->is_open(); });
     auto created = m_shared->env.create_window ? m_shared->env.create_window(*this)
-                                               : std::expected<std::unique_ptr<UpdaterView>, std::string>(
+                                               : std::expected<std::unique_ptr<UpdaterWindowLinks>, std::string>(
                                                      std::unexpected(std::string("no window factory")));
     if (!created) {
         updater_log().error("Falha ao criar UpdaterWindow: {}", created.error());
         bring_main_window_back(from_main_window);
         return;
     }
-    const std::shared_ptr<UpdaterView> view = std::move(*created);
+    const std::shared_ptr<UpdaterWindowLinks> view = std::move(*created);
     view->show_update(update.version, "Atualizando o Halvenport",
                       "O launcher será reiniciado automaticamente após a instalação.");
     view->show_started("Iniciando download dos arquivos da nova versão...");
@@ -107,11 +107,11 @@ void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_
 
     start_run(std::move(*token), update, view);
     view->raise();
-    const std::shared_ptr<UpdaterView> previous = std::exchange(m_shared->current, view);
+    const std::shared_ptr<UpdaterWindowLinks> previous = std::exchange(m_shared->current, view);
     if (previous && previous != view) previous->close();
 }
 
-void Updater::open_launcher(const UpdaterView& view) {
+void Updater::open_launcher(const UpdaterWindowLinks& view) {
     if (QThread::currentThread() != m_shared->env.ui_thread) return;
     const Window* made = m_shared->find(view);
     if (made == nullptr) return;
@@ -121,7 +121,7 @@ void Updater::open_launcher(const UpdaterView& view) {
     bring_main_window_back(from_main_window);
 }
 
-void Updater::retry_update(const UpdaterView& view) {
+void Updater::retry_update(const UpdaterWindowLinks& view) {
     if (QThread::currentThread() != m_shared->env.ui_thread) return;
     const Window* made = m_shared->find(view);
     if (made == nullptr || !made->view->is_open()) return;
@@ -136,10 +136,10 @@ void Updater::retry_update(const UpdaterView& view) {
 }
 
 void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
-                        const std::shared_ptr<UpdaterView>& view) {
-    const UpdaterEnv& env = m_shared->env;
+                        const std::shared_ptr<UpdaterWindowLinks>& view) {
+    const UpdaterLinks& env = m_shared->env;
     QThread* const ui_thread = env.ui_thread;
-    const std::weak_ptr<UpdaterView> weak = view;
+    const std::weak_ptr<UpdaterWindowLinks> weak = view;
     auto on_progress = [weak, ui_thread](const core::updater::Progress& progress) {
         base::post_to_ui([weak, ui_thread, progress] {
             if (QThread::currentThread() != ui_thread) return;
@@ -150,7 +150,7 @@ void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdat
     if (env.runtime == nullptr || !env.install) return;
     env.runtime->spawn([](InstallRun install, core::updater::RunToken run, core::LauncherUpdate copy,
                           std::function<void(const core::updater::Progress&)> progress,
-                          std::weak_ptr<UpdaterView> target, QThread* thread,
+                          std::weak_ptr<UpdaterWindowLinks> target, QThread* thread,
                           std::function<void(std::string_view)> shutdown) -> asio::awaitable<void> {
         std::vector<std::string> no_extra_args;
         auto result = co_await install(std::move(run), std::move(copy), std::move(no_extra_args), std::move(progress));
@@ -213,13 +213,13 @@ struct LazyUpdater {
         if (life == nullptr) return nullptr;
         const Lifecycle::Context& context = life->context();
         const QPointer<QQuickWindow> main_qwindow = context.main_qwindow;
-        UpdaterEnv env;
+        UpdaterLinks env;
         env.ui_thread = context.ui_thread;
         env.runtime = context.runtime;
         env.main_window = main_qwindow;
         env.create_window = [main_qwindow, make = make_window](Updater& owner) {
             return make ? make(main_qwindow.data(), owner)
-                        : std::expected<std::unique_ptr<UpdaterView>, std::string>(
+                        : std::expected<std::unique_ptr<UpdaterWindowLinks>, std::string>(
                               std::unexpected(std::string("no window factory")));
         };
         env.install = [client = api::make_http_client({.low_speed_time = std::chrono::seconds(30),

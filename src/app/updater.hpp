@@ -35,9 +35,9 @@ using InstallRun = std::function<asio::awaitable<std::expected<void, api::Reques
 // The updater window as the updater drives it; its buttons call the updater that made it
 // (`Updater::open_launcher`, `Updater::retry_update`). UI thread only; once the window is gone every
 // call does nothing.
-class UpdaterView {
+class UpdaterWindowLinks {
 public:
-    virtual ~UpdaterView() = default;
+    virtual ~UpdaterWindowLinks() = default;
 
     // The header: the version being installed, the heading and the notice under the progress.
     virtual void show_update(std::string_view version, std::string_view heading, std::string_view restart_notice) = 0;
@@ -59,9 +59,10 @@ class Updater;
 // A new, hidden updater window whose buttons call `updater`; the error says why not. The updater keeps
 // each view until its window is gone and destroys the ones left when it goes, so a view may hold on
 // to `updater`.
-using UpdaterWindowFactory = std::function<std::expected<std::unique_ptr<UpdaterView>, std::string>(Updater& updater)>;
+using UpdaterWindowFactory =
+    std::function<std::expected<std::unique_ptr<UpdaterWindowLinks>, std::string>(Updater& updater)>;
 
-struct UpdaterEnv {
+struct UpdaterLinks {
     QThread* ui_thread = nullptr;
     base::Runtime* runtime = nullptr;
     // The main window that leaving an updater opened from it brings back; none: the primary window is
@@ -78,7 +79,7 @@ std::string download_status_text(const core::updater::Progress& progress);
 
 class Updater {
 public:
-    explicit Updater(UpdaterEnv env);
+    explicit Updater(UpdaterLinks env);
     ~Updater();
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
@@ -90,13 +91,13 @@ public:
     void open_updater_window(const core::LauncherUpdate& update, bool from_main_window = true);
     // An updater window is kept and shown.
     bool updater_window_open() const;
-    UpdaterView* current_window() const;
+    UpdaterWindowLinks* current_window() const;
 
     // The window's buttons, from `view`, one of the windows this updater made. "ABRIR LAUNCHER" and
     // the close button leave the window; "TENTAR NOVAMENTE" starts its run again unless another
     // run goes on. Off the UI thread: nothing.
-    void open_launcher(const UpdaterView& view);
-    void retry_update(const UpdaterView& view);
+    void open_launcher(const UpdaterWindowLinks& view);
+    void retry_update(const UpdaterWindowLinks& view);
 
     // The install without a window (the tray's, with "--silent" when `silent`); on success the
     // process is asked to quit.
@@ -105,7 +106,7 @@ public:
 
 private:
     void start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
-                   const std::shared_ptr<UpdaterView>& view);
+                   const std::shared_ptr<UpdaterWindowLinks>& view);
     void bring_main_window_back(bool from_main_window);
 
     struct Window;
@@ -114,7 +115,7 @@ private:
 };
 
 // Makes the updater window on `main_window`'s QML engine, its buttons calling `updater`.
-using UpdaterWindowMaker = std::function<std::expected<std::unique_ptr<UpdaterView>, std::string>(
+using UpdaterWindowMaker = std::function<std::expected<std::unique_ptr<UpdaterWindowLinks>, std::string>(
     QQuickWindow* main_window, Updater& updater)>;
 
 // Fills the self-update members of `update`: the check against the built-in address, the background

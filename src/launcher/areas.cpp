@@ -36,10 +36,10 @@ void start_frame(const AreaStart& start) {
 void start_account(const AreaStart& start) {
     launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
-    start.areas.account->controller =
-        account::start(win.account(), win.top_bar(), {start.session_open, start.session_tasks, start.config},
-                       {svc.account, svc.library, svc.inbox, start.session_reports, svc.social},
-                       account::desktop_window_host(&start.main_window.window()), start.inbox, start.areas.inbox);
+    start.areas.account->controller = account::start(
+        win.account(), win.top_bar(), {start.session_open, start.session_tasks, start.config},
+        {svc.account, svc.library, svc.inbox, start.session_reports, svc.social},
+        account::desktop_account_window_links(&start.main_window.window()), start.inbox, start.areas.inbox);
 }
 
 void start_store(const AreaStart& start) {
@@ -81,15 +81,15 @@ void start_social(const AreaStart& start) {
     launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
     const InstalledAreas& areas = start.areas;
-    auto library_focus = library::make_library_page_focus(win.library());
+    auto library_focus = library::make_library_join_services(win.library());
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
     ui::keep_with(win,
                   make_friends_controller(win, *areas.social_links, start.game_session, svc, start.toasts,
-                                          social::desktop_friends_window_host(qmlEngine(&start.main_window.window())),
+                                          social::desktop_friends_window_links(qmlEngine(&start.main_window.window())),
                                           areas.social_windows, areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, start.toasts, social::desktop_chat_window_host(qmlEngine(&start.main_window.window())),
+        *areas.social_links, start.toasts, social::desktop_chat_window_links(qmlEngine(&start.main_window.window())),
         areas.social_windows, areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));

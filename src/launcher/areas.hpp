@@ -33,7 +33,7 @@ struct SocialWindows;
 }  // namespace halvenport::social
 
 namespace halvenport::account {
-struct AccountMade;
+struct AccountServiceLinks;
 class SignedInUser;
 }  // namespace halvenport::account
 
@@ -42,15 +42,15 @@ struct JoinTarget;
 }
 
 namespace halvenport::library {
-class LibraryMade;
+class LibraryServiceLinks;
 }
 
 namespace halvenport::store {
-struct StoreMade;
+struct StoreServiceLinks;
 }
 
 namespace halvenport::system {
-struct UpdateCommandsMade;
+struct UpdateServiceLinks;
 }
 
 namespace halvenport::launcher {
@@ -69,14 +69,14 @@ struct InstalledAreas {
     // What the social slice's members and the realtime messages read; filled once the session source
     // exists (social_links).
     std::shared_ptr<social::SocialLinks> social_links;
-    std::shared_ptr<account::AccountMade> account;
+    std::shared_ptr<account::AccountServiceLinks> account;
     // The signed-in user as the main window shows it, which the profile and social areas change.
     std::shared_ptr<account::SignedInUser> signed_in_user;
-    std::shared_ptr<library::LibraryMade> library;
-    std::shared_ptr<store::StoreMade> store;
+    std::shared_ptr<library::LibraryServiceLinks> library;
+    std::shared_ptr<store::StoreServiceLinks> store;
     // The library page where joining a friend's game tells that the game is missing.
     std::shared_ptr<social::invite_join::JoinTarget> invite_join;
-    std::shared_ptr<system::UpdateCommandsMade> update_commands;
+    std::shared_ptr<system::UpdateServiceLinks> update_commands;
     // The signed-in user's notifications and platform notices, which the top bar shows.
     account::InboxFeed inbox;
 };
@@ -92,7 +92,7 @@ struct AreaStart {
     std::shared_ptr<const core::state::ConfigFile> config;
     std::shared_ptr<SessionSource> sessions;
     api::Clients clients;
-    std::shared_ptr<SessionReports> session_reports;
+    std::shared_ptr<SessionReportLinks> session_reports;
     SessionTaskLinks session_tasks;
     account::SessionOpenLinks session_open;
     account::inbox::InboxLinks inbox;

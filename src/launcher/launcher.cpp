@@ -144,7 +144,7 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
     launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
-    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
+    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowLinks host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account) {
     auto controller = social::FriendsController::create(

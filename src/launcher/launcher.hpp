@@ -34,7 +34,7 @@ class Tray;
 
 namespace halvenport::social {
 class FriendsController;
-struct FriendsWindowHost;
+struct FriendsWindowLinks;
 struct GameLinks;
 class PresenceController;
 struct SocialLinks;
@@ -77,7 +77,7 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
 // the conversations it shares; it serves `services`' friends members and tells through `toasts`.
 std::shared_ptr<social::FriendsController> make_friends_controller(
     launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
-    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
+    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowLinks host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account);
 

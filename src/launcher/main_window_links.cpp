@@ -42,10 +42,10 @@ namespace {
 constexpr int kStorePage = 0;
 
 // The rest of the launcher as the library page reaches it: the main window's pages and today's slices.
-class WindowLibraryHost final : public library::LibraryHost {
+class WindowLibraryPageLinks final : public library::LibraryPageLinks {
 public:
-    WindowLibraryHost(launcher::MainWindowState& win, game_session::GameSessionLinks links,
-                      std::weak_ptr<const GameServices> game, std::weak_ptr<const UpdateServices> update)
+    WindowLibraryPageLinks(launcher::MainWindowState& win, game_session::GameSessionLinks links,
+                           std::weak_ptr<const GameServices> game, std::weak_ptr<const UpdateServices> update)
         : m_win(&win), m_links(std::move(links)), m_game(std::move(game)), m_update(std::move(update)) {}
 
     void launch_game(const GameSessionRequest& request) override {
@@ -82,7 +82,7 @@ private:
 };
 
 // The account area as the store sees it: the main window's account.
-class WindowAccount final : public account::AccountView {
+class WindowAccount final : public account::AccountStoreServices {
 public:
     WindowAccount(launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account,
                   core::state::AccountRecordWriter record, std::shared_ptr<const SessionSource> sessions)
@@ -109,7 +109,7 @@ private:
 };
 
 // The library and the window's image loader as the store sees them.
-class WindowLibrary final : public library::LibraryRefresh {
+class WindowLibrary final : public library::LibraryStoreServices {
 public:
     WindowLibrary(launcher::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(&win), m_library(std::move(library)) {}
@@ -176,7 +176,7 @@ private:
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
-class WindowPresence final : public social::PresenceView {
+class WindowPresence final : public social::PresenceWindowLinks {
 public:
     explicit WindowPresence(launcher::MainWindowState& win) : m_win(&win) {}
 
@@ -202,11 +202,11 @@ system::LibraryFolders& main_window_library(launcher::MainWindowState& win,
 
 }  // namespace
 
-std::shared_ptr<social::PresenceView> main_window_presence(launcher::MainWindowState& win) {
+std::shared_ptr<social::PresenceWindowLinks> main_window_presence(launcher::MainWindowState& win) {
     return std::make_shared<WindowPresence>(win);
 }
 
-library::GameSettingsHost game_settings_host(launcher::MainWindowState& win) {
+library::GameSettingsMainWindowLinks game_settings_main_window_links(launcher::MainWindowState& win) {
     const QPointer<launcher::MainWindowState> window(&win);
     return {
         .engine = [window]() -> QQmlEngine* { return window.isNull() ? nullptr : window_engine(*window); },
@@ -226,7 +226,7 @@ library::GameSettingsHost game_settings_host(launcher::MainWindowState& win) {
 }
 
 void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& root,
-                                library::LibraryMade& made, const std::shared_ptr<const GameServices>& game,
+                                library::LibraryServiceLinks& made, const std::shared_ptr<const GameServices>& game,
                                 const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault) {
@@ -245,8 +245,8 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
     links.toasts = std::move(toasts);
-    links.host = std::make_shared<WindowLibraryHost>(win, games, game, update);
-    links.properties = game_settings_host(win);
+    links.host = std::make_shared<WindowLibraryPageLinks>(win, games, game, update);
+    links.properties = game_settings_main_window_links(win);
     links.vault = &vault;
     auto controller = library::make_library_controller(win.library(), win.downloads(), std::move(links), made);
     win.top_bar().on_start_launcher_update().set_handler(
@@ -256,7 +256,8 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
     ui::keep_with(win, std::move(controller));
 }
 
-void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowLinks& root, store::StoreMade& made,
+void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowLinks& root,
+                              store::StoreServiceLinks& made,
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
@@ -324,7 +325,7 @@ void register_system_info_callbacks(launcher::MainWindowState& win, base::Runtim
     ui::keep_with(win, std::move(controller));
 }
 
-std::shared_ptr<system::UpdateCommandsMade> install_system_services(launcher::MainWindowState& main_window,
+std::shared_ptr<system::UpdateServiceLinks> install_system_services(launcher::MainWindowState& main_window,
                                                                     const LauncherServices& services) {
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
@@ -364,7 +365,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(launcher::Ma
 }
 
 void register_about_window_callbacks(launcher::MainWindowState& win, const AboutWindowLinks& links,
-                                     const LauncherServices& services, system::UpdateCommandsMade& commands,
+                                     const LauncherServices& services, system::UpdateServiceLinks& commands,
                                      std::shared_ptr<ui::Toasts> toasts) {
     auto made = std::make_shared<system::LauncherUpdateCommands>(
         win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), links.pending_update, links.runtime,

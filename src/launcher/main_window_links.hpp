@@ -28,15 +28,15 @@ class FileChooser;
 }  // namespace halvenport::ui
 
 namespace halvenport::library {
-class LibraryMade;
+class LibraryServiceLinks;
 }
 
 namespace halvenport::store {
-struct StoreMade;
+struct StoreServiceLinks;
 }
 
 namespace halvenport::system {
-struct UpdateCommandsMade;
+struct UpdateServiceLinks;
 }
 
 namespace halvenport::launcher {
@@ -73,11 +73,11 @@ struct AboutWindowLinks {
 
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
 // nothing once the window is gone.
-std::shared_ptr<social::PresenceView> main_window_presence(launcher::MainWindowState& win);
+std::shared_ptr<social::PresenceWindowLinks> main_window_presence(launcher::MainWindowState& win);
 
 // What the game properties windows reach of `win`: its engine, its library page and its raising; the
 // library controller adds its branch switches.
-library::GameSettingsHost game_settings_host(launcher::MainWindowState& win);
+library::GameSettingsMainWindowLinks game_settings_main_window_links(launcher::MainWindowState& win);
 
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
@@ -85,7 +85,7 @@ library::GameSettingsHost game_settings_host(launcher::MainWindowState& win);
 // `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
 // update buttons reach the controller.
 void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& links,
-                                library::LibraryMade& made, const std::shared_ptr<const GameServices>& game,
+                                library::LibraryServiceLinks& made, const std::shared_ptr<const GameServices>& game,
                                 const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault = core::secrets::process_vault());
@@ -93,7 +93,8 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
 // `toasts`, and the web app's pages open through `open_web_app_page`.
-void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowLinks& links, store::StoreMade& made,
+void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowLinks& links,
+                              store::StoreServiceLinks& made,
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
@@ -117,14 +118,14 @@ void register_system_info_callbacks(launcher::MainWindowState& win, base::Runtim
 
 // Fills the update slice's members that open the setup wizard on `main_window` and run the update
 // commands; they reach the other slices through `services`, and the commands through the returned record.
-std::shared_ptr<system::UpdateCommandsMade> install_system_services(launcher::MainWindowState& main_window,
+std::shared_ptr<system::UpdateServiceLinks> install_system_services(launcher::MainWindowState& main_window,
                                                                     const LauncherServices& services);
 
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
 // and the About window's controller, kept with the window; the commands tell their answers through
 // `toasts`.
 void register_about_window_callbacks(launcher::MainWindowState& win, const AboutWindowLinks& links,
-                                     const LauncherServices& services, system::UpdateCommandsMade& commands,
+                                     const LauncherServices& services, system::UpdateServiceLinks& commands,
                                      std::shared_ptr<ui::Toasts> toasts);
 
 }  // namespace halvenport::launcher

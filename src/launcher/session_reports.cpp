@@ -16,10 +16,10 @@ namespace halvenport::launcher {
 
 namespace {
 
-class MainWindowSessionReports final : public SessionReports {
+class MainWindowSessionReportLinks final : public SessionReportLinks {
 public:
-    MainWindowSessionReports(launcher::MainWindowState& win, const LauncherServices& services,
-                             std::shared_ptr<const store::StoreMade> store)
+    MainWindowSessionReportLinks(launcher::MainWindowState& win, const LauncherServices& services,
+                                 std::shared_ptr<const store::StoreServiceLinks> store)
         : m_profile(&win.profile()),
           m_account(services.account),
           m_library(services.library),
@@ -74,14 +74,15 @@ private:
     std::shared_ptr<const social::SocialServices> m_social;
     std::weak_ptr<const profile::AvatarServices> m_avatar;
     std::shared_ptr<const profile::InventoryServices> m_inventory;
-    std::shared_ptr<const store::StoreMade> m_store;
+    std::shared_ptr<const store::StoreServiceLinks> m_store;
 };
 
 }  // namespace
 
-std::shared_ptr<SessionReports> make_session_reports(launcher::MainWindowState& win, const LauncherServices& services,
-                                                     std::shared_ptr<const store::StoreMade> store) {
-    return std::make_shared<MainWindowSessionReports>(win, services, std::move(store));
+std::shared_ptr<SessionReportLinks> make_session_reports(launcher::MainWindowState& win,
+                                                         const LauncherServices& services,
+                                                         std::shared_ptr<const store::StoreServiceLinks> store) {
+    return std::make_shared<MainWindowSessionReportLinks>(win, services, std::move(store));
 }
 
 }  // namespace halvenport::launcher

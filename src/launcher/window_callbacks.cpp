@@ -69,7 +69,7 @@ std::string logs_folder() {
 }
 
 // The window-system members left empty act on the window the state is attached to.
-void fill_window_defaults(WindowDeps& deps, QPointer<launcher::MainWindowState> weak) {
+void fill_window_defaults(WindowFrameLinks& deps, QPointer<launcher::MainWindowState> weak) {
     auto qwindow = [weak]() -> QQuickWindow* { return weak.isNull() ? nullptr : weak->window(); };
     if (!deps.hide_window)
         deps.hide_window = [qwindow] {
@@ -176,11 +176,11 @@ bool tick_toast_countdown(launcher::MainWindowState& win) {
     return true;
 }
 
-void register_window_callbacks(launcher::MainWindowState& win, WindowDeps deps) {
+void register_window_callbacks(launcher::MainWindowState& win, WindowFrameLinks deps) {
     const QPointer<launcher::MainWindowState> weak = &win;
     QThread* const ui_thread = deps.ui_thread;
     fill_window_defaults(deps, weak);
-    auto shared = std::make_shared<const WindowDeps>(std::move(deps));
+    auto shared = std::make_shared<const WindowFrameLinks>(std::move(deps));
 
     win.on_close_main_window().set_handler(on_window(weak, ui_thread, [shared](launcher::MainWindowState&) {
         shared->hide_window();
@@ -250,7 +250,7 @@ void register_window_callbacks(launcher::MainWindowState& win, WindowDeps deps) 
 
 void register_main_window_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links,
                                     MainWindowServices services) {
-    WindowDeps deps;
+    WindowFrameLinks deps;
     deps.ui_thread = links.ui_thread;
     deps.on_main_window_closed = [] {
         if (Lifecycle* life = lifecycle()) life->on_main_window_closed();

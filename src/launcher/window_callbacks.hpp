@@ -55,7 +55,7 @@ private:
 bool tick_toast_countdown(launcher::MainWindowState& win);
 
 // What the callbacks need from the rest of the launcher, so tests can stand in for each part.
-struct WindowDeps {
+struct WindowFrameLinks {
     QThread* ui_thread = nullptr;
     Clock now = [] { return std::chrono::steady_clock::now(); };
 
@@ -83,7 +83,7 @@ struct WindowDeps {
 
 // Connects the window-wide callbacks of `win` and its toast countdown (a timer owned by the window that
 // runs only while a toast is shown). Window-system members of `deps` left empty act on `win`'s attached window.
-void register_window_callbacks(launcher::MainWindowState& win, WindowDeps deps);
+void register_window_callbacks(launcher::MainWindowState& win, WindowFrameLinks deps);
 
 // What the main window's own callbacks run with: the UI thread they act on, and the session tasks the
 // page reloads start (whose runtime opens addresses and whose sessions sign the web pages in).
@@ -98,7 +98,7 @@ struct MainWindowServices {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const library::LibraryServices> library;
     std::shared_ptr<const BridgeServices> bridge;
-    std::shared_ptr<SessionReports> session_reports;
+    std::shared_ptr<SessionReportLinks> session_reports;
     std::shared_ptr<const social::SocialServices> social;
     // Holds the pending invitation the toast's expiry drops.
     std::shared_ptr<social::SocialAccount> social_account;

@@ -70,7 +70,8 @@ const QString kSizePending = QStringLiteral("Calculando...");
 class GameWindow : public std::enable_shared_from_this<GameWindow> {
 public:
     GameWindow(std::string game_id, GameSettingsWindowState* window, LibraryState* library,
-               std::shared_ptr<const GameSettingsHost> host, GameSettingsLinks links, core::secrets::Vault* vault)
+               std::shared_ptr<const GameSettingsMainWindowLinks> host, GameSettingsLinks links,
+               core::secrets::Vault* vault)
         : m_game_id(std::move(game_id)),
           m_thread(QThread::currentThread()),
           m_window(window),
@@ -123,7 +124,7 @@ private:
     QThread* m_thread;
     QPointer<GameSettingsWindowState> m_window;
     QPointer<LibraryState> m_library;
-    std::shared_ptr<const GameSettingsHost> m_host;
+    std::shared_ptr<const GameSettingsMainWindowLinks> m_host;
     GameSettingsLinks m_links;
     core::secrets::Vault* m_vault;
     std::shared_ptr<Showing> m_showing = std::make_shared<Showing>();
@@ -547,10 +548,10 @@ void GameWindow::apply_branch_change(const std::string& name) {
 // ---------------------------------------------------------------------------------------------------
 // The controller
 
-GameSettingsController::GameSettingsController(LibraryState& library, GameSettingsHost host, GameSettingsLinks links,
-                                               core::secrets::Vault& vault)
+GameSettingsController::GameSettingsController(LibraryState& library, GameSettingsMainWindowLinks host,
+                                               GameSettingsLinks links, core::secrets::Vault& vault)
     : m_library(library),
-      m_host(std::make_shared<const GameSettingsHost>(std::move(host))),
+      m_host(std::make_shared<const GameSettingsMainWindowLinks>(std::move(host))),
       m_links(std::move(links)),
       m_vault(vault) {}
 

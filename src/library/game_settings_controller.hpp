@@ -34,7 +34,7 @@ class GameWindow;
 class LibraryState;
 
 // What the properties windows reach of the main window they belong to.
-struct GameSettingsHost {
+struct GameSettingsMainWindowLinks {
     // The engine the windows are made in; null while there is none.
     std::function<QQmlEngine*()> engine;
     // Shows the library page with its reloads.
@@ -68,7 +68,7 @@ struct GameSettingsLinks {
 class GameSettingsController {
 public:
     // `vault` keeps the beta access codes.
-    GameSettingsController(LibraryState& library, GameSettingsHost host, GameSettingsLinks links,
+    GameSettingsController(LibraryState& library, GameSettingsMainWindowLinks host, GameSettingsLinks links,
                            core::secrets::Vault& vault);
     // Destroys the windows it made (before the QML engine that holds them goes).
     ~GameSettingsController();
@@ -91,7 +91,7 @@ private:
     std::shared_ptr<GameWindow> find_usable(const std::string& game_id) const;
 
     LibraryState& m_library;
-    std::shared_ptr<const GameSettingsHost> m_host;
+    std::shared_ptr<const GameSettingsMainWindowLinks> m_host;
     GameSettingsLinks m_links;
     core::secrets::Vault& m_vault;
     // Game id -> window. Each window's state object owns its entry, so everything an entry holds goes

@@ -463,7 +463,7 @@ void LibraryController::apply_launcher_update() {
 
 GameSettingsController& LibraryController::properties() {
     if (!m_properties) {
-        GameSettingsHost host = m_links.properties;
+        GameSettingsMainWindowLinks host = m_links.properties;
         host.branch_changed = [weak = weak_from_this()](const std::string& game_id) {
             if (auto self = weak.lock()) self->branch_changed(game_id);
         };

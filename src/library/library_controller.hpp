@@ -62,9 +62,9 @@ enum class InstallState : int {
 };
 
 // What the library page reaches outside its area; the composition root implements it.
-class LibraryHost {
+class LibraryPageLinks {
 public:
-    virtual ~LibraryHost() = default;
+    virtual ~LibraryPageLinks() = default;
 
     // Starts an installed game (the game session).
     virtual void launch_game(const GameSessionRequest& request) = 0;
@@ -110,10 +110,10 @@ struct LibraryLinks {
     ui::ImageLoader* images = nullptr;
     // Its toasts; none are shown without them.
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<LibraryHost> host;
+    std::shared_ptr<LibraryPageLinks> host;
     // What the game properties windows reach of the main window; their branch switches come back to the
     // controller.
-    GameSettingsHost properties;
+    GameSettingsMainWindowLinks properties;
     // Keeps the beta access codes the properties windows take.
     core::secrets::Vault* vault = &core::secrets::process_vault();
 };

@@ -11,7 +11,7 @@ namespace halvenport::library {
 
 namespace {
 
-class PageFocus final : public LibraryPageFocus {
+class PageFocus final : public LibraryJoinServices {
 public:
     explicit PageFocus(LibraryState& library) : m_library(&library) {}
 
@@ -30,28 +30,28 @@ private:
 
 }  // namespace
 
-std::shared_ptr<LibraryController> LibraryMade::controller() const {
+std::shared_ptr<LibraryController> LibraryServiceLinks::controller() const {
     return m_controller.lock();
 }
 
-void LibraryMade::made(const std::shared_ptr<LibraryController>& controller) {
+void LibraryServiceLinks::made(const std::shared_ptr<LibraryController>& controller) {
     m_controller = controller;
 }
 
 std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
-                                                           LibraryLinks links, LibraryMade& made) {
+                                                           LibraryLinks links, LibraryServiceLinks& made) {
     auto controller = std::make_shared<LibraryController>(library, downloads, std::move(links));
     controller->connect();
     made.made(controller);
     return controller;
 }
 
-std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library) {
+std::shared_ptr<LibraryJoinServices> make_library_join_services(LibraryState& library) {
     return std::make_shared<PageFocus>(library);
 }
 
-std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library) {
-    auto made = std::make_shared<LibraryMade>();
+std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibraryServices& library) {
+    auto made = std::make_shared<LibraryServiceLinks>();
     if (!library.content_activity) library.content_activity = std::make_shared<core::ContentActivity>();
     made->content_activity = library.content_activity;
     library.build_library_model = [made] {

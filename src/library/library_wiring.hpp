@@ -3,7 +3,7 @@
 // The library area in today's service slices: the slice's members reach the library controller that
 // the composition root makes on the main window's library and downloads pages.
 
-#include "library/interface/library_page_focus.hpp"
+#include "library/interface/library_join_services.hpp"
 #include "library/interface/library_services.hpp"
 #include "library/library_controller.hpp"
 
@@ -15,7 +15,7 @@ class DownloadsState;
 class LibraryState;
 
 // The library controller made last, which the slice's members reach.
-class LibraryMade {
+class LibraryServiceLinks {
 public:
     // The controller, or null (none made yet, or its window is gone).
     std::shared_ptr<LibraryController> controller() const;
@@ -32,13 +32,13 @@ private:
 // Makes the library controller on the library and downloads pages with `links`, connected to them, and
 // records it in `made`; whoever holds the pages keeps it.
 std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
-                                                           LibraryLinks links, LibraryMade& made);
+                                                           LibraryLinks links, LibraryServiceLinks& made);
 
 // The library page as joining a friend's game sees it; it holds the page weakly.
-std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library);
+std::shared_ptr<LibraryJoinServices> make_library_join_services(LibraryState& library);
 
 // Fills the library slice's members, the record of the content work made once and kept across calls.
 // Returns where they find the controller the composition root makes.
-std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library);
+std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibraryServices& library);
 
 }  // namespace halvenport::library

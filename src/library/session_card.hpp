@@ -14,7 +14,7 @@ namespace halvenport::library {
 class LibraryState;
 
 // Over the library page; does nothing once the page is gone. UI thread only.
-class SessionCard final : public game_session::SessionView {
+class SessionCard final : public game_session::SessionCardServices {
 public:
     explicit SessionCard(LibraryState& library);
 

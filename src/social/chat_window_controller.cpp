@@ -43,7 +43,7 @@ void queue_typing(const SessionSource& sessions, const QString& peer, bool typin
 }  // namespace
 
 // What the realtime handler changes in the shown window.
-class ChatWindowController::StateView final : public social::ChatWindowView {
+class ChatWindowController::StateView final : public social::ChatWindowServices {
 public:
     StateView(ChatWindowState& state, QString username) : m_state(&state), m_username(std::move(username)) {}
     QString peer_id() const override { return m_state ? m_state->friend_user_id() : QString(); }
@@ -66,8 +66,8 @@ private:
     QString m_username;
 };
 
-ChatWindowHost desktop_chat_window_host(QQmlEngine* engine) {
-    ChatWindowHost host;
+ChatWindowLinks desktop_chat_window_links(QQmlEngine* engine) {
+    ChatWindowLinks host;
     host.create = [engine](std::string& error) -> ChatWindowState* {
         auto state = ui::create_state_window<ChatWindowState>(
             engine, QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"));
@@ -87,7 +87,7 @@ ChatWindowHost desktop_chat_window_host(QQmlEngine* engine) {
     return host;
 }
 
-ChatWindowController::ChatWindowController(SocialLinks links, std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
+ChatWindowController::ChatWindowController(SocialLinks links, std::shared_ptr<ui::Toasts> toasts, ChatWindowLinks host,
                                            std::shared_ptr<SocialWindows> windows,
                                            std::shared_ptr<Conversations> conversations,
                                            std::shared_ptr<SocialAccount> account, ui::UiTimer after)
@@ -103,7 +103,7 @@ ChatWindowController::~ChatWindowController() {
     unbind();
 }
 
-social::ChatWindowView* ChatWindowController::view() const {
+social::ChatWindowServices* ChatWindowController::view() const {
     return m_shown ? m_view.get() : nullptr;
 }
 
@@ -225,7 +225,7 @@ void serve_chat_window(social::SocialServices& social, const std::shared_ptr<Cha
     social.open_chat_window = [weak = std::weak_ptr(controller)](const std::string& user_id) {
         if (auto held = weak.lock()) held->open(user_id);
     };
-    social.chat_window = [weak = std::weak_ptr(controller)]() -> social::ChatWindowView* {
+    social.chat_window = [weak = std::weak_ptr(controller)]() -> social::ChatWindowServices* {
         auto held = weak.lock();
         return held ? held->view() : nullptr;
     };

@@ -26,7 +26,7 @@ namespace halvenport::social {
 class ChatWindowState;
 
 // How the chat window is made, shown and hidden; tests stand in for the window system.
-struct ChatWindowHost {
+struct ChatWindowLinks {
     // The window's state with its window; nullptr, with the error, when it cannot be made.
     std::function<ChatWindowState*(std::string& error)> create;
     // Takes the window out of the minimised state and shows it.
@@ -36,7 +36,7 @@ struct ChatWindowHost {
 };
 
 // The QML window in the main window's engine.
-ChatWindowHost desktop_chat_window_host(QQmlEngine* engine);
+ChatWindowLinks desktop_chat_window_links(QQmlEngine* engine);
 
 // Owns the chat window: made on first use, kept in `windows` (which the quit path hides), filled for
 // each friend it is opened for and showing (and so reading) that friend's conversation of
@@ -44,7 +44,7 @@ ChatWindowHost desktop_chat_window_host(QQmlEngine* engine);
 // scrolls. UI thread only.
 class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
 public:
-    ChatWindowController(SocialLinks links, std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
+    ChatWindowController(SocialLinks links, std::shared_ptr<ui::Toasts> toasts, ChatWindowLinks host,
                          std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
                          std::shared_ptr<SocialAccount> account, ui::UiTimer after = ui::qt_ui_timer());
     ~ChatWindowController();
@@ -58,7 +58,7 @@ public:
     ChatWindowState* shown() const { return m_shown.data(); }
 
     // What the realtime handler changes in the shown window, else null.
-    social::ChatWindowView* view() const;
+    social::ChatWindowServices* view() const;
 
 private:
     class StateView;
@@ -78,7 +78,7 @@ private:
 
     SocialLinks m_links;
     std::shared_ptr<ui::Toasts> m_toasts;
-    ChatWindowHost m_host;
+    ChatWindowLinks m_host;
     std::shared_ptr<SocialWindows> m_windows;
     std::shared_ptr<Conversations> m_conversations;
     std::shared_ptr<SocialAccount> m_account;

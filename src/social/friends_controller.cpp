@@ -229,7 +229,7 @@ void copy_code_into(const SocialLinks& links,
 }  // namespace
 
 // What the friends window shows through the realtime handler.
-class FriendsController::StateView final : public social::FriendsWindowView {
+class FriendsController::StateView final : public social::FriendsWindowServices {
 public:
     explicit StateView(FriendsWindowState& state) : m_state(&state) {}
     QList<social::FriendItem> rows() const override {
@@ -282,8 +282,8 @@ void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::sha
     links.runtime->spawn(sync_friends(links, std::move(target), turn, std::move(session)));
 }
 
-FriendsWindowHost desktop_friends_window_host(QQmlEngine* engine) {
-    FriendsWindowHost host;
+FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine) {
+    FriendsWindowLinks host;
     host.create = [engine](std::string& error) -> FriendsWindowState* {
         auto state = ui::create_state_window<FriendsWindowState>(
             engine, QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"));
@@ -307,7 +307,7 @@ FriendsWindowHost desktop_friends_window_host(QQmlEngine* engine) {
 std::shared_ptr<FriendsController> FriendsController::create(SocialLinks links, FriendsState& panel,
                                                              std::shared_ptr<ui::Toasts> toasts,
                                                              std::shared_ptr<MainWindowLinks> window_links,
-                                                             FriendsServices services, FriendsWindowHost host,
+                                                             FriendsServices services, FriendsWindowLinks host,
                                                              std::shared_ptr<SocialWindows> windows,
                                                              std::shared_ptr<Conversations> conversations,
                                                              std::shared_ptr<SocialAccount> account) {
@@ -320,7 +320,7 @@ std::shared_ptr<FriendsController> FriendsController::create(SocialLinks links, 
 
 FriendsController::FriendsController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
                                      std::shared_ptr<MainWindowLinks> window_links, FriendsServices services,
-                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
+                                     FriendsWindowLinks host, std::shared_ptr<SocialWindows> windows,
                                      std::shared_ptr<Conversations> conversations,
                                      std::shared_ptr<SocialAccount> account)
     : m_links(std::move(links)),
@@ -339,7 +339,7 @@ FriendsWindowState* FriendsController::friends_window() const {
     return m_windows->friends_window.data();
 }
 
-social::FriendsWindowView* FriendsController::view() const {
+social::FriendsWindowServices* FriendsController::view() const {
     return m_shown ? m_view.get() : nullptr;
 }
 
@@ -625,7 +625,7 @@ void FriendsController::join_friend_game_session(const std::string& friend_user_
 
 void serve_friends(social::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {
     const std::weak_ptr<FriendsController> weak = controller;
-    social.friends_window = [weak]() -> social::FriendsWindowView* {
+    social.friends_window = [weak]() -> social::FriendsWindowServices* {
         const auto held = weak.lock();
         return held ? held->view() : nullptr;
     };

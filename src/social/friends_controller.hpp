@@ -54,7 +54,7 @@ std::string friend_code_text(const api::AuthUserInfo& user);
 void copy_to_clipboard(std::string_view text);
 
 // How the friends window is made, shown and hidden; tests stand in for the window system.
-struct FriendsWindowHost {
+struct FriendsWindowLinks {
     // The window's state with its window; nullptr, with the error, when it cannot be made.
     std::function<FriendsWindowState*(std::string& error)> create;
     std::function<void(FriendsWindowState&)> show;
@@ -65,7 +65,7 @@ struct FriendsWindowHost {
 };
 
 // The QML window in the main window's engine, and the lifecycle's restore.
-FriendsWindowHost desktop_friends_window_host(QQmlEngine* engine);
+FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine);
 
 // What the friends controller calls in the other areas.
 struct FriendsServices {
@@ -86,13 +86,13 @@ public:
     static std::shared_ptr<FriendsController> create(SocialLinks links, FriendsState& panel,
                                                      std::shared_ptr<ui::Toasts> toasts,
                                                      std::shared_ptr<MainWindowLinks> window_links,
-                                                     FriendsServices services, FriendsWindowHost host,
+                                                     FriendsServices services, FriendsWindowLinks host,
                                                      std::shared_ptr<SocialWindows> windows,
                                                      std::shared_ptr<Conversations> conversations,
                                                      std::shared_ptr<SocialAccount> account);
     // Use create(): the panel is connected once the controller is shared.
     FriendsController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                      std::shared_ptr<MainWindowLinks> window_links, FriendsServices services, FriendsWindowHost host,
+                      std::shared_ptr<MainWindowLinks> window_links, FriendsServices services, FriendsWindowLinks host,
                       std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
                       std::shared_ptr<SocialAccount> account);
     ~FriendsController();
@@ -107,7 +107,7 @@ public:
     // The friends window while it is shown, else null.
     FriendsWindowState* shown() const { return m_shown.data(); }
     // What the realtime handler changes in the shown window, else null.
-    social::FriendsWindowView* view() const;
+    social::FriendsWindowServices* view() const;
 
     // Marks the shown friends window as hosting a world (UI thread; elsewhere nothing).
     void mark_shown_window_hosting();
@@ -165,7 +165,7 @@ private:
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<MainWindowLinks> m_window_links;
     FriendsServices m_services;
-    FriendsWindowHost m_host;
+    FriendsWindowLinks m_host;
     std::shared_ptr<SocialWindows> m_windows;
     // The panel's conversations, shared with the chat window and the realtime messages; the friends
     // window shows their unread counts.

@@ -17,7 +17,7 @@ constexpr std::string_view kP2pPrefix = "p2p:";
 
 // Connects to the friend through the bridge, then starts the game towards the local address.
 // Selects a joined game on the library page it was accepted on, while that page exists.
-std::function<void(const std::string&)> selecting_on(const std::shared_ptr<library::LibraryPageFocus>& library) {
+std::function<void(const std::string&)> selecting_on(const std::shared_ptr<library::LibraryJoinServices>& library) {
     return [library](const std::string& game_id) { library->select_game(game_id); };
 }
 
@@ -49,7 +49,7 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
     return std::string(connect_string);
 }
 
-void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library, const SocialLinks& links,
+void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
                        const JoinServices& services, const PendingGameInvite& invite) {
     const auto dir = links.config->read(
         [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, invite.game_id); });

@@ -4,7 +4,7 @@
 // at a network address, or through a peer-to-peer session the network bridge maps to a local address.
 
 #include "app/services.hpp"
-#include "library/interface/library_page_focus.hpp"
+#include "library/interface/library_join_services.hpp"
 #include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 
@@ -28,14 +28,14 @@ struct JoinServices {
 
 // Joins the game of an accepted invitation, already taken out of the pending slot, and selects it on
 // `library`; a game that is not installed is told on its status line. On the UI thread.
-void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library, const SocialLinks& links,
+void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
                        const JoinServices& services, const PendingGameInvite& invite);
 
 // The library page that joining tells a missing game on, the links and the game session's calls, which
 // the composition root gives once the main window and the session source exist; until then a missing
 // game is not joined and not told.
 struct JoinTarget {
-    std::weak_ptr<library::LibraryPageFocus> library;
+    std::weak_ptr<library::LibraryJoinServices> library;
     SocialLinks links;
     GameLinks game_session;
 };

@@ -38,7 +38,7 @@ core::ws::SetPresence effective_presence(const std::string& chosen, bool offline
     return core::presence_line(chosen, offline, game);
 }
 
-PresenceController::PresenceController(PresenceLinks links, std::shared_ptr<PresenceView> view,
+PresenceController::PresenceController(PresenceLinks links, std::shared_ptr<PresenceWindowLinks> view,
                                        std::shared_ptr<ui::Toasts> toasts)
     : m_links(std::move(links)),
       m_view(std::move(view)),
@@ -69,7 +69,7 @@ void PresenceController::sync() const {
     });
     if (!m_links.social) return;
     base::post_to_ui([social = m_links.social, effective = line.status, chosen, hosting] {
-        if (social::FriendsWindowView* friends = social->friends_window())
+        if (social::FriendsWindowServices* friends = social->friends_window())
             friends->set_own_presence(qtext(effective), qtext(chosen), hosting);
     });
 }

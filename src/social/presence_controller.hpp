@@ -24,9 +24,9 @@ namespace halvenport::social {
 // Where the main window shows the user's presence: the effective and chosen status keys, and whether a
 // world is hosted. The composition root implements it over the main window's pages, which may be gone
 // by then. UI thread.
-class PresenceView {
+class PresenceWindowLinks {
 public:
-    virtual ~PresenceView() = default;
+    virtual ~PresenceWindowLinks() = default;
 
     virtual void show_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
 };
@@ -56,7 +56,8 @@ core::ws::SetPresence effective_presence(const std::string& chosen, bool offline
 // a desktop notification: the user just chose it).
 class PresenceController {
 public:
-    PresenceController(PresenceLinks links, std::shared_ptr<PresenceView> view, std::shared_ptr<ui::Toasts> toasts);
+    PresenceController(PresenceLinks links, std::shared_ptr<PresenceWindowLinks> view,
+                       std::shared_ptr<ui::Toasts> toasts);
     PresenceController(const PresenceController&) = delete;
     PresenceController& operator=(const PresenceController&) = delete;
 
@@ -76,7 +77,7 @@ public:
 
 private:
     PresenceLinks m_links;
-    std::shared_ptr<PresenceView> m_view;
+    std::shared_ptr<PresenceWindowLinks> m_view;
     std::shared_ptr<ui::Toasts> m_toasts;
     // Read by syncs on any thread.
     mutable core::Locked<std::string> m_chosen;

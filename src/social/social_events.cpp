@@ -184,19 +184,19 @@ void SocialEvents::friend_request_accepted(const Live& live, const core::ws::Fri
 
 void SocialEvents::apply_own_presence(const std::string& status, bool offline) {
     if (m_user) m_user->show_presence_status(status);
-    if (social::FriendsWindowView* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
+    if (social::FriendsWindowServices* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
     if (m_social->save_offline_mode) m_social->save_offline_mode(offline);
 }
 
 // The open chat window follows its peer's presence, the open friends window and the panel their rows'.
 void SocialEvents::apply_friend_presence(const core::ws::PresenceUpdate& update) {
-    if (social::ChatWindowView* chat = m_social->chat_window()) {
+    if (social::ChatWindowServices* chat = m_social->chat_window()) {
         const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
         const bool by_name = !update.username.empty() &&
                              core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
         if (by_id || by_name) chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
     }
-    if (social::FriendsWindowView* friends = m_social->friends_window()) {
+    if (social::FriendsWindowServices* friends = m_social->friends_window()) {
         auto rows = friends->rows();
         if (apply_presence_to_rows(rows, update)) {
             const int online = online_friend_count(rows);
@@ -237,7 +237,7 @@ void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
     m_after(delay, [self = weak_from_this()] {
         const auto held = self.lock();
         if (!held) return;
-        if (social::ChatWindowView* chat = held->m_social->chat_window()) chat->scroll_to_bottom();
+        if (social::ChatWindowServices* chat = held->m_social->chat_window()) chat->scroll_to_bottom();
     });
 }
 
@@ -277,7 +277,7 @@ void SocialEvents::user_typing(const Live& live, const core::ws::UserTyping& typ
 }
 
 void SocialEvents::apply_typing_change(const std::string& user_id, bool typing) {
-    social::ChatWindowView* chat = m_social->chat_window();
+    social::ChatWindowServices* chat = m_social->chat_window();
     if (chat == nullptr || chat->peer_id() != qtext(user_id)) return;
     chat->set_peer_typing(typing);
     scroll_chat_later(std::chrono::milliseconds(30));
@@ -286,7 +286,7 @@ void SocialEvents::apply_typing_change(const std::string& user_id, bool typing) 
     m_after(std::chrono::seconds(4), [self = weak_from_this(), id = qtext(user_id)] {
         const auto held = self.lock();
         if (!held) return;
-        social::ChatWindowView* still_open = held->m_social->chat_window();
+        social::ChatWindowServices* still_open = held->m_social->chat_window();
         if (still_open == nullptr || still_open->peer_id() != id) return;
         still_open->set_peer_typing(false);
         held->scroll_chat_later(std::chrono::milliseconds(30));

@@ -15,7 +15,7 @@ std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<soci
                                                       const std::shared_ptr<Conversations>& conversations,
                                                       const std::shared_ptr<SocialAccount>& account) {
     // Before the registrations: no friends window, and a realtime friend event refreshes the panel.
-    social->friends_window = []() -> social::FriendsWindowView* { return nullptr; };
+    social->friends_window = []() -> social::FriendsWindowServices* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
     social->mark_friends_window_hosting = [] {};
     social->spawn_friends_refresh = [links, account, conversations, panel = QPointer<FriendsState>(&panel)] {
@@ -33,7 +33,7 @@ std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<soci
     };
 
     social->open_chat_window = [](const std::string&) {};
-    social->chat_window = []() -> social::ChatWindowView* { return nullptr; };
+    social->chat_window = []() -> social::ChatWindowServices* { return nullptr; };
     social->sync_presence = [] {};
     social->save_offline_mode = [](bool) {};
 

@@ -12,14 +12,14 @@
 // the account it was loaded or changed for; for any other account, or nobody, it counts as absent, so
 // one user's marks never show for the next.
 
-#include "account/interface/account_view.hpp"
+#include "account/interface/account_store_services.hpp"
 #include "api/http_client.hpp"
 #include "api/records/store.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/state/config_file.hpp"
 #include "core/state/shared.hpp"
-#include "library/interface/library_refresh.hpp"
+#include "library/interface/library_store_services.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/toasts.hpp"
 
@@ -62,8 +62,8 @@ struct StoreLinks {
     // Who is signed in; none reads as nobody.
     std::shared_ptr<const SessionSource> sessions;
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<account::AccountView> account;
-    std::shared_ptr<library::LibraryRefresh> library;
+    std::shared_ptr<account::AccountStoreServices> account;
+    std::shared_ptr<library::LibraryStoreServices> library;
     // Opens a page of the studio's web app (`path` begins with "/"), signed in while a session is.
     std::function<void(std::string_view path)> open_web_app_page;
     // Whether the store page is on screen: its window shown and the page current.

@@ -6,17 +6,17 @@
 
 namespace halvenport::store {
 
-StoreControllers make_store_controllers(StoreState& state, StoreLinks links, StoreMade& made) {
+StoreControllers make_store_controllers(StoreState& state, StoreLinks links, StoreServiceLinks& made) {
     auto controller = std::make_shared<StoreController>(state, std::move(links));
     controller->connect();
     auto checkout = std::make_shared<CheckoutController>(state, controller);
     checkout->connect();
-    made = StoreMade{controller};
+    made = StoreServiceLinks{controller};
     return {std::move(controller), std::move(checkout)};
 }
 
-std::shared_ptr<StoreMade> install_store_services(store::StoreServices& store) {
-    auto made = std::make_shared<StoreMade>();
+std::shared_ptr<StoreServiceLinks> install_store_services(store::StoreServices& store) {
+    auto made = std::make_shared<StoreServiceLinks>();
     store.schedule_owned_games_refresh = [made] {
         if (auto controller = made->controller.lock()) controller->schedule_owned_games_refresh();
     };

@@ -14,7 +14,7 @@ namespace halvenport::store {
 class StoreState;
 
 // The store controller made last, which the slice's members reach.
-struct StoreMade {
+struct StoreServiceLinks {
     std::weak_ptr<StoreController> controller;
 };
 
@@ -26,10 +26,10 @@ struct StoreControllers {
 
 // Makes the store and checkout controllers on `state` with `links`, connected to it, and records the
 // store's in `made`.
-StoreControllers make_store_controllers(StoreState& state, StoreLinks links, StoreMade& made);
+StoreControllers make_store_controllers(StoreState& state, StoreLinks links, StoreServiceLinks& made);
 
 // Fills the store slice's members, which reach the controller `make_store_controllers` records in the
 // returned record.
-std::shared_ptr<StoreMade> install_store_services(store::StoreServices& store);
+std::shared_ptr<StoreServiceLinks> install_store_services(store::StoreServices& store);
 
 }  // namespace halvenport::store

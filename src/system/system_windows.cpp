@@ -17,10 +17,10 @@ LauncherUpdateLinks update_links(const std::shared_ptr<const UpdateServices>& up
                 }};
 }
 
-std::shared_ptr<UpdateCommandsMade> install_update_command_services(UpdateServices& update) {
+std::shared_ptr<UpdateServiceLinks> install_update_command_services(UpdateServices& update) {
     // The update commands of the main window, made with its About entry; the library's buttons reach
     // them through the update slice.
-    auto commands = std::make_shared<UpdateCommandsMade>();
+    auto commands = std::make_shared<UpdateServiceLinks>();
     update.update_launcher_now = [commands] {
         if (const auto held = commands->commands.lock()) held->update_now();
     };

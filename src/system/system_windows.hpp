@@ -12,7 +12,7 @@ namespace halvenport::system {
 
 // The main window's update commands once the About registration made them; the update slice's
 // members reach them here.
-struct UpdateCommandsMade {
+struct UpdateServiceLinks {
     std::weak_ptr<LauncherUpdateCommands> commands;
 };
 
@@ -22,6 +22,6 @@ LauncherUpdateLinks update_links(const std::shared_ptr<const UpdateServices>& up
 
 // Fills the update slice's members that run the update commands, which they find through the returned
 // record.
-std::shared_ptr<UpdateCommandsMade> install_update_command_services(UpdateServices& update);
+std::shared_ptr<UpdateServiceLinks> install_update_command_services(UpdateServices& update);
 
 }  // namespace halvenport::system

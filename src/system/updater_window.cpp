@@ -63,8 +63,8 @@ bool UpdaterWindow::is_open() const {
     return !m_state.isNull();
 }
 
-std::expected<std::unique_ptr<updater::UpdaterView>, std::string> create_updater_window(QQuickWindow* main_window,
-                                                                                        updater::Updater& updater) {
+std::expected<std::unique_ptr<updater::UpdaterWindowLinks>, std::string> create_updater_window(
+    QQuickWindow* main_window, updater::Updater& updater) {
     QQmlEngine* engine = main_window == nullptr ? nullptr : qmlEngine(main_window);
     if (engine == nullptr) return std::unexpected(std::string("no QML engine"));
     auto* state = new UpdaterWindowState(engine);

@@ -85,7 +85,7 @@ protected:
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
         *areas.social_links = testing::social_links(context);
 
-        account::WindowHost host;
+        account::AccountWindowLinks host;
         host.create_login_window = [this] {
             login_state = std::make_unique<account::LoginWindowState>();
             return login_state.get();
@@ -113,7 +113,7 @@ protected:
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
         launcher::register_toast_callbacks(win, context.ui_thread, services.game, areas.social_account);
         // The friends panel, whose controller clears it on a sign-out.
-        social::FriendsWindowHost friends_host;
+        social::FriendsWindowLinks friends_host;
         friends_host.create = [](std::string& error) -> social::FriendsWindowState* {
             error = "no friends window in these tests";
             return nullptr;

@@ -69,7 +69,7 @@ protected:
             s.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
-        social::ChatWindowHost host;
+        social::ChatWindowLinks host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<social::ChatWindowState>();
             ++windows_made;
@@ -586,9 +586,9 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     const auto conversations = std::make_shared<social::Conversations>();
     const auto desktop_friends = launcher::make_friends_controller(
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
-        social::desktop_friends_window_host(&engine), windows, conversations, areas.social_account);
+        social::desktop_friends_window_links(&engine), windows, conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, recorded, social::desktop_chat_window_host(&engine), windows, conversations,
+        *areas.social_links, recorded, social::desktop_chat_window_links(&engine), windows, conversations,
         areas.social_account);
     social::serve_chat_window(*services.social, desktop_chat);
 

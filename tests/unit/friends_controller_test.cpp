@@ -88,7 +88,7 @@ protected:
         });
         halvenport::testing::follow_config_session(context);
 
-        social::FriendsWindowHost host;
+        social::FriendsWindowLinks host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<social::FriendsWindowState>();
             ++windows_made;
@@ -545,7 +545,7 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     desktop.window_lifetime = &main_state;
     const auto desktop_friends = launcher::make_friends_controller(
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
-        social::desktop_friends_window_host(&engine), std::make_shared<social::SocialWindows>(),
+        social::desktop_friends_window_links(&engine), std::make_shared<social::SocialWindows>(),
         std::make_shared<social::Conversations>(), areas.social_account);
 
     main_state.friends().open_friends_window();

@@ -65,7 +65,7 @@ protected:
             s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
-        social::FriendsWindowHost host;
+        social::FriendsWindowLinks host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<social::FriendsWindowState>();
             return window_state.get();

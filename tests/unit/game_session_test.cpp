@@ -69,8 +69,8 @@ gs::SessionClock session_of(std::chrono::seconds length) {
 }
 
 // The library's card for the session, with the titles the session showed on it, on the UI thread.
-struct WatchedCard final : gs::SessionView {
-    explicit WatchedCard(std::shared_ptr<gs::SessionView> card) : card(std::move(card)) {}
+struct WatchedCard final : gs::SessionCardServices {
+    explicit WatchedCard(std::shared_ptr<gs::SessionCardServices> card) : card(std::move(card)) {}
     void select_game(const std::string& game_id) override { card->select_game(game_id); }
     void show_launch_status(const std::string& game_id, const gs::LaunchStatus& status,
                             const gs::GameActivity& games) override {
@@ -81,7 +81,7 @@ struct WatchedCard final : gs::SessionView {
         card->show_last_played(game_id, playtime);
     }
 
-    std::shared_ptr<gs::SessionView> card;
+    std::shared_ptr<gs::SessionCardServices> card;
     std::vector<std::string> shown_titles;
 };
 
@@ -208,7 +208,7 @@ protected:
     // The presence, published again as a game starts and ends.
     std::shared_ptr<halvenport::social::PresenceController> m_presence;
     std::function<void()> m_sync_presence;
-    std::shared_ptr<halvenport::library::LibraryMade> m_library;
+    std::shared_ptr<halvenport::library::LibraryServiceLinks> m_library;
     std::shared_ptr<halvenport::SessionSource> m_sessions = std::make_shared<halvenport::SessionSource>();
     gs::GameSessionLinks m_links;
     std::shared_ptr<halvenport::testing::RecordingToasts> m_recording_toasts =

@@ -95,8 +95,8 @@ protected:
     halvenport::test::TempDir dir;
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
     halvenport::launcher::MainWindowState window{halvenport::launcher::make_main_window_pages()};
-    std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
-        halvenport::library::make_library_page_focus(window.library());
+    std::shared_ptr<halvenport::library::LibraryJoinServices> library_page =
+        halvenport::library::make_library_join_services(window.library());
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;

@@ -214,7 +214,7 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<halvenport::launcher::MainWindow> main_window;
     halvenport::launcher::LauncherServices services;
-    std::shared_ptr<lib::LibraryMade> library_made;
+    std::shared_ptr<lib::LibraryServiceLinks> library_made;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.

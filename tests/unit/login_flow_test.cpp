@@ -74,7 +74,7 @@ protected:
         *areas.social_links = testing::social_links(context);
 
         // The real windows; only quitting the application is recorded instead.
-        account::WindowHost host = account::desktop_window_host(&main_window->window());
+        account::AccountWindowLinks host = account::desktop_account_window_links(&main_window->window());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = account::register_account_callbacks(
             main_window->state().account(), context.main_window_account(),

@@ -51,7 +51,7 @@ protected:
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
         *areas.social_links = testing::social_links(context);
 
-        account::WindowHost host;
+        account::AccountWindowLinks host;
         host.create_login_window = [this] {
             login_state = std::make_unique<account::LoginWindowState>();
             return login_state.get();

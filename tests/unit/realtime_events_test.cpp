@@ -43,7 +43,7 @@ namespace ui = halvenport::ui;
 namespace social = halvenport::social;
 using namespace std::chrono_literals;
 
-class FakeChatWindow : public halvenport::social::ChatWindowView {
+class FakeChatWindow : public halvenport::social::ChatWindowServices {
 public:
     QString peer_id() const override { return id; }
     QString peer_username() const override { return username; }
@@ -63,7 +63,7 @@ public:
     int scrolls = 0;
 };
 
-class FakeFriendsWindow : public halvenport::social::FriendsWindowView {
+class FakeFriendsWindow : public halvenport::social::FriendsWindowServices {
 public:
     QList<social::FriendItem> rows() const override { return list.rows(); }
     void set_rows(QList<social::FriendItem> rows, int online_count) override {
@@ -134,10 +134,10 @@ protected:
         services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
         services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
-        services.social->chat_window = [windows = windows]() -> halvenport::social::ChatWindowView* {
+        services.social->chat_window = [windows = windows]() -> halvenport::social::ChatWindowServices* {
             return windows->chat_open ? &windows->chat : nullptr;
         };
-        services.social->friends_window = [windows = windows]() -> halvenport::social::FriendsWindowView* {
+        services.social->friends_window = [windows = windows]() -> halvenport::social::FriendsWindowServices* {
             return windows->friends_open ? &windows->friends : nullptr;
         };
         context.ui_thread = QThread::currentThread();

@@ -68,7 +68,7 @@ public:
         *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
-        account::WindowHost host;
+        account::AccountWindowLinks host;
         host.create_login_window = [this] {
             login_state = std::make_unique<account::LoginWindowState>();
             return login_state.get();
@@ -88,7 +88,7 @@ public:
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
-        social::FriendsWindowHost friends_host;
+        social::FriendsWindowLinks friends_host;
         friends_host.create = [this](std::string&) {
             friends_window = std::make_unique<social::FriendsWindowState>();
             return friends_window.get();

@@ -233,7 +233,7 @@ protected:
         fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         path_env.emplace("PATH", ((dir / "bin").string() + ":" + (path ? path : "")).c_str());
-        launcher::WindowDeps deps;
+        launcher::WindowFrameLinks deps;
         deps.ui_thread = context.ui_thread;
         deps.open_url = [](const std::string& address) {
             ui::open_on_desktop(nullptr, nullptr, {ui::DesktopItem::web_page, address});

@@ -4,9 +4,9 @@
 // state, store client and sessions, and recording stand-ins for the toasts, the account and the library.
 
 #include "account/account_record.hpp"
-#include "account/interface/account_view.hpp"
+#include "account/interface/account_store_services.hpp"
 #include "core/state/config_file.hpp"
-#include "library/interface/library_refresh.hpp"
+#include "library/interface/library_store_services.hpp"
 #include "loopback_handles.hpp"
 #include "recording_toasts.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -20,7 +20,7 @@
 
 namespace halvenport::testing {
 
-struct RecordingAccount final : account::AccountView {
+struct RecordingAccount final : account::AccountStoreServices {
     // Keeps the user as the account area does, in the test's shared state.
     std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
                                                                     const api::AuthUserInfo& user) override {
@@ -36,7 +36,7 @@ struct RecordingAccount final : account::AccountView {
     std::shared_ptr<const SessionSource> sessions;
 };
 
-struct RecordingLibrary final : library::LibraryRefresh {
+struct RecordingLibrary final : library::LibraryStoreServices {
     void rebuild_library() override {
         if (on_rebuild) on_rebuild();
     }

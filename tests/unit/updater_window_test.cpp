@@ -66,8 +66,8 @@ protected:
 
     // The updater with a scripted install: each run reports half of 24 MB, then ends with the next
     // queued outcome (success when none is queued), after `release` when `hold` is set.
-    up::UpdaterEnv env(bool with_main_window = true) {
-        up::UpdaterEnv made;
+    up::UpdaterLinks env(bool with_main_window = true) {
+        up::UpdaterLinks made;
         made.ui_thread = QThread::currentThread();
         made.runtime = &runtime;
         if (with_main_window) made.main_window = QPointer<QQuickWindow>(&main_window->window());
@@ -191,7 +191,7 @@ TEST_F(UpdaterWindowTest, LeavingBringsTheMainWindowBackOrThePrimaryWindow) {
 TEST_F(UpdaterWindowTest, AWindowThatCannotBeMadeBringsTheMainWindowBack) {
     auto broken = env();
     broken.create_window = [](up::Updater&) {
-        return std::expected<std::unique_ptr<up::UpdaterView>, std::string>(std::unexpected("no engine"));
+        return std::expected<std::unique_ptr<up::UpdaterWindowLinks>, std::string>(std::unexpected("no engine"));
     };
     up::Updater updater(std::move(broken));
     halvenport::test::LogCapture logs;

@@ -37,7 +37,7 @@ class WindowHandler : public ::testing::Test {
 protected:
     void SetUp() override {
         ensure_core_application();
-        launcher::WindowDeps deps;
+        launcher::WindowFrameLinks deps;
         deps.ui_thread = QThread::currentThread();
         deps.now = [this] { return clock; };
         deps.on_main_window_closed = [this] { calls.push_back("background"); };

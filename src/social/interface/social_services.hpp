@@ -16,9 +16,9 @@ namespace halvenport::social {
 // The chat window and the friends window as realtime events change them. Their controllers implement
 // these views; the realtime handling reaches an open window through SocialServices::chat_window and
 // SocialServices::friends_window (null while closed). Every call runs on the UI thread.
-class ChatWindowView {
+class ChatWindowServices {
 public:
-    virtual ~ChatWindowView() = default;
+    virtual ~ChatWindowServices() = default;
     virtual QString peer_id() const = 0;
     virtual QString peer_username() const = 0;
     virtual void set_peer_presence(const QString& status, const QString& game_id) = 0;
@@ -27,9 +27,9 @@ public:
     virtual void scroll_to_bottom() = 0;
 };
 
-class FriendsWindowView {
+class FriendsWindowServices {
 public:
-    virtual ~FriendsWindowView() = default;
+    virtual ~FriendsWindowServices() = default;
     virtual QList<social::FriendItem> rows() const = 0;
     // Replaces the whole list with its online count.
     virtual void set_rows(QList<social::FriendItem> rows, int online_count) = 0;
@@ -46,8 +46,8 @@ struct SocialServices {
     // Hides the friends and chat windows (the quit path).
     std::function<void()> hide_social_windows;
     // The open chat and friends windows, or null while they are closed.
-    std::function<ChatWindowView*()> chat_window;
-    std::function<FriendsWindowView*()> friends_window;
+    std::function<ChatWindowServices*()> chat_window;
+    std::function<FriendsWindowServices*()> friends_window;
     // Marks the open friends window as hosting; callable from any thread.
     std::function<void()> mark_friends_window_hosting;
     // The friend list, blocked users and unread counts of the session into the main window (the

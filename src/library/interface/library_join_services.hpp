@@ -9,9 +9,9 @@
 
 namespace halvenport::library {
 
-class LibraryPageFocus {
+class LibraryJoinServices {
 public:
-    virtual ~LibraryPageFocus() = default;
+    virtual ~LibraryJoinServices() = default;
 
     // Selects `game_id` on the page, as a click on its row does; nothing once the page is gone. UI thread.
     virtual void select_game(const std::string& game_id) = 0;

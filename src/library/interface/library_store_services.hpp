@@ -9,9 +9,9 @@
 
 namespace halvenport::library {
 
-class LibraryRefresh {
+class LibraryStoreServices {
 public:
-    virtual ~LibraryRefresh() = default;
+    virtual ~LibraryStoreServices() = default;
 
     // The account's games changed: the library lists them again from the configuration. UI thread.
     virtual void rebuild_library() = 0;

@@ -14,9 +14,9 @@ class Session;
 
 namespace halvenport::account {
 
-class AccountView {
+class AccountStoreServices {
 public:
-    virtual ~AccountView() = default;
+    virtual ~AccountStoreServices() = default;
 
     // A purchase asked for by `asked` went through and the backend sent the user after it: the account
     // keeps it (games, wallet) while `asked` is still the current session and returns the record it
