@@ -16,7 +16,7 @@ namespace {
 // with its window.
 class MainWindowSessionChangeLinks final : public SessionChangeLinks {
 public:
-    MainWindowSessionChangeLinks(AccountState& page, SignInServices services)
+    MainWindowSessionChangeLinks(AccountState& page, SignInLinks services)
         : m_page(&page), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
@@ -36,13 +36,13 @@ public:
 
 private:
     QPointer<AccountState> m_page;
-    SignInServices m_services;
+    SignInLinks m_services;
 };
 
 }  // namespace
 
 std::shared_ptr<AccountController> register_account_callbacks(AccountState& page, const MainWindowAccountLinks& links,
-                                                              SignInServices services, AccountWindowLinks host) {
+                                                              SignInLinks services, AccountWindowLinks host) {
     const SessionTaskLinks& tasks = links.session_tasks;
     auto views = std::make_shared<MainWindowSessionChangeLinks>(page, services);
     AccountLinks account_links{
@@ -68,7 +68,7 @@ std::shared_ptr<AccountController> register_account_callbacks(AccountState& page
 }
 
 std::shared_ptr<AccountController> start(AccountState& page, InboxPanelsState& top_bar,
-                                         const MainWindowAccountLinks& links, SignInServices services,
+                                         const MainWindowAccountLinks& links, SignInLinks services,
                                          AccountWindowLinks host, const inbox::InboxLinks& inbox_links,
                                          InboxFeed feed) {
     auto controller = register_account_callbacks(page, links, std::move(services), std::move(host));

@@ -23,7 +23,7 @@ namespace halvenport::account {
 class AccountState;
 
 // What sign-in, sign-out and the account area call in the other areas.
-struct SignInServices {
+struct SignInLinks {
     std::shared_ptr<const AccountServices> account;
     std::shared_ptr<const library::LibraryServices> library;
     std::shared_ptr<const InboxServices> inbox;
@@ -48,12 +48,12 @@ struct MainWindowAccountLinks {
 // Makes the account controller for the main window's account area `page`, kept with it; the login
 // window is the controller's, created on first use.
 std::shared_ptr<AccountController> register_account_callbacks(AccountState& page, const MainWindowAccountLinks& links,
-                                                              SignInServices services, AccountWindowLinks host);
+                                                              SignInLinks services, AccountWindowLinks host);
 
 // The account area's start on the main window: its controller on `page` (register_account_callbacks)
 // and the inbox of `top_bar` over `inbox_links` and `feed`.
 std::shared_ptr<AccountController> start(AccountState& page, InboxPanelsState& top_bar,
-                                         const MainWindowAccountLinks& links, SignInServices services,
+                                         const MainWindowAccountLinks& links, SignInLinks services,
                                          AccountWindowLinks host, const inbox::InboxLinks& inbox_links, InboxFeed feed);
 
 // Fills `account`'s login window members and the member that shows the user in `page` and in

@@ -37,13 +37,14 @@ constexpr auto game_session_log = base::module_logger<"halvenport::game_session"
 
 // The card follows the session only while its game is the selected one; another selected game keeps
 // its own card.
-void post_launch_status(const GameSessionLinks& links, const SessionServices& services, std::string game_id,
+void post_launch_status(const GameSessionLinks& links, const GameSessionPeerLinks& services, std::string game_id,
                         LaunchStatus status) {
     base::post_to_ui([view = services.view, games = links.game_activity, game_id = std::move(game_id),
                       status = std::move(status)] { view->show_launch_status(game_id, status, *games); });
 }
 
-void post_cloud_toast(const SessionServices& services, std::string title, std::string message, std::string detail) {
+void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, std::string message,
+                      std::string detail) {
     base::post_to_ui(
         [toasts = services.toasts, toast = ui::Toast{.kind = "system",
                                                      .icon = "☁",
@@ -88,7 +89,7 @@ std::string join(const std::vector<std::string>& words) {
     return fmt::format("{}", fmt::join(words, " "));
 }
 
-asio::awaitable<void> download_saves_before(GameSessionLinks links, SessionServices services,
+asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionPeerLinks services,
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
     post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
@@ -114,7 +115,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, SessionServi
                          "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
 }
 
-asio::awaitable<void> upload_saves_after(GameSessionLinks links, SessionServices services, std::string game_id,
+asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
     auto result = co_await cloud::upload_cloud_saves(*links.runtime, account->client(links.clients.cloud),
@@ -138,9 +139,10 @@ std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
 }
 
 // After the game has exited, still on the watch thread.
-void on_game_process_exited(const GameSessionLinks& links, const SessionServices& services, const std::string& game_id,
-                            const std::string& install_dir, const std::shared_ptr<const Session>& account,
-                            const SessionClock& clock, std::chrono::steady_clock::time_point started,
+void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeerLinks& services,
+                            const std::string& game_id, const std::string& install_dir,
+                            const std::shared_ptr<const Session>& account, const SessionClock& clock,
+                            std::chrono::steady_clock::time_point started,
                             std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
     const std::string playtime =
@@ -163,7 +165,7 @@ void on_game_process_exited(const GameSessionLinks& links, const SessionServices
 }
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
-void wait_game_process(const GameSessionLinks& links, const SessionServices& services, const std::string& game_id,
+void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks& services, const std::string& game_id,
                        const std::string& install_dir, const std::shared_ptr<const Session>& account,
                        core::runner::GameProcess process, const SessionClock& clock) {
     const auto started = clock.now();
@@ -181,15 +183,15 @@ void wait_game_process(const GameSessionLinks& links, const SessionServices& ser
     on_game_process_exited(links, services, game_id, install_dir, account, clock, started, flushed);
 }
 
-void fail_start(const GameSessionLinks& links, const SessionServices& services, const std::string& game_id,
+void fail_start(const GameSessionLinks& links, const GameSessionPeerLinks& services, const std::string& game_id,
                 const std::string& error) {
     game_session_log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
     links.game_activity->end();
     post_launch_status(links, services, game_id, {"Erro ao abrir jogo", error, kPlay});
 }
 
-asio::awaitable<void> launch_game_session(GameSessionLinks links, SessionServices services, GameSessionRequest request,
-                                          SessionClock clock) {
+asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPeerLinks services,
+                                          GameSessionRequest request, SessionClock clock) {
     const LaunchInputs inputs = read_launch_inputs(links, request.game_id);
 
     auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
@@ -318,7 +320,7 @@ asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string
     if (!sent) game_session_log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
-void request_game_launch(const GameSessionLinks& links, const SessionServices& services,
+void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLinks& services,
                          const GameSessionRequest& request, SessionClock clock) {
     if (links.content_activity && links.content_activity->moving_game() == request.game_id) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
@@ -371,7 +373,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
         });
 }
 
-void install_game_session_services(GameServices& game, SessionServices services) {
+void install_game_session_services(GameServices& game, GameSessionPeerLinks services) {
     game.request_game_launch = [services = std::move(services)](const GameSessionLinks& links,
                                                                 const GameSessionRequest& request) {
         request_game_launch(links, services, request);

@@ -85,7 +85,7 @@ struct GameSessionLinks {
 
 // What a game session reaches: toasts and the network bridge that ends with the game, and whom it
 // tells that the game's process started or exited (the presence, the game's achievements).
-struct SessionServices {
+struct GameSessionPeerLinks {
     // The main window's toast.
     std::shared_ptr<ui::Toasts> toasts;
     // The game's process runs (on the session's task) or has exited and its session is over (on the
@@ -132,7 +132,7 @@ boost::asio::awaitable<void> report_playtime(api::SessionApiClient session, std:
 
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.
-void request_game_launch(const GameSessionLinks& links, const SessionServices& services,
+void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLinks& services,
                          const GameSessionRequest& request, SessionClock clock = {});
 
 // Starts the installed game so that it connects to a friend's world at `address`: selects the game
@@ -143,6 +143,6 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
                       const std::string& address, const std::string& host_username);
 
 // Fills the game session's entries of `game`.
-void install_game_session_services(GameServices& game, SessionServices services);
+void install_game_session_services(GameServices& game, GameSessionPeerLinks services);
 
 }  // namespace halvenport::game_session

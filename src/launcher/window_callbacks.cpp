@@ -249,7 +249,7 @@ void register_window_callbacks(launcher::MainWindowState& win, WindowFrameLinks 
 }
 
 void register_main_window_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links,
-                                    MainWindowServices services) {
+                                    MainWindowCallbackLinks services) {
     WindowFrameLinks deps;
     deps.ui_thread = links.ui_thread;
     deps.on_main_window_closed = [] {

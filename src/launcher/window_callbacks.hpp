@@ -94,7 +94,7 @@ struct WindowCallbackLinks {
 
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
 // page reloads.
-struct MainWindowServices {
+struct MainWindowCallbackLinks {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const library::LibraryServices> library;
     std::shared_ptr<const BridgeServices> bridge;
@@ -109,7 +109,7 @@ struct MainWindowServices {
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
 // and the pending invitation of the social account, then the presence choice and the help and notice entries.
 void register_main_window_callbacks(launcher::MainWindowState& win, const WindowCallbackLinks& links,
-                                    MainWindowServices services);
+                                    MainWindowCallbackLinks services);
 
 // The main window's own callbacks that start-up connects directly: the friends panel's close and list,
 // the move dialog's close, the logs folder and the restore request.

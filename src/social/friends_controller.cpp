@@ -196,7 +196,7 @@ bool start_action(const SocialLinks& links, Action action, SyncTarget refresh, b
 
 // ---- the run of a join
 
-asio::awaitable<void> run_friend_join(FriendsServices services, std::shared_ptr<ui::Toasts> toasts,
+asio::awaitable<void> run_friend_join(FriendsLinks services, std::shared_ptr<ui::Toasts> toasts,
                                       std::weak_ptr<MainWindowLinks> links, std::string friend_user_id,
                                       std::string game_id, std::string username) {
     auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
@@ -307,7 +307,7 @@ FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine) {
 std::shared_ptr<FriendsController> FriendsController::create(SocialLinks links, FriendsState& panel,
                                                              std::shared_ptr<ui::Toasts> toasts,
                                                              std::shared_ptr<MainWindowLinks> window_links,
-                                                             FriendsServices services, FriendsWindowLinks host,
+                                                             FriendsLinks services, FriendsWindowLinks host,
                                                              std::shared_ptr<SocialWindows> windows,
                                                              std::shared_ptr<Conversations> conversations,
                                                              std::shared_ptr<SocialAccount> account) {
@@ -319,7 +319,7 @@ std::shared_ptr<FriendsController> FriendsController::create(SocialLinks links, 
 }
 
 FriendsController::FriendsController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                                     std::shared_ptr<MainWindowLinks> window_links, FriendsServices services,
+                                     std::shared_ptr<MainWindowLinks> window_links, FriendsLinks services,
                                      FriendsWindowLinks host, std::shared_ptr<SocialWindows> windows,
                                      std::shared_ptr<Conversations> conversations,
                                      std::shared_ptr<SocialAccount> account)

@@ -68,7 +68,7 @@ struct FriendsWindowLinks {
 FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine);
 
 // What the friends controller calls in the other areas.
-struct FriendsServices {
+struct FriendsLinks {
     std::shared_ptr<const social::SocialServices> social;
     std::shared_ptr<const GameServices> game;
     std::shared_ptr<const BridgeServices> bridge;
@@ -86,13 +86,13 @@ public:
     static std::shared_ptr<FriendsController> create(SocialLinks links, FriendsState& panel,
                                                      std::shared_ptr<ui::Toasts> toasts,
                                                      std::shared_ptr<MainWindowLinks> window_links,
-                                                     FriendsServices services, FriendsWindowLinks host,
+                                                     FriendsLinks services, FriendsWindowLinks host,
                                                      std::shared_ptr<SocialWindows> windows,
                                                      std::shared_ptr<Conversations> conversations,
                                                      std::shared_ptr<SocialAccount> account);
     // Use create(): the panel is connected once the controller is shared.
     FriendsController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                      std::shared_ptr<MainWindowLinks> window_links, FriendsServices services, FriendsWindowLinks host,
+                      std::shared_ptr<MainWindowLinks> window_links, FriendsLinks services, FriendsWindowLinks host,
                       std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
                       std::shared_ptr<SocialAccount> account);
     ~FriendsController();
@@ -164,7 +164,7 @@ private:
     QPointer<FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<MainWindowLinks> m_window_links;
-    FriendsServices m_services;
+    FriendsLinks m_services;
     FriendsWindowLinks m_host;
     std::shared_ptr<SocialWindows> m_windows;
     // The panel's conversations, shared with the chat window and the realtime messages; the friends

@@ -21,7 +21,7 @@ std::function<void(const std::string&)> selecting_on(const std::shared_ptr<libra
     return [library](const std::string& game_id) { library->select_game(game_id); };
 }
 
-boost::asio::awaitable<void> run_invite_join_task(JoinServices services,
+boost::asio::awaitable<void> run_invite_join_task(JoinLinks services,
                                                   std::function<void(const std::string&)> select_game, std::string peer,
                                                   std::string game_id, std::string from_username) {
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
@@ -50,7 +50,7 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
 }
 
 void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
-                       const JoinServices& services, const PendingGameInvite& invite) {
+                       const JoinLinks& services, const PendingGameInvite& invite) {
     const auto dir = links.config->read(
         [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {

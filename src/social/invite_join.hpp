@@ -20,7 +20,7 @@ namespace halvenport::social::invite_join {
 std::optional<std::string> p2p_peer(std::string_view connect_string, std::string_view from_user_id);
 
 // What joining a friend's game calls: the error toast, the network bridge and the game session.
-struct JoinServices {
+struct JoinLinks {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const BridgeServices> bridge;
     GameLinks game_session;
@@ -29,7 +29,7 @@ struct JoinServices {
 // Joins the game of an accepted invitation, already taken out of the pending slot, and selects it on
 // `library`; a game that is not installed is told on its status line. On the UI thread.
 void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
-                       const JoinServices& services, const PendingGameInvite& invite);
+                       const JoinLinks& services, const PendingGameInvite& invite);
 
 // The library page that joining tells a missing game on, the links and the game session's calls, which
 // the composition root gives once the main window and the session source exist; until then a missing

@@ -170,7 +170,7 @@ protected:
     void launch(gs::SessionClock clock = session_of(5s)) {
         gs::request_game_launch(m_links, session_services(), request(), std::move(clock));
     }
-    gs::SessionServices session_services() const {
+    gs::GameSessionPeerLinks session_services() const {
         return {.toasts = m_recording_toasts,
                 .game_started = m_sync_presence,
                 .game_exited =

@@ -269,7 +269,7 @@ protected:
     std::shared_ptr<const core::state::ConfigFile> config_file = std::make_shared<const core::state::ConfigFile>();
     std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
-    SdkServices services;
+    SdkLinks services;
     // The game slice the services hold, for tests that change a member before a game connects.
     std::shared_ptr<halvenport::GameServices> game_services;
     std::shared_ptr<halvenport::BridgeServices> bridge_services;

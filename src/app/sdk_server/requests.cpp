@@ -66,7 +66,7 @@ asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::st
 }
 
 asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string friend_user_id, std::string game_id,
-                                       OutgoingSender sender, SdkServices services) {
+                                       OutgoingSender sender, SdkLinks services) {
     auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
     (void)sender.send(address ? orvek::ServerMessage{orvek::JoinReady{request_id, net_bridge::endpoint_text(*address)}}
                               : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
@@ -92,8 +92,8 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
 }
 
 asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::string game_id,
-                                       std::vector<std::string> achievements, orvek::StatsMap stats,
-                                       SdkServices services, OutgoingSender sender, std::uint64_t request_id) {
+                                       std::vector<std::string> achievements, orvek::StatsMap stats, SdkLinks services,
+                                       OutgoingSender sender, std::uint64_t request_id) {
     // The batch limits are checked by the route before anything is sent.
     auto stored = co_await api::request_json<api::Stored>(
         client.api.client, api::routes::store_stats(client.api.base_url, client.token, game_id, achievements, stats),

@@ -263,7 +263,7 @@ void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) 
     }
 }
 
-void spawn_sdk_server_thread(const SdkServerLinks& links, SdkServices services) {
+void spawn_sdk_server_thread(const SdkServerLinks& links, SdkLinks services) {
     SdkServerContext context{.runtime = links.runtime->executor(),
                              .config = links.config,
                              .sessions = links.sessions,

@@ -41,7 +41,7 @@ struct SdkServerLinks {
 
 // What games' requests call in the rest of the launcher: toasts, the realtime messages and the overlay
 // host, and the network bridge.
-struct SdkServices {
+struct SdkLinks {
     // The main window's toast.
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const GameServices> game;
@@ -61,7 +61,7 @@ struct SdkServerContext {
     // The game that runs: a connection is served only while it is the one that connected; the game
     // sets its own text for friends.
     std::shared_ptr<game_session::GameActivity> games;
-    SdkServices services;
+    SdkLinks services;
     // The launcher's clients, made at start-up.
     api::Clients clients;
 };
@@ -111,7 +111,7 @@ private:
 
 // The start-up's call: binds sdk.sock and serves it on the "sdk-server" background thread, which the end
 // of the process stops and joins; a failure to bind is logged and leaves the launcher without it.
-void spawn_sdk_server_thread(const SdkServerLinks& links, SdkServices services);
+void spawn_sdk_server_thread(const SdkServerLinks& links, SdkLinks services);
 
 // The reader side of one accepted connection, given the bytes already read from it; returns when the
 // connection ends, with the socket shut down and its writer ended.
