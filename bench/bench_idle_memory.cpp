@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     halvenport::ui::prepare_application();
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);
-    auto running = halvenport::start_launcher(args, *runtime, *engine, std::move(config));
+    auto running = halvenport::launcher::start_launcher(args, *runtime, *engine, std::move(config));
     if (!running) {
         std::fprintf(stderr, "bench: %s\n", running.error().c_str());
         return 1;

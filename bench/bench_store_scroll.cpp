@@ -88,7 +88,7 @@ void settle() {
 void scroll_frames(benchmark::State& state, int store_view, const char* view_name) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    launcher::MainWindowState win{halvenport::make_main_window_pages()};
+    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     win.set_current_page(0);
     auto created =
         ui::create_window(engine, launcher::window_url(QStringLiteral("MainWindow.qml")), &win, win.page_properties());
