@@ -1,7 +1,6 @@
 // The avatar controller against the demo world, with a recording file chooser: the size limit, files
 // that are not regular, the backend's answers, removal, offline mode and replies for another session.
 #include "profile/avatar_controller.hpp"
-#include "launcher/main_window_pages.hpp"
 #include "record_edit.hpp"
 
 #include "account/account_record.hpp"
@@ -10,7 +9,6 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher/frame/main_window_state.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
@@ -52,19 +50,19 @@ class AvatarController : public ::testing::Test {
 protected:
     AvatarController() {
         demo = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handler_context(profile_page, runtime, backend.base_url());
         context.file_chooser = chooser;
         avatar_services->load_user_avatar_image = [this](const std::string& url) { loads.push_back(url); };
         ui::keep_with(
-            win.profile(),
+            profile_page,
             profile::AvatarController::create(
-                win.profile(),
+                profile_page,
                 {&runtime, context.sessions, context.config,
                  account::make_stored_user(core::state::AccountRecordWriter(context.config)), chooser, recorded,
-                 std::make_shared<account::MainWindowSignedInUser>(win.account(), avatar_services,
+                 std::make_shared<account::MainWindowSignedInUser>(account_page, avatar_services,
                                                                    std::weak_ptr<const social::SocialServices>())}));
-        QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
-                         [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
+        QObject::connect(&profile_page, &profile::ProfileState::profile_upload_busy_changed,
+                         [this] { busy_changes.push_back(profile_page.profile_upload_busy()); });
         halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
             state.auth_token = demo.token;
             state.auth_user = api::AuthUserInfo{};
@@ -100,7 +98,9 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    // The account page outlives the profile page, which keeps the controller that shows the user on it.
+    account::AccountState account_page;
+    profile::ProfileState profile_page;
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::shared_ptr<profile::AvatarServices> avatar_services = std::make_shared<profile::AvatarServices>();
@@ -112,9 +112,9 @@ protected:
 };
 
 TEST_F(AvatarController, AFileOfExactlyTwoMebibytesIsUploadedAndStored) {
-    win.account().set_avatar_image(old_picture());
+    account_page.set_avatar_image(old_picture());
     chooser->answers.push_back(file_of(kLimit));
-    win.profile().change_avatar();
+    profile_page.change_avatar();
 
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_EQ(chooser->requests[0].title, QStringLiteral("Escolher foto do perfil"));
@@ -130,7 +130,7 @@ TEST_F(AvatarController, AFileOfExactlyTwoMebibytesIsUploadedAndStored) {
     const std::string address = backend.base_url() + "/api/avatars/u-1-1";
     EXPECT_EQ(loads, std::vector<std::string>{address});
     EXPECT_EQ(stored_avatar(), address);
-    EXPECT_EQ(win.account().avatar_image(), ui::ImageRef{});
+    EXPECT_EQ(account_page.avatar_image(), ui::ImageRef{});
     EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
     EXPECT_TRUE(toasts.empty());
 }
@@ -142,7 +142,7 @@ TEST_F(AvatarController, RefusedFilesToastWithoutARequest) {
     for (const auto& path : refused) {
         toasts.clear();
         chooser->answers.push_back(path);
-        win.profile().change_avatar();
+        profile_page.change_avatar();
         ASSERT_TRUE(wait_until([&] { return !toasts.empty(); })) << path;
         EXPECT_EQ(toasts[0].kind, "system") << path;
         EXPECT_EQ(toasts[0].icon, "!") << path;
@@ -183,11 +183,11 @@ TEST_F(AvatarController, RefusedUploadsToastTheirText) {
         backend.route("PUT", kRoute, c.reply);
         toasts.clear();
         chooser->answers.push_back(file_of(100));
-        win.profile().change_avatar();
+        profile_page.change_avatar();
         ASSERT_TRUE(wait_until([&] { return !toasts.empty(); })) << c.name;
         EXPECT_EQ(toasts[0].detail, c.detail) << c.name;
         EXPECT_EQ(toasts[0].title, "FOTO DO PERFIL") << c.name;
-        EXPECT_FALSE(win.profile().profile_upload_busy()) << c.name;
+        EXPECT_FALSE(profile_page.profile_upload_busy()) << c.name;
     }
     EXPECT_TRUE(loads.empty());
     EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
@@ -195,34 +195,34 @@ TEST_F(AvatarController, RefusedUploadsToastTheirText) {
 
 TEST_F(AvatarController, RemovalClearsTheStoredAddressAndReloadsAnEmptyOne) {
     backend.route("DELETE", kRoute, testing::json_reply(204, ""));
-    win.account().set_avatar_image(old_picture());
-    win.profile().remove_avatar();
+    account_page.set_avatar_image(old_picture());
+    profile_page.remove_avatar();
     ASSERT_TRUE(wait_until([&] { return !loads.empty(); }));
     EXPECT_EQ(loads, std::vector<std::string>{""});
     EXPECT_EQ(stored_avatar(), std::nullopt);
-    EXPECT_EQ(win.account().avatar_image(), ui::ImageRef{});
+    EXPECT_EQ(account_page.avatar_image(), ui::ImageRef{});
     ASSERT_EQ(sent("DELETE").size(), 1u);
     EXPECT_EQ(sent("DELETE")[0].header("authorization"), "Bearer " + demo.token);
     EXPECT_TRUE(toasts.empty());
 
     backend.route("DELETE", kRoute, testing::json_reply(500, R"({"error":"ignored"})"));
-    win.profile().remove_avatar();
+    profile_page.remove_avatar();
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts[0].detail, "Erro ao remover avatar (500)");
 }
 
 TEST_F(AvatarController, OfflineModeAndACancelledChooserDoNothing) {
     set_offline(true);
-    win.profile().change_avatar();
-    win.profile().remove_avatar();
+    profile_page.change_avatar();
+    profile_page.remove_avatar();
     EXPECT_TRUE(chooser->requests.empty());
     set_offline(false);
     chooser->answers.push_back(std::nullopt);
-    win.profile().change_avatar();
+    profile_page.change_avatar();
     EXPECT_EQ(chooser->requests.size(), 1u);
 
     // Back online, one removal: the only request the backend sees is that one.
-    win.profile().remove_avatar();
+    profile_page.remove_avatar();
     ASSERT_TRUE(wait_until([&] { return !loads.empty(); }));
     EXPECT_EQ(backend.requests_to(kRoute).size(), 1u);
     EXPECT_TRUE(toasts.empty());
@@ -239,7 +239,7 @@ TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
         return testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");
     });
     chooser->answers.push_back(file_of(100));
-    win.profile().change_avatar();
+    profile_page.change_avatar();
     ASSERT_TRUE(wait_until([&] { return busy_changes.size() == 2; }));
     EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
     EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");

@@ -522,7 +522,7 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    launcher::register_main_window_callbacks(win, context.window_callbacks(),
+    launcher::register_main_window_callbacks(win, halvenport::testing::window_callbacks(context),
                                              {recorded, services.library, services.bridge,
                                               halvenport::launcher::make_session_reports(win, services, nullptr),
                                               services.social, areas.social_account, areas.social_links});

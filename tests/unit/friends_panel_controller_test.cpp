@@ -77,7 +77,7 @@ protected:
         controller = launcher::make_friends_controller(
             win, *areas.social_links, context.game_session(), services, recorded, std::move(host),
             std::make_shared<social::SocialWindows>(), areas.conversations, areas.social_account);
-        launcher::register_shell_callbacks(win, context.window_callbacks());
+        launcher::register_shell_callbacks(win, halvenport::testing::window_callbacks(context));
     }
 
     ~FriendsPanelController() override {

@@ -7,11 +7,11 @@
 #include "account/inbox.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
-#include "launcher/frame/main_window_state.hpp"
 #include "loopback_handles.hpp"
 #include "profile/profile_links.hpp"
 #include "record_edit.hpp"
 
+#include <QObject>
 #include <QThread>
 
 #include <memory>
@@ -21,12 +21,12 @@
 
 namespace halvenport::testing {
 
-inline halvenport::testing::LoopbackHandles loopback_handler_context(launcher::MainWindowState& win,
-                                                                     base::Runtime& runtime,
+// `window` stands for the main window, which a session's reports look for before they show.
+inline halvenport::testing::LoopbackHandles loopback_handler_context(QObject& window, base::Runtime& runtime,
                                                                      const std::string& api_url) {
     halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();
-    context.window_lifetime = &win;
+    context.window_lifetime = &window;
     context.config = std::make_shared<const core::state::ConfigFile>();
     halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) { s.api_url = api_url; });
     context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();

@@ -3,8 +3,7 @@
 
 #include "account/inbox_feed.hpp"
 
-#include "launcher/frame/main_window_state.hpp"
-#include "launcher/main_window_pages.hpp"
+#include "account/interface/inbox_panels_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +16,9 @@
 namespace {
 
 using halvenport::account::InboxFeed;
+using halvenport::account::InboxPanelsState;
 using halvenport::api::AnnouncementItem;
 using halvenport::api::NotificationItem;
-using halvenport::launcher::MainWindowState;
 
 NotificationItem notification(const std::string& id, bool read = false, std::optional<std::string> actor = "rafa") {
     NotificationItem item;
@@ -54,15 +53,15 @@ protected:
     }
     QStringList notification_ids() {
         QStringList ids;
-        for (const auto& row : win.top_bar().notification_rows().rows()) ids << row.id;
+        for (const auto& row : top_bar.notification_rows().rows()) ids << row.id;
         return ids;
     }
-    int notices() { return win.top_bar().notice_rows().size(); }
+    int notices() { return top_bar.notice_rows().size(); }
 
     std::deque<halvenport::base::UiClosure> posted;
     InboxFeed feed{[this](halvenport::base::UiClosure closure) { posted.push_back(std::move(closure)); }};
-    MainWindowState win{halvenport::launcher::make_main_window_pages()};
-    InboxFeed::WindowHandle handle = InboxFeed::handle_of(win.top_bar());
+    InboxPanelsState top_bar;
+    InboxFeed::WindowHandle handle = InboxFeed::handle_of(top_bar);
 };
 
 TEST_F(InboxFeedRules, PushesKeepTheNewestFiftyNotificationsAndTwentyNotices) {
@@ -74,8 +73,8 @@ TEST_F(InboxFeedRules, PushesKeepTheNewestFiftyNotificationsAndTwentyNotices) {
     EXPECT_EQ(ids.front(), "n51");
     EXPECT_EQ(ids.back(), "n2") << "the first one pushed is gone";
     EXPECT_EQ(notices(), 20);
-    EXPECT_EQ(win.top_bar().unread_notice_count(), 20) << "the unread count never passes the list's length";
-    EXPECT_EQ(win.top_bar().unread_notification_count(), 50);
+    EXPECT_EQ(top_bar.unread_notice_count(), 20) << "the unread count never passes the list's length";
+    EXPECT_EQ(top_bar.unread_notification_count(), 50);
 }
 
 TEST_F(InboxFeedRules, APushAfterALargeLoadTrimsTheListAndItsUnreadCount) {
@@ -85,16 +84,16 @@ TEST_F(InboxFeedRules, APushAfterALargeLoadTrimsTheListAndItsUnreadCount) {
     feed.push_announcement_item(handle, announcement("new"));
     run_posted();
     EXPECT_EQ(notices(), 20);
-    EXPECT_EQ(win.top_bar().unread_notice_count(), 20);
-    EXPECT_EQ(win.top_bar().notice_rows().row(0).id, "new");
+    EXPECT_EQ(top_bar.unread_notice_count(), 20);
+    EXPECT_EQ(top_bar.notice_rows().row(0).id, "new");
 }
 
 TEST_F(InboxFeedRules, ADuplicateLeavesTheListButStillUpdatesRowsAndBadges) {
     feed.push_notification_item(handle, notification("n1"));
     feed.push_announcement_item(handle, announcement("a1"));
     run_posted();
-    win.top_bar().set_unread_notification_count(9);
-    win.top_bar().set_unread_notice_count(9);
+    top_bar.set_unread_notification_count(9);
+    top_bar.set_unread_notice_count(9);
 
     NotificationItem changed = notification("n1", true);
     changed.title = "outra cópia";
@@ -103,23 +102,23 @@ TEST_F(InboxFeedRules, ADuplicateLeavesTheListButStillUpdatesRowsAndBadges) {
     EXPECT_EQ(posted.size(), 2u) << "a duplicate posts its update too";
     run_posted();
     EXPECT_EQ(notification_ids(), QStringList{"n1"});
-    EXPECT_EQ(win.top_bar().notification_rows().row(0).title, "Pedido de amizade n1") << "the first copy stays";
-    EXPECT_EQ(win.top_bar().unread_notification_count(), 1);
-    EXPECT_EQ(win.top_bar().unread_notice_count(), 1) << "the unchanged count";
+    EXPECT_EQ(top_bar.notification_rows().row(0).title, "Pedido de amizade n1") << "the first copy stays";
+    EXPECT_EQ(top_bar.unread_notification_count(), 1);
+    EXPECT_EQ(top_bar.unread_notice_count(), 1) << "the unchanged count";
 }
 
 TEST_F(InboxFeedRules, ClearingAnEmptyFeedStillZeroesBothBadges) {
-    win.top_bar().set_unread_notification_count(4);
-    win.top_bar().set_unread_notice_count(3);
-    feed.clear_inbox_feed(win.top_bar());
-    EXPECT_EQ(win.top_bar().unread_notification_count(), 0);
-    EXPECT_EQ(win.top_bar().unread_notice_count(), 0);
+    top_bar.set_unread_notification_count(4);
+    top_bar.set_unread_notice_count(3);
+    feed.clear_inbox_feed(top_bar);
+    EXPECT_EQ(top_bar.unread_notification_count(), 0);
+    EXPECT_EQ(top_bar.unread_notice_count(), 0);
 
     feed.push_notification_item(handle, notification("n1"));
     feed.push_announcement_item(handle, announcement("a1"));
     run_posted();
-    feed.clear_inbox_feed(win.top_bar());
-    EXPECT_EQ(win.top_bar().notification_rows().size(), 0);
+    feed.clear_inbox_feed(top_bar);
+    EXPECT_EQ(top_bar.notification_rows().size(), 0);
     EXPECT_EQ(notices(), 0);
     EXPECT_TRUE(feed.notifications_empty());
     EXPECT_TRUE(feed.announcements_empty());
@@ -132,9 +131,9 @@ TEST_F(InboxFeedRules, TwoPushesInARowLeaveTheBadgeAtTheFinalUnreadCount) {
     ASSERT_EQ(posted.size(), 2u);
     posted.front()();
     posted.pop_front();
-    EXPECT_EQ(win.top_bar().unread_notification_count(), 2) << "counted when the closure runs";
+    EXPECT_EQ(top_bar.unread_notification_count(), 2) << "counted when the closure runs";
     run_posted();
-    EXPECT_EQ(win.top_bar().unread_notification_count(), 2);
+    EXPECT_EQ(top_bar.unread_notification_count(), 2);
     EXPECT_EQ(notification_ids(), (QStringList{"n2", "n1", "old"}));
 }
 
@@ -143,13 +142,13 @@ TEST_F(InboxFeedRules, APushClosureOffTheUiThreadOrAfterTheWindowSetsNothing) {
     feed.push_announcement_item(handle, announcement("a1"));
     std::thread worker([&] { run_posted(); });
     worker.join();
-    EXPECT_EQ(win.top_bar().unread_notification_count(), 0);
-    EXPECT_EQ(win.top_bar().unread_notice_count(), 0);
-    EXPECT_EQ(win.top_bar().notification_rows().size(), 0);
+    EXPECT_EQ(top_bar.unread_notification_count(), 0);
+    EXPECT_EQ(top_bar.unread_notice_count(), 0);
+    EXPECT_EQ(top_bar.notification_rows().size(), 0);
 
-    auto gone = std::make_unique<MainWindowState>(halvenport::launcher::make_main_window_pages());
-    feed.push_notification_item(InboxFeed::handle_of(gone->top_bar()), notification("n2"));
-    feed.push_announcement_item(InboxFeed::handle_of(gone->top_bar()), announcement("a2"));
+    auto gone = std::make_unique<InboxPanelsState>();
+    feed.push_notification_item(InboxFeed::handle_of(*gone), notification("n2"));
+    feed.push_announcement_item(InboxFeed::handle_of(*gone), announcement("a2"));
     gone.reset();
     run_posted();  // must not touch the destroyed window
     EXPECT_EQ(feed.count_unread_notifications(), 2u) << "the feed itself changed";
@@ -157,12 +156,12 @@ TEST_F(InboxFeedRules, APushClosureOffTheUiThreadOrAfterTheWindowSetsNothing) {
 
 TEST_F(InboxFeedRules, MarkingReadShowsOnlyAtTheNextRefresh) {
     feed.replace_notification_items({notification("n1"), notification("n2")});
-    feed.refresh_notification_models(win.top_bar());
+    feed.refresh_notification_models(top_bar);
     feed.mark_all_notifications_read();
     EXPECT_EQ(feed.count_unread_notifications(), 0u);
-    EXPECT_TRUE(win.top_bar().notification_rows().row(0).unread);
-    feed.refresh_notification_models(win.top_bar());
-    EXPECT_FALSE(win.top_bar().notification_rows().row(0).unread);
+    EXPECT_TRUE(top_bar.notification_rows().row(0).unread);
+    feed.refresh_notification_models(top_bar);
+    EXPECT_FALSE(top_bar.notification_rows().row(0).unread);
 }
 
 TEST_F(InboxFeedRules, TheInitialLoadKeepsWhatAFailedRequestWouldHaveReplaced) {
@@ -184,16 +183,16 @@ TEST_F(InboxFeedRules, TheInitialLoadKeepsWhatAFailedRequestWouldHaveReplaced) {
         std::optional<std::vector<AnnouncementItem>> announcements;
         if (c.announcements_arrived) announcements = std::vector{announcement("new")};
         EXPECT_EQ(feed.store_loaded_inbox(notifications, announcements, 7), c.badge);
-        feed.refresh_notification_models(win.top_bar());
-        EXPECT_EQ(win.top_bar().notification_rows().row(0).id, c.first_notification);
-        EXPECT_EQ(win.top_bar().notice_rows().row(0).id, c.announcements_arrived ? "new" : "kept");
+        feed.refresh_notification_models(top_bar);
+        EXPECT_EQ(top_bar.notification_rows().row(0).id, c.first_notification);
+        EXPECT_EQ(top_bar.notice_rows().row(0).id, c.announcements_arrived ? "new" : "kept");
     }
 }
 
 // The rows the window shows, built from the feed.
 TEST_F(InboxFeedRules, RowsCarryTheRecordsFieldsAndUnreadFlags) {
-    feed.refresh_notification_models(win.top_bar());
-    EXPECT_EQ(win.top_bar().notification_rows().size(), 0) << "an empty inbox gives two empty lists";
+    feed.refresh_notification_models(top_bar);
+    EXPECT_EQ(top_bar.notification_rows().size(), 0) << "an empty inbox gives two empty lists";
     EXPECT_EQ(notices(), 0);
 
     NotificationItem without_actor = notification("n1", false, std::nullopt);
@@ -204,25 +203,25 @@ TEST_F(InboxFeedRules, RowsCarryTheRecordsFieldsAndUnreadFlags) {
     five[1].game_id = "emberfold";
     five[1].level = "";
     feed.replace_announcement_items(five, 2);
-    feed.refresh_notification_models(win.top_bar());
+    feed.refresh_notification_models(top_bar);
 
-    const auto& first = win.top_bar().notification_rows().row(0);
+    const auto& first = top_bar.notification_rows().row(0);
     EXPECT_EQ(first.actor_username, "");
     EXPECT_EQ(first.body, "<b>x</b>");
     EXPECT_EQ(first.kind, "friend_request");
     EXPECT_EQ(first.time, "há 5 min");
     EXPECT_TRUE(first.unread);
-    EXPECT_EQ(win.top_bar().notification_rows().row(1).actor_username, "rafa");
-    EXPECT_FALSE(win.top_bar().notification_rows().row(1).unread) << "read gives not unread";
+    EXPECT_EQ(top_bar.notification_rows().row(1).actor_username, "rafa");
+    EXPECT_FALSE(top_bar.notification_rows().row(1).unread) << "read gives not unread";
 
     QList<bool> unread;
-    for (const auto& row : win.top_bar().notice_rows().rows()) unread << row.unread;
+    for (const auto& row : top_bar.notice_rows().rows()) unread << row.unread;
     EXPECT_EQ(unread, (QList<bool>{true, true, false, false, false}));
-    const auto& second = win.top_bar().notice_rows().row(1);
+    const auto& second = top_bar.notice_rows().row(1);
     EXPECT_EQ(second.game_id, "emberfold");
     EXPECT_EQ(second.level, "");
     EXPECT_EQ(second.time, "agora");
-    EXPECT_EQ(win.top_bar().notice_rows().row(0).game_id, "");
+    EXPECT_EQ(top_bar.notice_rows().row(0).game_id, "");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "launcher/frame/main_window.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "launcher_links_fixture.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "loopback_handles.hpp"
@@ -205,8 +206,8 @@ protected:
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const halvenport::testing::LoopbackHandles& with) {
         halvenport::launcher::register_library_callbacks(
-            win(), with.library_window(), *library_made, services.game, services.update, recorded, with.config, kGame,
-            properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
+            win(), halvenport::testing::library_window(with), *library_made, services.game, services.update, recorded,
+            with.config, kGame, properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
     std::vector<DesktopEntryWrite> desktop_entries;

@@ -2,7 +2,8 @@
 
 // What a handler test builds the launcher's links from: the handles start-up makes (the clients, the
 // session source, the shared record, the activities, the file chooser), each test filling the ones it
-// uses. The links the code under test takes are cut from them the way start-up cuts them.
+// uses. The links the code under test takes are cut from them the way start-up cuts them; the links of
+// the main window's own adapters are cut in launcher_links_fixture.hpp.
 
 #include "account/interface/account_services.hpp"
 #include "account/main_window_account.hpp"
@@ -18,8 +19,6 @@
 #include "core/state/catalogue.hpp"
 #include "core/state/config.hpp"
 #include "core/state/shared.hpp"
-#include "launcher/main_window_links.hpp"
-#include "launcher/window_callbacks.hpp"
 
 #include <QPointer>
 #include <QThread>
@@ -34,7 +33,7 @@ namespace halvenport::testing {
 
 struct LoopbackHandles {
     QThread* ui_thread = nullptr;
-    // Null once the test's main window is gone.
+    // Null once the test's main window (or the page that stands for it) is gone.
     QPointer<QObject> window_lifetime;
     // The configuration file, whose record every part reads and the writers change.
     std::shared_ptr<const core::state::ConfigFile> config = std::make_shared<const core::state::ConfigFile>();
@@ -91,13 +90,7 @@ struct LoopbackHandles {
                 .game_activity = game_activity};
     }
 
-    launcher::WindowCallbackLinks window_callbacks() const { return {ui_thread, session_tasks()}; }
-
     account::MainWindowAccountLinks main_window_account() const { return {session_open(), session_tasks(), config}; }
-
-    launcher::LibraryWindowLinks library_window() const { return {game_session(), pending_update}; }
-
-    launcher::StoreWindowLinks store_window() const { return {runtime, sessions, clients.main}; }
 };
 
 }  // namespace halvenport::testing

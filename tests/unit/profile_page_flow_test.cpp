@@ -72,7 +72,7 @@ protected:
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
         launcher::register_main_window_callbacks(
-            win, context.window_callbacks(),
+            win, halvenport::testing::window_callbacks(context),
             {recorded, services.library, services.bridge, launcher::make_session_reports(win, services, nullptr),
              services.social});
     }

@@ -102,7 +102,7 @@ public:
             areas.social_windows, areas.conversations, areas.social_account);
         social_account = areas.social_account;
         halvenport::launcher::register_store_callbacks(
-            win, context.store_window(), *areas.store, services.account, services.library, recorded,
+            win, halvenport::testing::store_window(context), *areas.store, services.account, services.library, recorded,
             [this](std::string_view path) {
                 launcher::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
             },

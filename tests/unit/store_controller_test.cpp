@@ -8,7 +8,6 @@
 
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
-#include "launcher/frame/main_window_state.hpp"
 #include "qt_wait.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"

@@ -1,6 +1,5 @@
 // The wishlist and the review summaries against the fake backend: the toggle with its requests and
 // toasts, the summaries' text forms, the load's reload rule and the record's owner across accounts.
-#include "launcher/main_window_pages.hpp"
 #include "record_edit.hpp"
 #include "store/store_controller.hpp"
 
@@ -8,7 +7,6 @@
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher/frame/main_window_state.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -50,13 +48,13 @@ class StoreExtras : public ::testing::Test {
 protected:
     void SetUp() override {
         demo = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handler_context(page, runtime, backend.base_url());
         context.clients.main = api::make_http_client();
         store::StoreLinks links = testing::store_links(context, stand_ins);
         links.clock = [this] {
             return std::chrono::steady_clock::time_point{} + std::chrono::seconds(clock_seconds.load());
         };
-        controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
+        controller = std::make_shared<store::StoreController>(page, std::move(links));
         controller->connect();
     }
 
@@ -77,7 +75,7 @@ protected:
         return reply->token;
     }
     const StoreGameItem& shown(const std::string& id) {
-        const auto& all = win.store().store_games().rows();
+        const auto& all = page.store_games().rows();
         for (const auto& r : all)
             if (r.id.toStdString() == id) return r;
         static const StoreGameItem none;
@@ -101,7 +99,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    store::StoreState page;
     halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;
@@ -111,20 +109,20 @@ protected:
 };
 
 TEST_F(StoreExtras, SignedOutToggleOpensTheAccountDialogAndSendsNothing) {
-    win.store().store_games().set_rows(rows({"emberfold"}));
-    win.store().toggle_wishlist_entry(QStringLiteral("emberfold"));
+    page.store_games().set_rows(rows({"emberfold"}));
+    page.toggle_wishlist_entry(QStringLiteral("emberfold"));
     settle();
     EXPECT_EQ(stand_ins.account->account_dialogs, 1);
     EXPECT_TRUE(backend.requests_to("/api/users/me/wishlist/emberfold").empty());
     EXPECT_TRUE(toasts.empty());
     EXPECT_FALSE(shown("emberfold").wishlisted);
-    EXPECT_EQ(win.store().wishlist_count(), 0);
+    EXPECT_EQ(page.wishlist_count(), 0);
 }
 
 TEST_F(StoreExtras, FirstToggleBeforeAnyLoadAddsWithPutThenTheNextInstallLoads) {
     sign_in(demo.token, "u-1");
-    win.store().store_games().set_rows(rows({"emberfold", "lanterns"}));
-    win.store().toggle_wishlist_entry(QStringLiteral("lanterns"));
+    page.store_games().set_rows(rows({"emberfold", "lanterns"}));
+    page.toggle_wishlist_entry(QStringLiteral("lanterns"));
     ASSERT_TRUE(test::wait_until([&] { return !toasts.empty(); }));
     const auto sent = backend.requests_to("/api/users/me/wishlist/lanterns");
     ASSERT_EQ(sent.size(), 1u);
@@ -132,7 +130,7 @@ TEST_F(StoreExtras, FirstToggleBeforeAnyLoadAddsWithPutThenTheNextInstallLoads) 
     EXPECT_EQ(sent[0].header("authorization"), "Bearer " + demo.token);
     EXPECT_TRUE(shown("lanterns").wishlisted);
     EXPECT_FALSE(shown("emberfold").wishlisted);
-    EXPECT_EQ(win.store().wishlist_count(), 1);
+    EXPECT_EQ(page.wishlist_count(), 1);
     EXPECT_EQ(toasts[0].kind, "system");
     EXPECT_EQ(toasts[0].icon, "♥");
     EXPECT_EQ(toasts[0].title, "LISTA DE DESEJOS");
@@ -144,17 +142,17 @@ TEST_F(StoreExtras, FirstToggleBeforeAnyLoadAddsWithPutThenTheNextInstallLoads) 
     EXPECT_EQ(wishlist_reads(), 1u);
     EXPECT_TRUE(test::wait_until([&] { return shown("starfall-tactics").wishlisted; }));
     EXPECT_TRUE(shown("lanterns").wishlisted);
-    EXPECT_EQ(win.store().wishlist_count(), 2);
+    EXPECT_EQ(page.wishlist_count(), 2);
 
     // Now on the list: the next toggle removes it.
     toasts.clear();
-    win.store().toggle_wishlist_entry(QStringLiteral("lanterns"));
+    page.toggle_wishlist_entry(QStringLiteral("lanterns"));
     ASSERT_TRUE(test::wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(backend.requests_to("/api/users/me/wishlist/lanterns").back().method, "DELETE");
     EXPECT_EQ(toasts[0].message, "Removido da sua lista de desejos.");
     EXPECT_EQ(toasts[0].detail, "");
     EXPECT_FALSE(shown("lanterns").wishlisted);
-    EXPECT_EQ(win.store().wishlist_count(), 1);
+    EXPECT_EQ(page.wishlist_count(), 1);
 }
 
 TEST_F(StoreExtras, RefusedChangesKeepTheMarksAndShowTheirText) {
@@ -175,7 +173,7 @@ TEST_F(StoreExtras, RefusedChangesKeepTheMarksAndShowTheirText) {
     for (const Case& c : cases) {
         backend.route("DELETE", "/api/users/me/wishlist/*", c.reply);
         toasts.clear();
-        win.store().toggle_wishlist_entry(QStringLiteral("starfall-tactics"));
+        page.toggle_wishlist_entry(QStringLiteral("starfall-tactics"));
         ASSERT_TRUE(test::wait_until([&] { return !toasts.empty(); })) << c.name;
         EXPECT_EQ(backend.requests_to("/api/users/me/wishlist/starfall-tactics").back().method, "DELETE") << c.name;
         EXPECT_EQ(toasts[0].message, c.message) << c.name;
@@ -183,7 +181,7 @@ TEST_F(StoreExtras, RefusedChangesKeepTheMarksAndShowTheirText) {
         EXPECT_EQ(toasts[0].title, "LISTA DE DESEJOS") << c.name;
         EXPECT_EQ(toasts[0].detail, "") << c.name;
         EXPECT_TRUE(shown("starfall-tactics").wishlisted) << c.name;
-        EXPECT_EQ(win.store().wishlist_count(), 1) << c.name;
+        EXPECT_EQ(page.wishlist_count(), 1) << c.name;
     }
 }
 
@@ -234,7 +232,7 @@ TEST_F(StoreExtras, ReviewRequestsCarryNoSessionAndKeepSlashedIdsWhole) {
     EXPECT_EQ(reviews, 2u) << "one request per game";
     EXPECT_EQ(backend.requests_to("/api/store/game/a%2Fb/reviews").size(), 1u);
 
-    win.store().toggle_wishlist_entry(QStringLiteral("a/b"));
+    page.toggle_wishlist_entry(QStringLiteral("a/b"));
     ASSERT_TRUE(test::wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(backend.requests_to("/api/users/me/wishlist/a%2Fb").size(), 1u);
     EXPECT_EQ(toasts[0].message, "Jogo não encontrado") << "the demo world's refusal of an unknown game";
@@ -269,14 +267,14 @@ TEST_F(StoreExtras, WishlistReadFailuresAndDuplicatesTable) {
     };
     sign_in(demo.token, "u-1");
     install_and_wait_for_load({"emberfold", "starfall-tactics"});
-    ASSERT_TRUE(test::wait_until([&] { return win.store().wishlist_count() == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return page.wishlist_count() == 1; }));
     for (const Case& c : cases) {
         backend.route("GET", "/api/users/me/wishlist", c.reply);
         clock_seconds += 61;
         install_and_wait_for_load({"emberfold", "starfall-tactics"});
-        EXPECT_TRUE(test::wait_until([&] { return win.store().wishlist_count() == c.count; })) << c.name;
+        EXPECT_TRUE(test::wait_until([&] { return page.wishlist_count() == c.count; })) << c.name;
         int marked = 0;
-        for (const auto& r : win.store().store_games().rows()) marked += r.wishlisted ? 1 : 0;
+        for (const auto& r : page.store_games().rows()) marked += r.wishlisted ? 1 : 0;
         EXPECT_EQ(marked, c.count) << c.name;
     }
 }
@@ -284,14 +282,14 @@ TEST_F(StoreExtras, WishlistReadFailuresAndDuplicatesTable) {
 TEST_F(StoreExtras, ACatalogueInstallReloadsOnlyAfterAMinute) {
     sign_in(demo.token, "u-1");
     install_and_wait_for_load({"emberfold", "starfall-tactics"});
-    ASSERT_TRUE(test::wait_until([&] { return win.store().wishlist_count() == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return page.wishlist_count() == 1; }));
     ASSERT_EQ(wishlist_reads(), 1u);
     clock_seconds += 30;
     controller->install_catalog(rows({"emberfold", "starfall-tactics"}));
     settle();
     EXPECT_EQ(wishlist_reads(), 1u) << "30 s after a load";
     EXPECT_TRUE(shown("starfall-tactics").wishlisted) << "the installed rows keep the loaded marks";
-    EXPECT_EQ(win.store().wishlist_count(), 1);
+    EXPECT_EQ(page.wishlist_count(), 1);
     clock_seconds += 31;
     install_and_wait_for_load({"emberfold", "starfall-tactics"});
     EXPECT_EQ(wishlist_reads(), 2u) << "61 s after a load";
@@ -304,15 +302,15 @@ TEST_F(StoreExtras, AnAccountSwitchLoadsAtOnceAndNeverShowsThePreviousMarks) {
 
     const std::string amiga = sign_in_amiga();
     bool leaked = false;
-    QObject::connect(&win.store().store_games(), &QAbstractItemModel::dataChanged, &win, [&] {
+    QObject::connect(&page.store_games(), &QAbstractItemModel::dataChanged, &page, [&] {
         if (shown("starfall-tactics").wishlisted) leaked = true;
     });
     // The catalogue is reinstalled for the new session: fresh rows, and within the minute.
     controller->install_catalog(rows({"emberfold", "starfall-tactics"}));
     EXPECT_FALSE(shown("starfall-tactics").wishlisted);
-    EXPECT_EQ(win.store().wishlist_count(), 0);
+    EXPECT_EQ(page.wishlist_count(), 0);
     // A toggle before the new load decides from the new account's record, absent so far.
-    win.store().toggle_wishlist_entry(QStringLiteral("emberfold"));
+    page.toggle_wishlist_entry(QStringLiteral("emberfold"));
     ASSERT_TRUE(test::wait_until([&] { return !toasts.empty(); }));
     const auto sent = backend.requests_to("/api/users/me/wishlist/emberfold");
     ASSERT_EQ(sent.size(), 1u);

@@ -21,6 +21,7 @@
 #include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/window_toasts.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qt_wait.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
@@ -76,7 +77,7 @@ protected:
         session = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
-        launcher::register_main_window_callbacks(win, context.window_callbacks(),
+        launcher::register_main_window_callbacks(win, halvenport::testing::window_callbacks(context),
                                                  {std::make_shared<halvenport::testing::RecordingToasts>(),
                                                   services.library,
                                                   services.bridge,
@@ -92,7 +93,7 @@ protected:
             launcher::main_window_presence(win), std::make_shared<launcher::DirectToasts>(win));
         win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
         // The help menu's logs folder.
-        launcher::register_shell_callbacks(win, context.window_callbacks());
+        launcher::register_shell_callbacks(win, halvenport::testing::window_callbacks(context));
     }
 
     ~MenuPages() override {

@@ -2,6 +2,7 @@
 #include "launcher/main_window_pages.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
+#include "launcher_links_fixture.hpp"
 #include "loopback_handles.hpp"
 #include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
@@ -231,7 +232,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.config = std::make_shared<const hc::state::ConfigFile>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
     account->pending_invite.with([](auto& invite) { invite = halvenport::PendingGameInvite{.from_user_id = "u2"}; });
-    launcher::register_main_window_callbacks(state, context.window_callbacks(),
+    launcher::register_main_window_callbacks(state, halvenport::testing::window_callbacks(context),
                                              {std::make_shared<halvenport::testing::RecordingToasts>(),
                                               services.library,
                                               services.bridge,
