@@ -42,7 +42,7 @@ void BM_DeltaUpdate(benchmark::State& state) {
     for (auto _ : state) {
         auto outcome = install_game(runtime, publication, root / "library", backend.base_url());
         state.PauseTiming();
-        if (outcome.kind != core::InstallOutcome::Kind::Finished) {
+        if (outcome.kind != core::content::InstallOutcome::Kind::Finished) {
             state.SkipWithError(("update failed: " + outcome.message).c_str());
             break;
         }

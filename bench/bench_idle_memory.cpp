@@ -344,13 +344,13 @@ int main(int argc, char** argv) {
     base::ensure_standard_fds();
     base::LogGuard log_guard = base::init_logging();
     const auto args = halvenport::LaunchArguments::scan(1, argv);
-    namespace instance = halvenport::core::instance;
+    namespace instance = halvenport::core::desktop::instance;
     if (instance::acquire_single_instance({}) != instance::InstanceOutcome::owner) {
         std::fprintf(stderr, "bench: another launcher holds the demo profile\n");
         return 1;
     }
     auto runtime = std::make_unique<base::Runtime>(base::Runtime::Options{.blocking_idle_timeout = 2s});
-    auto config = halvenport::core::config::load_config();
+    auto config = halvenport::core::state::config::load_config();
     const std::string own_user_id = config.auth_user ? config.auth_user->id : std::string();
 
     int qt_argc = 1;

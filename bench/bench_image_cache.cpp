@@ -59,13 +59,13 @@ struct WarmCache {
     std::vector<std::string> urls;
 
     explicit WarmCache(const std::string& tag) {
-        std::filesystem::create_directories(core::remote_image::image_cache_dir());
+        std::filesystem::create_directories(core::desktop::remote_image::image_cache_dir());
         const std::string jpeg = encoded_picture(1, "jpeg");
         const std::string webp = encoded_picture(2, "webp");
         for (int i = 0; i < kPictures; ++i) {
             const bool as_webp = i % 2 == 1;
             urls.push_back("https://bench.invalid/" + tag + "/" + std::to_string(i) + (as_webp ? ".webp" : ".jpg"));
-            std::ofstream(core::remote_image::image_cache_path(urls.back()), std::ios::binary)
+            std::ofstream(core::desktop::remote_image::image_cache_path(urls.back()), std::ios::binary)
                 << (as_webp ? webp : jpeg);
         }
     }
@@ -91,7 +91,8 @@ void BM_CachedFetchAndDecode(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& url : cache.urls) {
-            auto bytes = testing::run_task(runtime, core::remote_image::fetch_remote_image(client, runtime, url));
+            auto bytes =
+                testing::run_task(runtime, core::desktop::remote_image::fetch_remote_image(client, runtime, url));
             if (!bytes) {
                 state.SkipWithError("a cached picture was not read");
                 return;

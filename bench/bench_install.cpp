@@ -43,7 +43,7 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             fs::create_directories(library);
             // As for the reference: nothing of an earlier run (or of its removal) is left to flush in the timed
             // install.
-            if (!core::flush_file_system(library)) {
+            if (!core::content::flush_file_system(library)) {
                 state.SkipWithError("could not flush the file system before the install");
                 return;
             }
@@ -52,7 +52,7 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             auto start = std::chrono::steady_clock::now();
             auto outcome = install_game(runtime, publication, library, backend.base_url());
             double seconds = seconds_since(start);
-            if (outcome.kind != core::InstallOutcome::Kind::Finished) {
+            if (outcome.kind != core::content::InstallOutcome::Kind::Finished) {
                 state.SkipWithError(("install failed: " + outcome.message).c_str());
                 return;
             }

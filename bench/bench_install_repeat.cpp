@@ -30,7 +30,7 @@ void BM_InstallRepeat(benchmark::State& state) {
             fs::remove_all(library);
             fs::create_directories(library);
             auto outcome = install_game(runtime, publication, library, backend.base_url());
-            if (outcome.kind != core::InstallOutcome::Kind::Finished) {
+            if (outcome.kind != core::content::InstallOutcome::Kind::Finished) {
                 state.SkipWithError(("install failed: " + outcome.message).c_str());
                 return;
             }

@@ -48,7 +48,7 @@ std::optional<Timed> timed_install(benchmark::State& state, base::Runtime& runti
     auto outcome = install_game(runtime, publication, library, base_url);
     double seconds = seconds_since(start);
     const double cpu = cpu_seconds() - cpu_start;
-    if (outcome.kind != core::InstallOutcome::Kind::Finished) {
+    if (outcome.kind != core::content::InstallOutcome::Kind::Finished) {
         state.SkipWithError(("install failed: " + outcome.message).c_str());
         return std::nullopt;
     }

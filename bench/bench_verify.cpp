@@ -25,15 +25,15 @@ void BM_DeepVerify(benchmark::State& state) {
     options.zstd_from = ~0ull;
     options.chunks_from = ~0ull;
     auto publication = publish_in_child(game, root / "store", options);
-    auto layout = *core::InstallLayout::make(root / "library", "emberfold");
+    auto layout = *core::content::InstallLayout::make(root / "library", "emberfold");
     auto files = regular_files_below(game);
     double bytes = static_cast<double>(total_size(files));
     unsigned threads = std::max(2u, std::thread::hardware_concurrency());
 
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        auto result = core::check_local_files(publication.manifest, layout, options.version, core::CheckDepth::Deep,
-                                              nullptr, nullptr, threads);
+        auto result = core::content::check_local_files(publication.manifest, layout, options.version,
+                                                       core::content::CheckDepth::Deep, nullptr, nullptr, threads);
         double seconds = seconds_since(start);
         state.PauseTiming();
         if (!result || !result->pending.empty()) {

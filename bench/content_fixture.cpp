@@ -48,8 +48,8 @@ test::Publication publish_in_child(const fs::path& source, const fs::path& store
     publication.signature_object = publication.manifest_object + ".sig";
     publication.manifest_bytes = test::read_file_bytes(store / publication.manifest_object);
     publication.signature = test::read_file_bytes(store / publication.signature_object);
-    auto accepted = core::accept_manifest(options.game_id, "", publication.manifest_bytes, publication.signature,
-                                          test::dev_public_key(), "0.3.19");
+    auto accepted = core::content::accept_manifest(options.game_id, "", publication.manifest_bytes,
+                                                   publication.signature, test::dev_public_key(), "0.3.19");
     if (!accepted) throw std::runtime_error("published manifest rejected: " + accepted.error().detail);
     publication.manifest = accepted->manifest;
     return publication;
@@ -105,25 +105,25 @@ void reset_peak_memory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-core::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication, const fs::path& library,
-                                  const std::string& base_url) {
-    auto accepted = core::accept_manifest(publication.manifest.game_id, "", publication.manifest_bytes,
-                                          publication.signature, test::dev_public_key(), "0.3.19");
+core::content::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication,
+                                           const fs::path& library, const std::string& base_url) {
+    auto accepted = core::content::accept_manifest(publication.manifest.game_id, "", publication.manifest_bytes,
+                                                   publication.signature, test::dev_public_key(), "0.3.19");
     if (!accepted) throw std::runtime_error("manifest rejected");
-    auto layout = *core::InstallLayout::make(library, publication.manifest.game_id);
-    auto marker = core::read_installed_marker(layout.game_dir());
-    auto check =
-        core::check_local_files(accepted->manifest, layout, marker ? std::optional(marker->version) : std::nullopt,
-                                core::CheckDepth::Quick, nullptr, nullptr, 4);
+    auto layout = *core::content::InstallLayout::make(library, publication.manifest.game_id);
+    auto marker = core::content::read_installed_marker(layout.game_dir());
+    auto check = core::content::check_local_files(accepted->manifest, layout,
+                                                  marker ? std::optional(marker->version) : std::nullopt,
+                                                  core::content::CheckDepth::Quick, nullptr, nullptr, 4);
     if (!check) throw std::runtime_error("check failed");
-    core::InstallContext context{&runtime,
-                                 api::new_downloader(),
-                                 api::new_patcher_http_client(),
-                                 std::make_shared<core::PlainObjectLocator>(base_url + "/cdn"),
-                                 {},
-                                 4};
-    core::InstallJob job{layout, std::move(*accepted), check->pending, std::nullopt};
-    return testing::run_task(runtime, core::run_install(std::move(job), std::move(context)));
+    core::content::InstallContext context{&runtime,
+                                          api::new_downloader(),
+                                          api::new_patcher_http_client(),
+                                          std::make_shared<core::content::PlainObjectLocator>(base_url + "/cdn"),
+                                          {},
+                                          4};
+    core::content::InstallJob job{layout, std::move(*accepted), check->pending, std::nullopt};
+    return testing::run_task(runtime, core::content::run_install(std::move(job), std::move(context)));
 }
 
 double sha256sum_seconds(const std::vector<fs::path>& files) {
@@ -224,15 +224,15 @@ double zstd_write_flush_seconds(const std::vector<fs::path>& objects, const fs::
 }
 
 bool verified_from_disk(const test::Publication& publication, const fs::path& library) {
-    auto layout = *core::InstallLayout::make(library, publication.manifest.game_id);
+    auto layout = *core::content::InstallLayout::make(library, publication.manifest.game_id);
     for (const auto& file : regular_files_below(layout.game_dir())) {
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
     }
-    auto check = core::check_local_files(publication.manifest, layout, std::nullopt, core::CheckDepth::Deep, nullptr,
-                                         nullptr, 4);
+    auto check = core::content::check_local_files(publication.manifest, layout, std::nullopt,
+                                                  core::content::CheckDepth::Deep, nullptr, nullptr, 4);
     return check && check->pending.empty();
 }
 

@@ -59,8 +59,8 @@ void reset_peak_memory();
 
 // Installs (or updates) the published game into `library` from the backend, fetching what a quick
 // check finds missing or changed.
-core::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication, const fs::path& library,
-                                  const std::string& base_url);
+core::content::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication,
+                                           const fs::path& library, const std::string& base_url);
 
 // Seconds `sha256sum` takes over the given files (in one run, from the page cache).
 double sha256sum_seconds(const std::vector<fs::path>& files);

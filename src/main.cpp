@@ -75,14 +75,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.apply_installer_options) {
-        if (auto result = halvenport::core::apply_installer_options(args.all); !result)
+        if (auto result = halvenport::core::desktop::apply_installer_options(args.all); !result)
             log.error("Failed to apply installer options: {}", result.error());
         return 0;
     }
 
     base::remove_previous_executable();
 
-    namespace instance = halvenport::core::instance;
+    namespace instance = halvenport::core::desktop::instance;
     switch (instance::acquire_single_instance(
         {.launch_id = args.launch_id, .hidden = args.start_hidden, .updated = args.updated})) {
         case instance::InstanceOutcome::owner:
@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
         return fail(e.what());
     }
 
-    auto config = halvenport::core::config::load_config();
+    auto config = halvenport::core::state::config::load_config();
     if (args.from_installer && !config.setup_completed) {
         config.setup_completed = true;
-        (void)halvenport::core::config::save_config(config);
+        (void)halvenport::core::state::config::save_config(config);
     }
 
     QApplication app(argc, argv);

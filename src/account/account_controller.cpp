@@ -112,8 +112,8 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
         });
         co_return;
     }
-    core::config::LauncherConfig snapshot;
-    (void)task.links.account_record.change([&](core::config::LauncherConfig& config) {
+    core::state::config::LauncherConfig snapshot;
+    (void)task.links.account_record.change([&](core::state::config::LauncherConfig& config) {
         config.auth_token = reply->token;
         config.auth_user = reply->user;
         snapshot = config;
@@ -162,7 +162,7 @@ asio::awaitable<void> check_saved_session_task(Weak controller, core::state::Acc
         }
     }
     if (refused) {
-        (void)account_record.change([&](core::config::LauncherConfig& config) {
+        (void)account_record.change([&](core::state::config::LauncherConfig& config) {
             if (!config.auth_user || config.auth_user->id != user_id) return false;
             config.auth_token.reset();
             config.auth_user.reset();
@@ -201,7 +201,7 @@ void spawn_server_logout(base::Runtime& runtime, api::SessionApiClient session, 
     runtime.spawn(logout_task(std::move(session), everywhere));
 }
 
-void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
+void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::state::config::SavedAccount>& accounts) {
     QList<account::SavedAccountRow> rows;
     for (const auto& account : accounts) rows.push_back(saved_account_row(account.user));
     w.set_has_saved_accounts(!rows.isEmpty());
@@ -222,7 +222,7 @@ AccountController::AccountController(AccountState& account, AccountLinks links, 
     : m_account(account), m_links(std::move(links)), m_host(std::move(host)) {}
 
 std::string AccountController::api_url() const {
-    return m_links.account_record.read([](const core::config::LauncherConfig& c) { return c.api_url; });
+    return m_links.account_record.read([](const core::state::config::LauncherConfig& c) { return c.api_url; });
 }
 
 void AccountController::connect() {
@@ -249,7 +249,7 @@ void AccountController::connect_login(LoginWindowState& w) {
 
 // ---- activation
 
-void AccountController::activate_user_session(const core::config::LauncherConfig& snapshot) {
+void AccountController::activate_user_session(const core::state::config::LauncherConfig& snapshot) {
     m_account.set_signed_in(true);
     m_links.views->show_user(snapshot, true);
     m_links.views->rebuild_library();
@@ -270,10 +270,10 @@ void AccountController::activate_user_session(const core::config::LauncherConfig
 
 void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
     std::string api_url;
-    core::config::LauncherConfig snapshot;
+    core::state::config::LauncherConfig snapshot;
     // upsert_saved_account saves the record itself, with the secret vault.
-    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
-        core::config::upsert_saved_account(config, token, user);
+    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+        core::state::config::upsert_saved_account(config, token, user);
         api_url = config.api_url;
         snapshot = config;
         return false;
@@ -301,7 +301,7 @@ void AccountController::saved_session_expired() {
     m_login->set_error_message(qtext(kSessionExpired));
 }
 
-void AccountController::dialog_signed_in(const core::config::LauncherConfig& config) {
+void AccountController::dialog_signed_in(const core::state::config::LauncherConfig& config) {
     m_links.views->show_user(config, true);
     m_account.set_account_dialog_busy(false);
     m_account.set_account_dialog_open(false);
@@ -317,8 +317,8 @@ void AccountController::dialog_failed(const QString& message) {
 // ---- the main window's account area
 
 void AccountController::open_account_dialog() {
-    const bool signed_in =
-        m_links.account_record.read([](const core::config::LauncherConfig& c) { return c.auth_user.has_value(); });
+    const bool signed_in = m_links.account_record.read(
+        [](const core::state::config::LauncherConfig& c) { return c.auth_user.has_value(); });
     m_account.set_account_dialog_mode(signed_in ? 2 : 0);
     m_account.set_account_dialog_error(QString());
     m_account.set_account_dialog_busy(false);
@@ -376,11 +376,11 @@ void AccountController::leave_session(Leave how) {
     const std::shared_ptr<const Session> leaving = m_links.sessions->current();
     // The areas hear the change and clear what they kept of this account.
     m_links.sessions->clear();
-    core::config::LauncherConfig snapshot;
-    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
+    core::state::config::LauncherConfig snapshot;
+    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (how != Leave::switch_account && leaving && config.auth_user) {
             spawn_server_logout(*m_links.runtime, leaving->account_client(), how == Leave::sign_out_everywhere);
-            core::config::remove_saved_account(config, config.auth_user->id);
+            core::state::config::remove_saved_account(config, config.auth_user->id);
         }
         config.auth_token.reset();
         config.auth_user.reset();
@@ -404,7 +404,7 @@ void AccountController::show_login_window() {
         connect_login(*m_login);
     }
     const auto accounts =
-        m_links.account_record.read([](const core::config::LauncherConfig& c) { return c.saved_accounts; });
+        m_links.account_record.read([](const core::state::config::LauncherConfig& c) { return c.saved_accounts; });
     LoginWindowState& w = *m_login;
     w.set_show_sign_in_forms(false);
     w.set_error_message(QString());
@@ -434,10 +434,10 @@ void AccountController::minimize_login_window() {
 }
 
 void AccountController::use_saved_account(const QString& user_id) {
-    std::optional<std::pair<std::string, core::config::SavedAccount>> chosen;
+    std::optional<std::pair<std::string, core::state::config::SavedAccount>> chosen;
     // The saved-account operations save the record themselves, with the secret vault.
-    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
-        if (auto account = core::config::switch_saved_account(config, utf8(user_id)))
+    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+        if (auto account = core::state::config::switch_saved_account(config, utf8(user_id)))
             chosen = std::pair{config.api_url, std::move(*account)};
         return false;
     });
@@ -452,14 +452,14 @@ void AccountController::use_saved_account(const QString& user_id) {
 
 void AccountController::forget_saved_account(const QString& user_id) {
     const std::string id = utf8(user_id);
-    std::vector<core::config::SavedAccount> accounts;
+    std::vector<core::state::config::SavedAccount> accounts;
     // remove_saved_account saves the record itself, with the secret vault.
-    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
-        const auto it =
-            std::ranges::find(config.saved_accounts, id, [](const core::config::SavedAccount& a) { return a.user.id; });
+    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+        const auto it = std::ranges::find(config.saved_accounts, id,
+                                          [](const core::state::config::SavedAccount& a) { return a.user.id; });
         if (it != config.saved_accounts.end())
             spawn_server_logout(*m_links.runtime, saved_account_client(m_links, config.api_url, it->token), false);
-        core::config::remove_saved_account(config, id);
+        core::state::config::remove_saved_account(config, id);
         accounts = config.saved_accounts;
         return false;
     });

@@ -45,7 +45,7 @@ public:
     virtual ~SessionChangeLinks() = default;
 
     // The account area and the own profile from the configuration's user, or their signed-out defaults.
-    virtual void show_user(const core::config::LauncherConfig& config, bool online) = 0;
+    virtual void show_user(const core::state::config::LauncherConfig& config, bool online) = 0;
     // The library keeps its selected game when the user owns it, else selects the first game they own.
     virtual void select_owned_game(const std::vector<std::string>& owned) = 0;
     // The library from the configuration, after the selected game may have changed.
@@ -97,7 +97,7 @@ public:
     void login_failed(const QString& message);
     void saved_session_expired();
     // The account dialog's sign-in: its session is stored; `config` is the configuration with it.
-    void dialog_signed_in(const core::config::LauncherConfig& config);
+    void dialog_signed_in(const core::state::config::LauncherConfig& config);
     void dialog_failed(const QString& message);
 
 private:
@@ -105,7 +105,7 @@ private:
 
     void connect();
     void connect_login(LoginWindowState& login);
-    void activate_user_session(const core::config::LauncherConfig& snapshot);
+    void activate_user_session(const core::state::config::LauncherConfig& snapshot);
     void leave_session(Leave how);
 
     void open_account_dialog();

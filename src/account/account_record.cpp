@@ -2,12 +2,13 @@
 
 namespace halvenport::account {
 
-std::optional<core::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                 const SessionSource& sessions, const Session& asked,
-                                                                 const api::AuthUserInfo& user) {
-    std::optional<core::config::LauncherConfig> saved;
+std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
+                                                                        const SessionSource& sessions,
+                                                                        const Session& asked,
+                                                                        const api::AuthUserInfo& user) {
+    std::optional<core::state::config::LauncherConfig> saved;
     // Checked under the record's lock: a switch made meanwhile sees either the old user or none of this.
-    (void)record.change([&](core::config::LauncherConfig& config) {
+    (void)record.change([&](core::state::config::LauncherConfig& config) {
         if (!sessions.is_current(&asked)) return false;
         config.auth_user = user;
         saved = config;
@@ -25,7 +26,7 @@ public:
     void change_user_of_session(const Session& asked,
                                 const std::function<void(api::AuthUserInfo&)>& edit) const override {
         // Checked under the record's lock, like a purchased user.
-        (void)m_record.change([&](core::config::LauncherConfig& config) {
+        (void)m_record.change([&](core::state::config::LauncherConfig& config) {
             if (!config.auth_user || !asked.is_current()) return false;
             edit(*config.auth_user);
             return true;

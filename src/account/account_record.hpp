@@ -18,9 +18,10 @@ namespace halvenport::account {
 // Saves `user` as the signed-in user while `asked` is still the current session of `sessions`, and
 // returns the record as saved; none when the session changed meanwhile, so a late reply never lands in
 // another account's record. A failed write keeps the record in memory, as every save does.
-std::optional<core::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                 const SessionSource& sessions, const Session& asked,
-                                                                 const api::AuthUserInfo& user);
+std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
+                                                                        const SessionSource& sessions,
+                                                                        const Session& asked,
+                                                                        const api::AuthUserInfo& user);
 
 // The stored user as the profile changes it, written through the account's `record`.
 std::shared_ptr<const StoredUser> make_stored_user(core::state::AccountRecordWriter record);

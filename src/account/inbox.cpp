@@ -83,7 +83,7 @@ void post_load_end(const InboxFeed& feed, const WindowHandle& window, const Aske
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 asio::awaitable<void> notifications_task(InboxSession session, Asker asker, WindowHandle window, InboxFeed feed) {
-    auto page = co_await core::inbox::fetch_notifications_page(session);
+    auto page = co_await core::realtime::inbox::fetch_notifications_page(session);
     std::optional<std::vector<api::NotificationItem>> items;
     if (!page)
         inbox_log().warn("Inbox: notifications not loaded: {}", page.error().detailed());
@@ -93,7 +93,7 @@ asio::awaitable<void> notifications_task(InboxSession session, Asker asker, Wind
         if (items) feed.replace_notification_items(std::move(*items));
     });
     if (!page || page->unread <= 0 || !asker.current()) co_return;
-    auto marked = co_await core::inbox::mark_notifications_read(std::move(session));
+    auto marked = co_await core::realtime::inbox::mark_notifications_read(std::move(session));
     // Through the UI loop, after the load's rows: the panel shows what was unread when it opened.
     if (marked)
         feed.post([feed, asker]() mutable {
@@ -104,7 +104,7 @@ asio::awaitable<void> notifications_task(InboxSession session, Asker asker, Wind
 }
 
 asio::awaitable<void> platform_notices_task(InboxSession session, Asker asker, WindowHandle window, InboxFeed feed) {
-    auto page = co_await core::inbox::fetch_announcements_page(session);
+    auto page = co_await core::realtime::inbox::fetch_announcements_page(session);
     std::uint64_t unread = 0;
     std::optional<std::vector<api::AnnouncementItem>> items;
     if (!page) {
@@ -117,7 +117,7 @@ asio::awaitable<void> platform_notices_task(InboxSession session, Asker asker, W
         if (items) feed.replace_announcement_items(std::move(*items), unread);
     });
     if (unread == 0 || !asker.current()) co_return;
-    auto marked = co_await core::inbox::mark_announcements_read(std::move(session));
+    auto marked = co_await core::realtime::inbox::mark_announcements_read(std::move(session));
     if (marked)
         feed.post([feed, asker]() mutable {
             if (asker.current()) feed.reset_unread_announcements();
@@ -127,13 +127,13 @@ asio::awaitable<void> platform_notices_task(InboxSession session, Asker asker, W
 }
 
 asio::awaitable<void> clear_task(InboxSession session) {
-    auto cleared = co_await core::inbox::delete_notifications(std::move(session));
+    auto cleared = co_await core::realtime::inbox::delete_notifications(std::move(session));
     if (!cleared) inbox_log().warn("Inbox: clear failed: {}", cleared.error().detailed());
 }
 
 asio::awaitable<void> load_inbox_task(InboxSession session, Asker asker, WindowHandle window, InboxFeed feed) {
-    auto [notifications, announcements] =
-        co_await (core::inbox::fetch_notifications_page(session) && core::inbox::fetch_announcements_page(session));
+    auto [notifications, announcements] = co_await (core::realtime::inbox::fetch_notifications_page(session) &&
+                                                    core::realtime::inbox::fetch_announcements_page(session));
     std::optional<std::vector<api::NotificationItem>> notification_items;
     if (notifications)
         notification_items = std::move(notifications->items);
@@ -182,7 +182,7 @@ void start_panel_load(const InboxLinks& links, const WindowHandle& window, const
 std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links) {
     const auto session = links.sessions->current();
     if (!session || !session->has_token()) return std::nullopt;
-    if (links.config->read([](const core::config::LauncherConfig& config) { return config.offline_mode; }))
+    if (links.config->read([](const core::state::config::LauncherConfig& config) { return config.offline_mode; }))
         return std::nullopt;
     return session->client(links.client);
 }

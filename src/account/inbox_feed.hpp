@@ -90,7 +90,7 @@ private:
         std::uint64_t unread_announcements = 0;
     };
 
-    std::shared_ptr<core::Locked<Lists>> m_lists = std::make_shared<core::Locked<Lists>>();
+    std::shared_ptr<core::state::Locked<Lists>> m_lists = std::make_shared<core::state::Locked<Lists>>();
     Poster m_poster;
 };
 

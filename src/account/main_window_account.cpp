@@ -19,7 +19,7 @@ public:
     MainWindowSessionChangeLinks(AccountState& page, SignInLinks services)
         : m_page(&page), m_services(std::move(services)) {}
 
-    void show_user(const core::config::LauncherConfig& config, bool online) override {
+    void show_user(const core::state::config::LauncherConfig& config, bool online) override {
         m_services.account->apply_user_to_main_window(config, online, false);
     }
     void select_owned_game(const std::vector<std::string>& owned) override {
@@ -81,14 +81,14 @@ std::shared_ptr<AccountServiceLinks> install_account_services(const std::shared_
                                                               std::shared_ptr<profile::OwnProfile> own_profile) {
     auto made = install_login_window_services(*account);
     // Read when called: a slice filled after this one is the one these reach.
-    account->apply_user_to_main_window = [links, weak = QPointer<AccountState>(&page),
-                                          own_profile = std::move(own_profile)](
-                                             const core::config::LauncherConfig& config, bool online, bool in_game) {
-        const auto inbox = links.inbox.lock();
-        const auto avatar = links.avatar.lock();
-        if (weak.isNull() || !inbox || !avatar) return;
-        show_signed_in_user(*weak, *own_profile, config, online, in_game, *inbox, *avatar);
-    };
+    account->apply_user_to_main_window =
+        [links, weak = QPointer<AccountState>(&page), own_profile = std::move(own_profile)](
+            const core::state::config::LauncherConfig& config, bool online, bool in_game) {
+            const auto inbox = links.inbox.lock();
+            const auto avatar = links.avatar.lock();
+            if (weak.isNull() || !inbox || !avatar) return;
+            show_signed_in_user(*weak, *own_profile, config, online, in_game, *inbox, *avatar);
+        };
     return made;
 }
 

@@ -12,7 +12,7 @@ namespace halvenport::account {
 using ui::qtext;
 
 void show_signed_in_user(AccountState& account, profile::OwnProfile& own_profile,
-                         const core::config::LauncherConfig& config, bool online, bool in_game,
+                         const core::state::config::LauncherConfig& config, bool online, bool in_game,
                          const InboxServices& inbox, const profile::AvatarServices& avatar) {
     if (!config.auth_user) {
         inbox.clear_inbox_feed();

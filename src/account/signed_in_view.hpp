@@ -14,7 +14,7 @@ class AccountState;
 
 // A signed-out window's inbox is emptied; a user's avatar picture is loaded through `avatar`.
 void show_signed_in_user(AccountState& account, profile::OwnProfile& own_profile,
-                         const core::config::LauncherConfig& config, bool online, bool in_game,
+                         const core::state::config::LauncherConfig& config, bool online, bool in_game,
                          const InboxServices& inbox, const profile::AvatarServices& avatar);
 
 }  // namespace halvenport::account

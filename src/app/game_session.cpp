@@ -28,7 +28,7 @@
 namespace halvenport::game_session {
 
 namespace asio = boost::asio;
-namespace cloud = core::cloud_sync;
+namespace cloud = core::content::cloud_sync;
 using namespace std::chrono_literals;
 
 namespace {
@@ -62,7 +62,7 @@ struct LaunchInputs {
     std::optional<api::AuthUserInfo> user;
     bool offline = false;
     std::vector<std::string> extra_args;
-    core::config::GameLaunchSettings settings;
+    core::state::config::GameLaunchSettings settings;
 
     // The session the game's cloud saves and play time go to: none offline or signed out.
     std::shared_ptr<const Session> account() const {
@@ -73,7 +73,7 @@ struct LaunchInputs {
 
 LaunchInputs read_launch_inputs(const GameSessionLinks& links, const std::string& game_id) {
     auto session = links.sessions->current();
-    return links.config->read([&](const core::config::LauncherConfig& config) {
+    return links.config->read([&](const core::state::config::LauncherConfig& config) {
         LaunchInputs inputs{.api_url = config.api_url,
                             .session = std::move(session),
                             .user = config.auth_user,
@@ -167,7 +167,7 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
 void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks& services, const std::string& game_id,
                        const std::string& install_dir, const std::shared_ptr<const Session>& account,
-                       core::runner::GameProcess process, const SessionClock& clock) {
+                       core::content::runner::GameProcess process, const SessionClock& clock) {
     const auto started = clock.now();
     auto flushed = started;
     for (;;) {
@@ -194,10 +194,10 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
                                           GameSessionRequest request, SessionClock clock) {
     const LaunchInputs inputs = read_launch_inputs(links, request.game_id);
 
-    auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
+    auto options = core::content::launch_options::parse_launch_options(inputs.settings.launch_options);
     if (!options) {
         game_session_log().warn({{"game_id", request.game_id}}, "Invalid launch options ignored: {}", options.error());
-        options = core::launch_options::LaunchOptions{};
+        options = core::content::launch_options::LaunchOptions{};
     }
 
     const std::shared_ptr<const Session> account = inputs.account();
@@ -209,10 +209,10 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
                    "Não foi possível gerar o token da sessão: " + token.error().message());
         co_return;
     }
-    core::runner::GameLaunchRequest launch{
+    core::content::runner::GameLaunchRequest launch{
         .args = build_game_arguments(inputs.extra_args, inputs.user, request.session_args),
-        .env = build_game_environment(request.game_id, inputs.api_url, *token, core::instance::sdk_socket_path(),
-                                      inputs.user, request.session_env),
+        .env = build_game_environment(request.game_id, inputs.api_url, *token,
+                                      core::desktop::instance::sdk_socket_path(), inputs.user, request.session_env),
         .launch_options = std::move(*options),
         .game_id = request.game_id,
         .install_dir = request.install_dir,
@@ -238,7 +238,7 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
                                                  .game_name = request.game_name,
                                                  .rich_presence = request.rich_presence,
                                                  .app_id = request.app_id});
-    auto process = core::runner::spawn_game_process(launch);
+    auto process = core::content::runner::spawn_game_process(launch);
     if (!process) {
         fail_start(links, services, request.game_id, process.error().text);
         co_return;
@@ -258,7 +258,7 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
 }  // namespace
 
 std::expected<std::string, std::error_code> generate_ipc_token() {
-    core::Sha256Digest bytes{};
+    core::content::Sha256Digest bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
@@ -268,7 +268,7 @@ std::expected<std::string, std::error_code> generate_ipc_token() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    return core::to_hex(bytes);  // lowercase, high nibble first
+    return core::content::to_hex(bytes);  // lowercase, high nibble first
 }
 
 Variables build_game_environment(const std::string& game_id, const std::string& api_url, const std::string& ipc_token,
@@ -302,7 +302,7 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
 std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
                                  std::uint64_t seconds) {
     std::string text;
-    (void)play_time.change([&](core::config::LauncherConfig& config) {
+    (void)play_time.change([&](core::state::config::LauncherConfig& config) {
         config.playtime_seconds[game_id] += seconds;
         text = base::format_playtime(config.playtime_seconds, game_id);
     });
@@ -340,27 +340,28 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username) {
     const std::optional<api::GameEntry> game = links.catalogue->find(game_id);
-    std::optional<GameSessionRequest> request = links.config->read([&](const core::config::LauncherConfig& config) {
-        const std::filesystem::path dir = core::game_install_dir(config, game_id);
-        const auto marker = core::read_installed_marker(dir);
-        if (!marker) return std::optional<GameSessionRequest>{};
-        GameSessionRequest made{.game_id = game_id,
-                                .game_name = game ? game->name : game_id,
-                                .install_dir = dir.string(),
-                                .exec = marker->exec_linux.value_or(""),
-                                .session_args = {"+connect", address},
-                                .session_env = {{"ORVEK_SERVER", address}, {"ORVEK_JOIN_HOST", host_username}},
-                                .status_title = "Jogo em execução",
-                                .status_detail = "Conectado a " + host_username,
-                                .app_id = game ? game->app_id : std::nullopt};
-        made.rich_presence = made.game_name + " (Conectado a " + host_username + ")";
-        return std::optional(std::move(made));
-    });
+    std::optional<GameSessionRequest> request =
+        links.config->read([&](const core::state::config::LauncherConfig& config) {
+            const std::filesystem::path dir = core::content::game_install_dir(config, game_id);
+            const auto marker = core::content::read_installed_marker(dir);
+            if (!marker) return std::optional<GameSessionRequest>{};
+            GameSessionRequest made{.game_id = game_id,
+                                    .game_name = game ? game->name : game_id,
+                                    .install_dir = dir.string(),
+                                    .exec = marker->exec_linux.value_or(""),
+                                    .session_args = {"+connect", address},
+                                    .session_env = {{"ORVEK_SERVER", address}, {"ORVEK_JOIN_HOST", host_username}},
+                                    .status_title = "Jogo em execução",
+                                    .status_detail = "Conectado a " + host_username,
+                                    .app_id = game ? game->app_id : std::nullopt};
+            made.rich_presence = made.game_name + " (Conectado a " + host_username + ")";
+            return std::optional(std::move(made));
+        });
     if (!request) {
         game_session_log().warn({{"game_id", game_id}}, "Cannot join game: game not installed");
         return;
     }
-    if (!core::is_safe_relative_path(request->exec)) {
+    if (!core::content::is_safe_relative_path(request->exec)) {
         game_session_log().warn({{"game_id", game_id}}, "Cannot join game: no valid executable is known");
         return;
     }

@@ -77,9 +77,9 @@ struct GameSessionLinks {
     api::Clients clients;
     // The games the launcher knows; a launch takes the game's entry from here (the library, handed the
     // same links at start-up, is the one that replaces them).
-    std::shared_ptr<core::Catalogue> catalogue;
+    std::shared_ptr<core::state::Catalogue> catalogue;
     // What the content engine is doing: a game being moved is not launched.
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::content::ContentActivity> content_activity;
     std::shared_ptr<GameActivity> game_activity;
 };
 

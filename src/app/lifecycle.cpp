@@ -44,7 +44,7 @@ bool Lifecycle::main_window_hidden() const {
     return !m_context.main_qwindow.isNull() && !m_context.main_qwindow->isVisible();
 }
 
-std::optional<core::LauncherUpdate> Lifecycle::pending_update() {
+std::optional<core::desktop::LauncherUpdate> Lifecycle::pending_update() {
     if (!m_context.pending_update) return std::nullopt;
     return m_context.pending_update->copy();
 }
@@ -59,7 +59,7 @@ void Lifecycle::request_shutdown(std::string_view reason) {
     }
 
     const bool game_running = m_context.games->running_game().has_value();
-    std::optional<core::ContentActivity::DownloadFlags> download;
+    std::optional<core::content::ContentActivity::DownloadFlags> download;
     if (m_context.content_activity) {
         if (auto game = m_context.content_activity->downloading_game())
             download = m_context.content_activity->download_flags(*game);
@@ -74,7 +74,7 @@ void Lifecycle::request_shutdown(std::string_view reason) {
 
     std::chrono::milliseconds delay{0};
     if (m_context.realtime) {
-        m_context.realtime->with([&](std::optional<core::RealtimeConnectionPtr>& connection) {
+        m_context.realtime->with([&](std::optional<core::realtime::RealtimeConnectionPtr>& connection) {
             if (connection && *connection) {
                 (void)(*connection)->queue_disconnect();
                 delay = m_context.realtime_grace;
@@ -109,9 +109,10 @@ void Lifecycle::on_main_window_closed() {
 }
 
 void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
-    const bool signed_in =
-        m_context.sessions && m_context.sessions->current() &&
-        m_context.config->read([](const core::config::LauncherConfig& config) { return config.auth_user.has_value(); });
+    const bool signed_in = m_context.sessions && m_context.sessions->current() &&
+                           m_context.config->read([](const core::state::config::LauncherConfig& config) {
+                               return config.auth_user.has_value();
+                           });
     if (!signed_in) {
         m_context.sign_in_wanted();
         return;
@@ -154,14 +155,14 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
     if (due) spawn_update_check();
 }
 
-bool Lifecycle::install_update_in_background(const core::LauncherUpdate& update) {
+bool Lifecycle::install_update_in_background(const core::desktop::LauncherUpdate& update) {
     if (!m_context.has_tray || !can_auto_install_update() || m_context.update->updater_window_open()) return false;
     if (!on_ui_thread() || m_context.main_qwindow.isNull() || !main_window_hidden()) return false;
     if (m_background_install.exchange(true)) return false;
     lifecycle_log().info({{"version", update.version}},
                          "Installing launcher update in the background (auto-update on)");
     if (m_context.runtime == nullptr) return true;
-    m_context.runtime->spawn([](Lifecycle& self, core::LauncherUpdate copy) -> asio::awaitable<void> {
+    m_context.runtime->spawn([](Lifecycle& self, core::desktop::LauncherUpdate copy) -> asio::awaitable<void> {
         auto result = co_await self.m_context.update->install_launcher_update(copy, true);
         if (!result) {
             lifecycle_log().warn("Background launcher update failed: {}", result.error().detailed());
@@ -173,7 +174,7 @@ bool Lifecycle::install_update_in_background(const core::LauncherUpdate& update)
 
 bool Lifecycle::can_auto_install_update() {
     const bool auto_update =
-        m_context.config->read([](const core::config::LauncherConfig& config) { return config.auto_update; });
+        m_context.config->read([](const core::state::config::LauncherConfig& config) { return config.auto_update; });
     if (!auto_update || is_launcher_update_pending() || m_quitting) return false;
     if (base::active_profile() || m_context.started_after_update) return false;
     return true;
@@ -185,7 +186,7 @@ bool Lifecycle::is_launcher_update_pending() {
     return game_running || m_context.content_busy();
 }
 
-void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update) {
+void Lifecycle::store_pending_launcher_update(const core::desktop::LauncherUpdate& update) {
     if (m_context.pending_update) m_context.pending_update->with([&](auto& slot) { slot = update; });
     bool is_new = false;
     {

@@ -37,12 +37,12 @@ public:
         QPointer<QQuickWindow> main_qwindow;
         // Whether someone is signed in and whether updates install themselves.
         std::shared_ptr<const core::state::ConfigFile> config;
-        core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+        core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime;
         // Who is signed in: the window shown on a restore depends on it.
         std::shared_ptr<const SessionSource> sessions;
-        core::SharedSlot<core::LauncherUpdate> pending_update;
+        core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
         // What the content engine is doing: its download is paused on quit.
-        std::shared_ptr<core::ContentActivity> content_activity;
+        std::shared_ptr<core::content::ContentActivity> content_activity;
         // The game that runs or is being launched: no self-update meanwhile.
         std::shared_ptr<const game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
         bool has_tray = false;
@@ -64,9 +64,8 @@ public:
         std::function<void()> run_game_action = [] {};
         // A launcher update was found that is not installed in the background: shown on the main
         // window, which then also gets the toast; false while there is no main window.
-        std::function<bool(const core::LauncherUpdate&)> update_offered = [](const core::LauncherUpdate&) {
-            return false;
-        };
+        std::function<bool(const core::desktop::LauncherUpdate&)> update_offered =
+            [](const core::desktop::LauncherUpdate&) { return false; };
         // Stops the UI event loop (QCoreApplication::quit in the launcher).
         std::function<void()> stop_event_loop;
         // True when the process was started with --updated.
@@ -82,10 +81,10 @@ public:
     void on_main_window_closed();
     void show_primary_window(const std::optional<std::string>& game_id);
     void restore_from_tray(const std::optional<std::string>& game_id);
-    bool install_update_in_background(const core::LauncherUpdate& update);
+    bool install_update_in_background(const core::desktop::LauncherUpdate& update);
     bool can_auto_install_update();
     bool is_launcher_update_pending();
-    void store_pending_launcher_update(const core::LauncherUpdate& update);
+    void store_pending_launcher_update(const core::desktop::LauncherUpdate& update);
     void record_update_check_time();
     // The single check: ask for a newer build, remember one, record the time.
     void spawn_update_check();
@@ -99,7 +98,7 @@ public:
 private:
     bool on_ui_thread() const;
     bool main_window_hidden() const;
-    std::optional<core::LauncherUpdate> pending_update();
+    std::optional<core::desktop::LauncherUpdate> pending_update();
     boost::asio::awaitable<void> run_update_check(std::string_view failure_text, bool periodic);
 
     Context m_context;

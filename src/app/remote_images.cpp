@@ -8,12 +8,12 @@ namespace halvenport {
 
 ui::ImageSource remote_image_source(api::HttpClient client, base::Runtime& runtime) {
     return {
-        .allowed = [](const std::string& url) { return core::remote_image::is_allowed_image_url(url); },
+        .allowed = [](const std::string& url) { return core::desktop::remote_image::is_allowed_image_url(url); },
         .fetch =
             [client = std::move(client), runtime = &runtime](std::string url) {
-                return core::remote_image::fetch_remote_image(client, *runtime, std::move(url));
+                return core::desktop::remote_image::fetch_remote_image(client, *runtime, std::move(url));
             },
-        .stored = [](const std::string& url) { return core::remote_image::stored_remote_image(url); },
+        .stored = [](const std::string& url) { return core::desktop::remote_image::stored_remote_image(url); },
     };
 }
 

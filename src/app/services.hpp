@@ -67,7 +67,7 @@ struct GameSessionRequest {
 };
 
 // No update, an update, or why the check failed (the message for toasts, the chain for logs).
-using VersionCheckResult = std::expected<std::optional<core::LauncherUpdate>, api::RequestError>;
+using VersionCheckResult = std::expected<std::optional<core::desktop::LauncherUpdate>, api::RequestError>;
 
 // Where a game finds the overlay host that renders its overlay.
 struct OverlayHostAddress {
@@ -92,7 +92,7 @@ struct GameServices {
     std::function<bool()> sdk_game_connected;
     // Hands an accepted realtime message to the connected games; they ignore the types they do not
     // serve. Called on the connection's task.
-    std::function<void(const core::WsServerNotification&)> forward_realtime_event_to_games;
+    std::function<void(const core::realtime::WsServerNotification&)> forward_realtime_event_to_games;
     // Tells the connected games, the overlay host among them, whether the user hosts a world.
     std::function<void(bool hosting)> broadcast_hosting_state;
     // What games ask of the realtime connection; each queues one message and returns at once, and does
@@ -132,7 +132,7 @@ struct BridgeServices {
     // then its overlay host. Blocks only briefly.
     std::function<void()> end_game_networking;
     // Hands an accepted realtime message to the P2P sessions; they ignore the types they do not serve.
-    std::function<void(const core::WsServerNotification&)> handle_p2p_signal;
+    std::function<void(const core::realtime::WsServerNotification&)> handle_p2p_signal;
     // Bridges the world a friend hosts to a local UDP socket: its address, or the failure's full text.
     std::function<boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>>(
         const std::string& friend_user_id, const std::string& game_id)>
@@ -143,18 +143,19 @@ struct BridgeServices {
 struct UpdateServices {
     std::function<boost::asio::awaitable<VersionCheckResult>()> check_launcher_version;
     // The background install: installs, restarts and asks this process to quit; the error says why not.
-    std::function<boost::asio::awaitable<std::expected<void, api::RequestError>>(core::LauncherUpdate, bool silent)>
+    std::function<boost::asio::awaitable<std::expected<void, api::RequestError>>(core::desktop::LauncherUpdate,
+                                                                                 bool silent)>
         install_launcher_update;
     // `from_main_window`: the main window was hidden for it and comes back when the user leaves the
     // updater; otherwise leaving shows the primary window (the login window when signed out).
-    std::function<void(const core::LauncherUpdate&, bool from_main_window)> open_updater_window;
+    std::function<void(const core::desktop::LauncherUpdate&, bool from_main_window)> open_updater_window;
     std::function<bool()> updater_window_open;
     // Installs the pending launcher update now (refused while a game runs or a download is under way).
     std::function<void()> update_launcher_now;
     // A check for a launcher update that the user asked for.
     std::function<void()> check_for_launcher_update;
     std::function<void(bool start_with_system, bool menu_shortcut)> install_desktop_integration;
-    std::function<void(const core::config::LauncherConfig&, const std::vector<api::GameEntry>&)>
+    std::function<void(const core::state::config::LauncherConfig&, const std::vector<api::GameEntry>&)>
         refresh_game_desktop_entries;
     // Writes the desktop entry of a freshly installed game.
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>

@@ -46,11 +46,11 @@ void Session::connect_realtime(const Connect& connect) {
     if (!connect) return;
     // The connection's handler holds the subscriptions, not the session: a session that ended must not
     // be kept alive by its own connection.
-    auto connection =
-        connect(m_api_url, m_token,
-                [events = std::weak_ptr<const RealtimeEvents>(m_events)](const core::WsServerNotification& message) {
-                    if (const auto held = events.lock()) held->dispatch(message);
-                });
+    auto connection = connect(
+        m_api_url, m_token,
+        [events = std::weak_ptr<const RealtimeEvents>(m_events)](const core::realtime::WsServerNotification& message) {
+            if (const auto held = events.lock()) held->dispatch(message);
+        });
     m_live.with([&](Live& live) {
         if (!live.ended) std::swap(live.connection, connection);
     });
@@ -58,7 +58,7 @@ void Session::connect_realtime(const Connect& connect) {
     // outside the lock.
 }
 
-core::RealtimeConnectionPtr Session::realtime() const {
+core::realtime::RealtimeConnectionPtr Session::realtime() const {
     return m_live.with([](const Live& live) { return live.connection; });
 }
 
@@ -74,7 +74,7 @@ void Session::set_current(bool current) const {
     m_live.with([&](Live& live) { live.current = current; });
 }
 
-core::RealtimeConnectionPtr Session::end() const {
+core::realtime::RealtimeConnectionPtr Session::end() const {
     return m_live.with([](Live& live) {
         live.ended = true;
         live.current = false;
@@ -82,7 +82,7 @@ core::RealtimeConnectionPtr Session::end() const {
     });
 }
 
-SessionSource::SessionSource(core::SharedSlot<core::RealtimeConnectionPtr> realtime)
+SessionSource::SessionSource(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime)
     : m_realtime(std::move(realtime)) {}
 
 std::shared_ptr<const Session> SessionSource::current() const {
@@ -99,8 +99,8 @@ bool SessionSource::is_current(const Session* session) const {
 bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Session* only_if) {
     std::shared_ptr<const Session> previous;
     std::shared_ptr<const Session> announced;
-    core::RealtimeConnectionPtr dropped;
-    core::RealtimeConnectionPtr moved_out;
+    core::realtime::RealtimeConnectionPtr dropped;
+    core::realtime::RealtimeConnectionPtr moved_out;
     {
         std::lock_guard lock(m_mutex);
         if (only_if != nullptr && m_current.get() != only_if) return false;
@@ -113,9 +113,9 @@ bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Sess
         if (m_current) m_current->set_current(true);
         if (m_realtime) {
             // Under the source's lock, so the slot never holds another connection than the current session's.
-            core::RealtimeConnectionPtr connection = m_current ? m_current->realtime() : nullptr;
-            moved_out = m_realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
-                core::RealtimeConnectionPtr old = slot ? std::move(*slot) : nullptr;
+            core::realtime::RealtimeConnectionPtr connection = m_current ? m_current->realtime() : nullptr;
+            moved_out = m_realtime->with([&](std::optional<core::realtime::RealtimeConnectionPtr>& slot) {
+                core::realtime::RealtimeConnectionPtr old = slot ? std::move(*slot) : nullptr;
                 if (connection)
                     slot = std::move(connection);
                 else

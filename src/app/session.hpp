@@ -53,7 +53,7 @@ struct SessionClients {
 // the connection's task: a subscriber must return at once (post to the UI, never wait).
 class RealtimeEvents {
 public:
-    using Message = core::WsServerNotification;
+    using Message = core::realtime::WsServerNotification;
     using Handler = std::function<void(const Message&)>;
     using Gate = std::function<bool(const Message&)>;
 
@@ -109,13 +109,13 @@ public:
     RealtimeEvents& events() const { return *m_events; }
 
     // How a realtime connection is opened: the API base, the token and the handler of its messages.
-    using Connect = std::function<core::RealtimeConnectionPtr(std::string_view api_url, const api::SessionToken& token,
-                                                              core::RealtimeEventHandler handler)>;
+    using Connect = std::function<core::realtime::RealtimeConnectionPtr(
+        std::string_view api_url, const api::SessionToken& token, core::realtime::RealtimeEventHandler handler)>;
     // Opens the session's realtime connection, whose messages go to events(); once, before the session
     // is shared.
     void connect_realtime(const Connect& connect);
     // The connection while the session lasts; none once it ended or when it has none.
-    core::RealtimeConnectionPtr realtime() const;
+    core::realtime::RealtimeConnectionPtr realtime() const;
 
     // True once the session was replaced or signed out.
     bool ended() const;
@@ -126,7 +126,7 @@ private:
     friend class SessionSource;
     // Marks the session ended and hands back its connection, which the caller lets go outside its
     // locks; the token stays for requests already on their way.
-    core::RealtimeConnectionPtr end() const;
+    core::realtime::RealtimeConnectionPtr end() const;
     // Set by the source under its lock, so a session checked once a swap is done reads what the source holds.
     void set_current(bool current) const;
 
@@ -136,11 +136,11 @@ private:
     SessionClients m_clients;
     std::shared_ptr<RealtimeEvents> m_events = std::make_shared<RealtimeEvents>();
     struct Live {
-        core::RealtimeConnectionPtr connection;
+        core::realtime::RealtimeConnectionPtr connection;
         bool ended = false;
         bool current = false;
     };
-    mutable core::Locked<Live> m_live;
+    mutable core::state::Locked<Live> m_live;
 };
 
 // The current session, which handlers reach; safe from any thread. Each change is announced to the
@@ -151,11 +151,11 @@ public:
     // that made the change, in the order the listeners came. A listener must return at once.
     using Listener = std::function<void(const std::shared_ptr<const Session>& current)>;
 
-    using Subscription = core::Subscription;
+    using Subscription = core::state::Subscription;
 
     SessionSource() = default;
     // Also keeps `realtime` holding the current session's connection, for the code that reads it there.
-    explicit SessionSource(core::SharedSlot<core::RealtimeConnectionPtr> realtime);
+    explicit SessionSource(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime);
     SessionSource(const SessionSource&) = delete;
     SessionSource& operator=(const SessionSource&) = delete;
 
@@ -184,9 +184,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const Session> m_current;
-    core::SharedSlot<core::RealtimeConnectionPtr> m_realtime;
-    std::shared_ptr<core::Listeners<const std::shared_ptr<const Session>&>> m_listeners =
-        core::Listeners<const std::shared_ptr<const Session>&>::make();
+    core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> m_realtime;
+    std::shared_ptr<core::state::Listeners<const std::shared_ptr<const Session>&>> m_listeners =
+        core::state::Listeners<const std::shared_ptr<const Session>&>::make();
 };
 
 }  // namespace halvenport

@@ -20,7 +20,7 @@ void post_catalog(const std::shared_ptr<SessionReportLinks>& reports, std::vecto
     });
 }
 
-std::vector<std::string> owned_game_ids(const core::config::LauncherConfig& config) {
+std::vector<std::string> owned_game_ids(const core::state::config::LauncherConfig& config) {
     if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
     return {};
 }
@@ -43,10 +43,11 @@ asio::awaitable<void> inventory_task(std::shared_ptr<SessionReportLinks> reports
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
-std::optional<core::config::LauncherConfig> store_user_if_current(const SessionTaskLinks& links, const Session& session,
-                                                                  const api::AuthUserInfo& user) {
-    std::optional<core::config::LauncherConfig> stored;
-    (void)links.account_record.change([&](core::config::LauncherConfig& config) {
+std::optional<core::state::config::LauncherConfig> store_user_if_current(const SessionTaskLinks& links,
+                                                                         const Session& session,
+                                                                         const api::AuthUserInfo& user) {
+    std::optional<core::state::config::LauncherConfig> stored;
+    (void)links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (!links.sessions->is_current(&session)) return false;
         config.auth_user = user;
         stored = config;
@@ -79,8 +80,8 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
     if (!user) {
         // Only the session that was refused signs out; one made since stays.
         if (!links.sessions->clear_if_current(session.get())) co_return;
-        core::config::LauncherConfig config;
-        (void)links.account_record.change([&](core::config::LauncherConfig& record) {
+        core::state::config::LauncherConfig config;
+        (void)links.account_record.change([&](core::state::config::LauncherConfig& record) {
             record.auth_token.reset();
             record.auth_user.reset();
             config = record;

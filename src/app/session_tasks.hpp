@@ -38,18 +38,18 @@ public:
     // The store catalogue, with the ids of the games the account owned once it was in.
     virtual void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) = 0;
     // The profile page's reload fetched the account again and stored it in `config`.
-    virtual void user_refreshed(const core::config::LauncherConfig& config) = 0;
+    virtual void user_refreshed(const core::state::config::LauncherConfig& config) = 0;
     virtual void profile_loaded(const api::FullProfileData& profile) = 0;
     // The session's inventory, already cached.
     virtual void inventory_loaded(const std::vector<api::InventoryItem>& items) = 0;
     // The stored session was accepted and its user stored in `config` (the selection moved to an
     // owned game when it was not one); the session's window is still there.
-    virtual void session_restored(const core::config::LauncherConfig& config) = 0;
+    virtual void session_restored(const core::state::config::LauncherConfig& config) = 0;
     // Then, on the task's thread, once the store is fetched again: the restored session's inbox and
     // friends are due.
     virtual void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) = 0;
     // The stored session was refused and signed out: `config` has no token and no user.
-    virtual void session_rejected(const core::config::LauncherConfig& config) = 0;
+    virtual void session_rejected(const core::state::config::LauncherConfig& config) = 0;
 };
 
 // The store catalogue for a signed-out start: fetched, then reported.

@@ -93,38 +93,39 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
         return std::unexpected(fmt::format(
             "Não foi possível criar o diretório da biblioteca de jogos: {} (os error {})", ec.message(), ec.value()));
     }
-    const bool integrate = core::desktop_integration_enabled();
-    const fs::path installed = core::installed_launcher_path();
+    const bool integrate = core::desktop::desktop_integration_enabled();
+    const fs::path installed = core::desktop::installed_launcher_path();
     if (integrate) fs::create_directories(installed.parent_path(), ec);
 
     report_stage(report, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
-    std::optional<fs::path> source = core::running_appimage();
+    std::optional<fs::path> source = core::desktop::running_appimage();
     if (!source) {
         if (auto exe = base::current_executable()) source = *exe;
     }
     // A side-by-side profile leaves the installed launcher in place and runs from where it is.
     const fs::path launcher = integrate ? install_launcher_copy(source, installed) : source.value_or(installed);
     // Only the large icon here: the start-up refresh writes the other sizes.
-    if (const auto theme = core::icon_theme_root()) (void)core::write_launcher_icon(*theme / "256x256" / "apps");
+    if (const auto theme = core::desktop::icon_theme_root())
+        (void)core::desktop::write_launcher_icon(*theme / "256x256" / "apps");
 
     // The entries' failures do not fail the installation: the launcher runs without them.
     if (options.desktop_shortcut) {
         report_stage(report, 0.65F, "Criando atalho na Área de Trabalho...", pause);
-        (void)core::create_desktop_shortcut(launcher);
+        (void)core::desktop::create_desktop_shortcut(launcher);
     } else {
-        core::remove_desktop_shortcuts();
+        core::desktop::remove_desktop_shortcuts();
     }
     if (options.menu_entry) {
         report_stage(report, 0.80F, "Criando atalho no Menu de Aplicativos / Menu Iniciar...", pause);
-        (void)core::create_menu_entry(launcher);
+        (void)core::desktop::create_menu_entry(launcher);
     } else {
-        core::remove_menu_entry();
+        core::desktop::remove_menu_entry();
     }
     report_stage(report, 0.92F,
                  options.autostart ? "Ativando a inicialização automática com o sistema..."
                                    : "Desativando a inicialização automática com o sistema...",
                  pause);
-    (void)core::set_autostart(launcher, options.autostart);
+    (void)core::desktop::set_autostart(launcher, options.autostart);
     report_stage(report, 1.0F, "Instalação concluída com sucesso!", pause);
     return launcher;
 }

@@ -46,7 +46,7 @@ void spawn_thread(const char* name, std::move_only_function<void()> body, std::m
 }  // namespace
 
 std::string initial_selected_game_id(const std::optional<std::string>& launch_id,
-                                     const core::config::LauncherConfig& config,
+                                     const core::state::config::LauncherConfig& config,
                                      const std::vector<api::GameEntry>& catalog) {
     if (launch_id) return *launch_id;
     const std::string& stored = config.selected_game_id;
@@ -64,8 +64,8 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
     return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
 }
 
-void start_desktop_integration(base::Runtime& runtime, const core::config::LauncherConfig& config,
-                               const AppServices& services, const core::Catalogue& catalogue) {
+void start_desktop_integration(base::Runtime& runtime, const core::state::config::LauncherConfig& config,
+                               const AppServices& services, const core::state::Catalogue& catalogue) {
     std::vector<api::GameEntry> catalog = catalogue.games();
 
     // 15. Desktop integration, except for a side-by-side profile.
@@ -84,14 +84,14 @@ void start_desktop_integration(base::Runtime& runtime, const core::config::Launc
 }
 
 SessionHandles make_session_handles() {
-    auto realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    auto realtime = std::make_shared<core::state::Slot<core::realtime::RealtimeConnectionPtr>>();
     auto sessions = std::make_shared<SessionSource>(realtime);
     return {std::move(realtime), std::move(sessions)};
 }
 
-api::Clients make_launcher_clients(const core::config::LauncherConfig& config) {
+api::Clients make_launcher_clients(const core::state::config::LauncherConfig& config) {
     api::Clients clients = api::make_clients();
-    core::remote_image::set_image_base_url(config.api_url);
+    core::desktop::remote_image::set_image_base_url(config.api_url);
     return clients;
 }
 
@@ -121,23 +121,23 @@ void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_brid
     // commands and the legacy hosting notices.
     services.game->spawn_sdk_server_thread(sdk);
     services.bridge->init_net_bridge(bridge);
-    if (auto listener = core::instance::take_instance_listener()) {
+    if (auto listener = core::desktop::instance::take_instance_listener()) {
         // Shutting the socket down (through a descriptor of its own) makes the accept loop return.
         const int watch = ::fcntl(listener->fd(), F_DUPFD_CLOEXEC, 0);
         spawn_thread(
             "instance-cmds",
             [listener = std::move(*listener)]() mutable {
-                core::instance::serve_instance_commands(
-                    std::move(listener), [](core::instance::InstanceCommand command) {
+                core::desktop::instance::serve_instance_commands(
+                    std::move(listener), [](core::desktop::instance::InstanceCommand command) {
                         base::post_to_ui([id = std::move(command.launch_game_id)] { restore_from_tray(id); });
                     });
             },
             [watch = base::UniqueFd(watch)] { ::shutdown(watch.get(), SHUT_RDWR); });
     }
-    auto hosting = std::make_shared<core::hosting::HostingListener>(
-        core::hosting::kHostingPort,
+    auto hosting = std::make_shared<core::realtime::hosting::HostingListener>(
+        core::realtime::hosting::kHostingPort,
         [games = sdk.games] {
-            core::hosting::RunningSession session;
+            core::realtime::hosting::RunningSession session;
             if (const auto running = games->running_game()) {
                 session.game_id = running->game_id;
                 session.ipc_token = running->ipc_token;

@@ -21,7 +21,7 @@ namespace halvenport {
 // first owned game; without a stored user's owned list, the stored selection when known, else the
 // catalogue's first game.
 std::string initial_selected_game_id(const std::optional<std::string>& launch_id,
-                                     const core::config::LauncherConfig& config,
+                                     const core::state::config::LauncherConfig& config,
                                      const std::vector<api::GameEntry>& catalog);
 
 enum class FirstWindow {
@@ -37,18 +37,18 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 
 // The desktop integration (except for a side-by-side profile), with the entries of the games `catalogue`
 // holds.
-void start_desktop_integration(base::Runtime& runtime, const core::config::LauncherConfig& config,
-                               const AppServices& services, const core::Catalogue& catalogue);
+void start_desktop_integration(base::Runtime& runtime, const core::state::config::LauncherConfig& config,
+                               const AppServices& services, const core::state::Catalogue& catalogue);
 
 // The session source, and the slot it keeps holding the current session's realtime connection.
 struct SessionHandles {
-    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime;
     std::shared_ptr<SessionSource> sessions;
 };
 SessionHandles make_session_handles();
 
 // Every HTTP client of the launcher, made once at start-up; remote images come from `config`'s API.
-api::Clients make_launcher_clients(const core::config::LauncherConfig& config);
+api::Clients make_launcher_clients(const core::state::config::LauncherConfig& config);
 
 class Tray;
 

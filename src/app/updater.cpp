@@ -27,7 +27,7 @@ constexpr auto updater_log = base::module_logger<"halvenport::updater">;
 
 }  // namespace
 
-std::string download_status_text(const core::updater::Progress& progress) {
+std::string download_status_text(const core::desktop::updater::Progress& progress) {
     // llround rounds halves away from zero, as the percentage is read.
     const long long percent = std::llround(static_cast<double>(progress.fraction) * 100.0);
     return fmt::format("Baixando atualização: {} de {} ({}%)", progress.done_text, progress.total_text, percent);
@@ -36,7 +36,7 @@ std::string download_status_text(const core::updater::Progress& progress) {
 // A window this updater made, with what its buttons need.
 struct Updater::Window {
     std::shared_ptr<UpdaterWindowLinks> view;
-    core::LauncherUpdate update;
+    core::desktop::LauncherUpdate update;
     bool from_main_window = true;
 };
 
@@ -75,8 +75,8 @@ void Updater::bring_main_window_back(bool from_main_window) {
     if (QQuickWindow* window = env.main_window->data()) ui::bring_to_front(*window);
 }
 
-void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_main_window) {
-    auto token = core::updater::RunToken::acquire();
+void Updater::open_updater_window(const core::desktop::LauncherUpdate& update, bool from_main_window) {
+    auto token = core::desktop::updater::RunToken::acquire();
     if (!token) {
         if (UpdaterWindowLinks* running = current_window()) {
             updater_log().info({{"version", update.version}},
@@ -125,7 +125,7 @@ void Updater::retry_update(const UpdaterWindowLinks& view) {
     if (QThread::currentThread() != m_shared->env.ui_thread) return;
     const Window* made = m_shared->find(view);
     if (made == nullptr || !made->view->is_open()) return;
-    auto again = core::updater::RunToken::acquire();
+    auto again = core::desktop::updater::RunToken::acquire();
     if (!again) {
         updater_log().info({{"version", made->update.version}},
                            "A launcher update is already running; the retry starts nothing");
@@ -135,12 +135,12 @@ void Updater::retry_update(const UpdaterWindowLinks& view) {
     start_run(std::move(*again), made->update, made->view);
 }
 
-void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
+void Updater::start_run(core::desktop::updater::RunToken token, const core::desktop::LauncherUpdate& update,
                         const std::shared_ptr<UpdaterWindowLinks>& view) {
     const UpdaterLinks& env = m_shared->env;
     QThread* const ui_thread = env.ui_thread;
     const std::weak_ptr<UpdaterWindowLinks> weak = view;
-    auto on_progress = [weak, ui_thread](const core::updater::Progress& progress) {
+    auto on_progress = [weak, ui_thread](const core::desktop::updater::Progress& progress) {
         base::post_to_ui([weak, ui_thread, progress] {
             if (QThread::currentThread() != ui_thread) return;
             if (const auto target = weak.lock())
@@ -148,8 +148,8 @@ void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdat
         });
     };
     if (env.runtime == nullptr || !env.install) return;
-    env.runtime->spawn([](InstallRun install, core::updater::RunToken run, core::LauncherUpdate copy,
-                          std::function<void(const core::updater::Progress&)> progress,
+    env.runtime->spawn([](InstallRun install, core::desktop::updater::RunToken run, core::desktop::LauncherUpdate copy,
+                          std::function<void(const core::desktop::updater::Progress&)> progress,
                           std::weak_ptr<UpdaterWindowLinks> target, QThread* thread,
                           std::function<void(std::string_view)> shutdown) -> asio::awaitable<void> {
         std::vector<std::string> no_extra_args;
@@ -166,9 +166,9 @@ void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdat
     }(env.install, std::move(token), update, std::move(on_progress), weak, ui_thread, env.request_shutdown));
 }
 
-asio::awaitable<std::expected<void, api::RequestError>> Updater::install_in_background(core::LauncherUpdate update,
-                                                                                       bool silent) {
-    auto token = core::updater::RunToken::acquire();
+asio::awaitable<std::expected<void, api::RequestError>> Updater::install_in_background(
+    core::desktop::LauncherUpdate update, bool silent) {
+    auto token = core::desktop::updater::RunToken::acquire();
     if (!token) {
         updater_log().info({{"version", update.version}},
                            "A launcher update is already running; the background install starts nothing");
@@ -178,7 +178,7 @@ asio::awaitable<std::expected<void, api::RequestError>> Updater::install_in_back
     auto shutdown = m_shared->env.request_shutdown;
     std::vector<std::string> extra;
     if (silent) extra.emplace_back("--silent");
-    std::function<void(const core::updater::Progress&)> no_progress;
+    std::function<void(const core::desktop::updater::Progress&)> no_progress;
     auto result = co_await install(std::move(*token), std::move(update), std::move(extra), std::move(no_progress));
     const std::string_view reason =
         silent ? "launcher update applied in background; restarting" : "launcher update applied; restarting";
@@ -225,13 +225,15 @@ struct LazyUpdater {
         env.install = [client = api::make_http_client({.low_speed_time = std::chrono::seconds(30),
                                                        .user_agent = "Halvenport/" + std::string(kVersion),
                                                        .redirects_stay_outside = true})](
-                          core::updater::RunToken run, core::LauncherUpdate update, std::vector<std::string> extra,
-                          std::function<void(const core::updater::Progress&)> progress) {
-            return core::updater::install_launcher_update(std::move(run), std::move(update),
-                                                          {.client = client,
-                                                           .publisher_key = core::builtin_publisher_key(),
-                                                           .extra_args = std::move(extra),
-                                                           .on_progress = std::move(progress)});
+                          core::desktop::updater::RunToken run, core::desktop::LauncherUpdate update,
+                          std::vector<std::string> extra,
+                          std::function<void(const core::desktop::updater::Progress&)> progress) {
+            return core::desktop::updater::install_launcher_update(
+                std::move(run), std::move(update),
+                {.client = client,
+                 .publisher_key = core::content::builtin_publisher_key(),
+                 .extra_args = std::move(extra),
+                 .on_progress = std::move(progress)});
         };
         env.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
         env.show_primary_window = [] {
@@ -248,17 +250,17 @@ void install_updater_services(const std::shared_ptr<UpdateServices>& update, Upd
     auto lazy = std::make_shared<LazyUpdater>();
     lazy->make_window = std::move(make_window);
     update->check_launcher_version = [lazy]() -> asio::awaitable<VersionCheckResult> {
-        co_return co_await core::updater::check_launcher_version(lazy->version_client(),
-                                                                 std::string(core::updater::builtin_version_url()),
-                                                                 base::active_profile().has_value());
+        co_return co_await core::desktop::updater::check_launcher_version(
+            lazy->version_client(), std::string(core::desktop::updater::builtin_version_url()),
+            base::active_profile().has_value());
     };
-    update->install_launcher_update = [lazy](core::LauncherUpdate found,
+    update->install_launcher_update = [lazy](core::desktop::LauncherUpdate found,
                                              bool silent) -> asio::awaitable<std::expected<void, api::RequestError>> {
         Updater* updater = lazy->get();
         if (updater == nullptr) co_return std::unexpected(api::RequestError("the launcher has not started yet"));
         co_return co_await updater->install_in_background(std::move(found), silent);
     };
-    update->open_updater_window = [lazy](const core::LauncherUpdate& found, bool from_main_window) {
+    update->open_updater_window = [lazy](const core::desktop::LauncherUpdate& found, bool from_main_window) {
         if (Updater* updater = lazy->get()) updater->open_updater_window(found, from_main_window);
     };
     update->updater_window_open = [lazy] {

@@ -29,8 +29,8 @@ namespace asio = boost::asio;
 
 // One install run: the core's install with the launcher's download client and key. Tests stand in.
 using InstallRun = std::function<asio::awaitable<std::expected<void, api::RequestError>>(
-    core::updater::RunToken, core::LauncherUpdate, std::vector<std::string> extra_args,
-    std::function<void(const core::updater::Progress&)> on_progress)>;
+    core::desktop::updater::RunToken, core::desktop::LauncherUpdate, std::vector<std::string> extra_args,
+    std::function<void(const core::desktop::updater::Progress&)> on_progress)>;
 
 // The updater window as the updater drives it; its buttons call the updater that made it
 // (`Updater::open_launcher`, `Updater::retry_update`). UI thread only; once the window is gone every
@@ -75,7 +75,7 @@ struct UpdaterLinks {
 };
 
 // "Baixando atualização: 12.0 MB de 24.0 MB (50%)": the percentage rounded half away from zero.
-std::string download_status_text(const core::updater::Progress& progress);
+std::string download_status_text(const core::desktop::updater::Progress& progress);
 
 class Updater {
 public:
@@ -88,7 +88,7 @@ public:
     // it starts nothing and shows that run's window, or the main window. Leaving the window brings the
     // main window back when it was opened from there (`from_main_window`), else shows the primary
     // window, which is the login window for a signed-out user.
-    void open_updater_window(const core::LauncherUpdate& update, bool from_main_window = true);
+    void open_updater_window(const core::desktop::LauncherUpdate& update, bool from_main_window = true);
     // An updater window is kept and shown.
     bool updater_window_open() const;
     UpdaterWindowLinks* current_window() const;
@@ -101,11 +101,11 @@ public:
 
     // The install without a window (the tray's, with "--silent" when `silent`); on success the
     // process is asked to quit.
-    asio::awaitable<std::expected<void, api::RequestError>> install_in_background(core::LauncherUpdate update,
+    asio::awaitable<std::expected<void, api::RequestError>> install_in_background(core::desktop::LauncherUpdate update,
                                                                                   bool silent = true);
 
 private:
-    void start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
+    void start_run(core::desktop::updater::RunToken token, const core::desktop::LauncherUpdate& update,
                    const std::shared_ptr<UpdaterWindowLinks>& view);
     void bring_main_window_back(bool from_main_window);
 

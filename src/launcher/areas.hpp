@@ -97,7 +97,7 @@ struct AreaStart {
     account::SessionOpenLinks session_open;
     account::inbox::InboxLinks inbox;
     game_session::GameSessionLinks game_session;
-    core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
     std::shared_ptr<ui::FileChooser> file_chooser;
     SetupWizardOpenLinks setup_wizard;
     // The library's first selection: the launch request's game, else the saved one.

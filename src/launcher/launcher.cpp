@@ -98,7 +98,7 @@ private:
 // The stored sign-in as the current session (its realtime connection queued to disconnect in offline
 // mode); the caller shows its user and starts its restore.
 std::shared_ptr<const Session> open_stored_session(const account::SessionOpenLinks& links, SessionSource& sessions,
-                                                   const core::config::LauncherConfig& config,
+                                                   const core::state::config::LauncherConfig& config,
                                                    const account::AccountServices& account) {
     // The stored sign-in: its session is current at once, and the restore task checks it.
     std::shared_ptr<const Session> session = account.open_session(
@@ -238,12 +238,12 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
         });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
-    services.update->install_desktop_integration = &core::install_desktop_integration;
-    services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
+    services.update->install_desktop_integration = &core::desktop::install_desktop_integration;
+    services.update->refresh_game_desktop_entries = &core::desktop::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
     services.update->write_game_desktop_entry = [](const std::string& id, const std::string& name,
                                                    const std::string& directory) {
-        (void)core::write_game_desktop_entry(id, name, directory);
+        (void)core::desktop::write_game_desktop_entry(id, name, directory);
     };
     areas.update_commands = install_system_services(win, services);
     updater::install_updater_services(services.update, &system::create_updater_window);
@@ -268,12 +268,12 @@ namespace {
 // stands (the library controller keeps the selection once it is made). Returns the first selection: the
 // launch request's game, else the saved one.
 std::string show_first_contents(launcher::MainWindowState& win, const LaunchArguments& args,
-                                const core::config::LauncherConfig& config, const LauncherServices& services,
-                                const core::Catalogue& catalogue, const core::state::ConfigFile& config_file,
+                                const core::state::config::LauncherConfig& config, const LauncherServices& services,
+                                const core::state::Catalogue& catalogue, const core::state::ConfigFile& config_file,
                                 const game_session::GameActivity& games) {
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
-    const std::string first_selection = config_file.read([&](const core::config::LauncherConfig& record) {
+    const std::string first_selection = config_file.read([&](const core::state::config::LauncherConfig& record) {
         const std::vector<api::GameEntry> listed = catalogue.games();
         const std::string wanted = initial_selected_game_id(args.launch_id, config, listed);
         return library::build_library_list(win.library(), win.downloads(), record, listed, games, wanted);
@@ -283,7 +283,7 @@ std::string show_first_contents(launcher::MainWindowState& win, const LaunchArgu
 }
 
 // The stored session brought up to date, or the store's catalogue loaded for a signed-out start.
-void restore_stored_session(const AreaStart& start, const core::config::LauncherConfig& config) {
+void restore_stored_session(const AreaStart& start, const core::state::config::LauncherConfig& config) {
     if (!config.auth_token) {
         spawn_catalog_task(start.session_tasks, start.session_reports);
         return;
@@ -340,8 +340,8 @@ void start_lifecycle(const AreaStart& start, const SessionHandles& handles,
 
 // The first window (the setup wizard, the main window or none when starting hidden), then the update
 // checks.
-void show_first_window(const AreaStart& start, const LaunchArguments& args, const core::config::LauncherConfig& config,
-                       bool start_hidden) {
+void show_first_window(const AreaStart& start, const LaunchArguments& args,
+                       const core::state::config::LauncherConfig& config, bool start_hidden) {
     launcher::MainWindowState& win = start.main_window.state();
     Lifecycle& life = *lifecycle();
     switch (choose_first_window(config.setup_completed, start_hidden)) {
@@ -386,7 +386,8 @@ void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<MemoryTri
 }  // namespace
 
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
-                                                           QQmlEngine& engine, core::config::LauncherConfig config) {
+                                                           QQmlEngine& engine,
+                                                           core::state::config::LauncherConfig config) {
     auto created = launcher::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
     RunningLauncher running{.main_window = std::move(*created)};
@@ -404,7 +405,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     LauncherServices services;
     const SessionHandles session_handles = make_session_handles();
     const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
-    const auto catalogue = std::make_shared<core::Catalogue>(api::builtin_catalog().games);
+    const auto catalogue = std::make_shared<core::state::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
@@ -466,7 +467,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                          .clients = SessionClients{clients.main, clients.account, clients.social, clients.short_limit}},
         .inbox = {.runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats},
         .game_session = game_links,
-        .pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>(),
+        .pending_update = std::make_shared<core::state::Slot<core::desktop::LauncherUpdate>>(),
         .file_chooser = running.file_chooser,
         .setup_wizard = {.runtime = &runtime,
                          .catalogue = catalogue,

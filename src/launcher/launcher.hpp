@@ -100,6 +100,7 @@ struct RunningLauncher {
 // (kAreaEntries), background threads and the first window. The error says why the main window could not
 // be made.
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
-                                                           QQmlEngine& engine, core::config::LauncherConfig config);
+                                                           QQmlEngine& engine,
+                                                           core::state::config::LauncherConfig config);
 
 }  // namespace halvenport::launcher

@@ -88,12 +88,12 @@ public:
                   core::state::AccountRecordWriter record, std::shared_ptr<const SessionSource> sessions)
         : m_win(&win), m_account(std::move(account)), m_record(std::move(record)), m_sessions(std::move(sessions)) {}
 
-    std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
-                                                                    const api::AuthUserInfo& user) override {
+    std::optional<core::state::config::LauncherConfig> keep_purchased_user(const Session& asked,
+                                                                           const api::AuthUserInfo& user) override {
         return account::keep_user_of_session(m_record, *m_sessions, asked, user);
     }
 
-    void show_user(const core::config::LauncherConfig& config) override {
+    void show_user(const core::state::config::LauncherConfig& config) override {
         auto account = m_account.lock();
         if (!m_win.isNull() && account) account->apply_user_to_main_window(config, true, false);
     }
@@ -143,18 +143,18 @@ ui::Toasts& window_toasts(launcher::MainWindowState& win, std::shared_ptr<ui::To
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
     MainWindowLibrary(launcher::MainWindowState& win, std::shared_ptr<const core::state::ConfigFile> config,
-                      std::shared_ptr<const core::Catalogue> catalogue,
+                      std::shared_ptr<const core::state::Catalogue> catalogue,
                       std::weak_ptr<const library::LibraryServices> library)
         : m_win(win), m_config(std::move(config)), m_catalogue(std::move(catalogue)), m_library(std::move(library)) {}
 
     QList<library::LibraryFolderItem> folder_rows() override {
         const std::vector<api::GameEntry> games = m_catalogue->games();
-        return m_config->read([&](const core::config::LauncherConfig& config) {
+        return m_config->read([&](const core::state::config::LauncherConfig& config) {
             return library::build_library_folder_items(config, games);
         });
     }
-    std::expected<void, core::config::SaveError> change_folders(
-        const std::function<bool(core::config::LauncherConfig&)>& edit) override {
+    std::expected<void, core::state::config::SaveError> change_folders(
+        const std::function<bool(core::state::config::LauncherConfig&)>& edit) override {
         const auto library = m_library.lock();
         if (!library || !library->change_library_folders) return {};
         return library->change_library_folders(edit);
@@ -172,7 +172,7 @@ public:
 private:
     launcher::MainWindowState& m_win;
     std::shared_ptr<const core::state::ConfigFile> m_config;
-    std::shared_ptr<const core::Catalogue> m_catalogue;
+    std::shared_ptr<const core::state::Catalogue> m_catalogue;
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
@@ -193,7 +193,7 @@ private:
 
 system::LibraryFolders& main_window_library(launcher::MainWindowState& win,
                                             std::shared_ptr<const core::state::ConfigFile> config,
-                                            std::shared_ptr<const core::Catalogue> catalogue,
+                                            std::shared_ptr<const core::state::Catalogue> catalogue,
                                             std::weak_ptr<const library::LibraryServices> library) {
     auto made = std::make_shared<MainWindowLibrary>(win, std::move(config), std::move(catalogue), std::move(library));
     ui::keep_with(win, made);
@@ -229,7 +229,7 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
                                 library::LibraryServiceLinks& made, const std::shared_ptr<const GameServices>& game,
                                 const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
-                                core::secrets::Vault& vault) {
+                                core::state::secrets::Vault& vault) {
     library::LibraryLinks links;
     const game_session::GameSessionLinks& games = root.game_session;
     links.runtime = games.runtime;
@@ -282,10 +282,10 @@ void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowL
     ui::keep_with(win, std::move(made_now.checkout));
 }
 
-std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
+std::function<void(const core::state::config::LauncherConfig&)> signed_in_hand_over(
     launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show) {
     return [weak = QPointer<launcher::MainWindowState>(&win), account = std::move(account),
-            show = std::move(show)](const core::config::LauncherConfig& config) {
+            show = std::move(show)](const core::state::config::LauncherConfig& config) {
         if (weak.isNull()) return;
         weak->account().set_signed_in(true);
         const auto held = account.lock();

@@ -45,7 +45,7 @@ namespace halvenport::launcher {
 // update it offers.
 struct LibraryWindowLinks {
     game_session::GameSessionLinks game_session;
-    core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
 };
 
 // What the store page runs with: its requests go through `client` for the signed-in session.
@@ -59,7 +59,7 @@ struct StoreWindowLinks {
 // folders in `config`, the desktop's file chooser and the signed-in session.
 struct SetupWizardOpenLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const core::Catalogue> catalogue;
+    std::shared_ptr<const core::state::Catalogue> catalogue;
     std::shared_ptr<const core::state::ConfigFile> config;
     std::shared_ptr<ui::FileChooser> file_chooser;
     std::shared_ptr<const SessionSource> sessions;
@@ -68,7 +68,7 @@ struct SetupWizardOpenLinks {
 // What the About window and the update commands run with.
 struct AboutWindowLinks {
     base::Runtime* runtime = nullptr;
-    core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
 };
 
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
@@ -88,7 +88,7 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
                                 library::LibraryServiceLinks& made, const std::shared_ptr<const GameServices>& game,
                                 const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
-                                core::secrets::Vault& vault = core::secrets::process_vault());
+                                core::state::secrets::Vault& vault = core::state::secrets::process_vault());
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
@@ -103,7 +103,7 @@ void register_store_callbacks(launcher::MainWindowState& win, const StoreWindowL
 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
 // signed in, and `show` brings it up.
-std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
+std::function<void(const core::state::config::LauncherConfig&)> signed_in_hand_over(
     launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show);
 
 // Serves the main window's `open_settings`: the settings window's controller, kept with the window; it

@@ -70,13 +70,14 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
                            const std::shared_ptr<const Session>& session,
                            const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
                            std::shared_ptr<const GameServices> game, std::shared_ptr<const BridgeServices> bridge) {
-    session->events().on_every(holding_source_weakly<core::WsServerNotification>(
-        sessions, session, [game, bridge](const RealtimeContext&, const core::WsServerNotification& message) {
+    session->events().on_every(holding_source_weakly<core::realtime::WsServerNotification>(
+        sessions, session, [game, bridge](const RealtimeContext&, const core::realtime::WsServerNotification& message) {
             game->forward_realtime_event_to_games(message);
             bridge->handle_p2p_signal(message);
         }));
-    on<core::ws::GameInvite>(
-        session, sessions, [account, toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
+    on<core::realtime::ws::GameInvite>(
+        session, sessions,
+        [account, toasts](const RealtimeContext& context, const core::realtime::ws::GameInvite& invite) {
             account->pending_invite.with([&](std::optional<PendingGameInvite>& slot) {
                 slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                          invite.connect_string};
@@ -94,7 +95,7 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
                              const std::shared_ptr<const Session>& session,
                              const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
                              std::shared_ptr<const StoreServices> store, std::shared_ptr<const InboxServices> inbox) {
-    namespace ws = core::ws;
+    namespace ws = core::realtime::ws;
     on<ws::Notification>(
         session, sessions,
         [store_page, toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
@@ -132,13 +133,13 @@ std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, co
                                       const SessionAccount& account, const std::string& persona_status) {
     auto session = std::make_shared<Session>(account, links.clients);
     for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
-    core::PresenceOptions options;
+    core::realtime::PresenceOptions options;
     options.start_disconnected =
-        links.config->read([](const core::config::LauncherConfig& c) { return c.offline_mode; });
+        links.config->read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; });
     session->connect_realtime(
-        [&](std::string_view api_url, const api::SessionToken& token, core::RealtimeEventHandler handler) {
-            return core::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
-                                                   std::move(handler), options);
+        [&](std::string_view api_url, const api::SessionToken& token, core::realtime::RealtimeEventHandler handler) {
+            return core::realtime::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
+                                                             std::move(handler), options);
         });
     return session;
 }

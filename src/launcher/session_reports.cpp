@@ -34,7 +34,7 @@ public:
         if (auto controller = m_store->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
     }
 
-    void user_refreshed(const core::config::LauncherConfig& config) override {
+    void user_refreshed(const core::state::config::LauncherConfig& config) override {
         m_account->apply_user_to_main_window(config, true, false);
     }
 
@@ -48,7 +48,7 @@ public:
         if (m_inventory->show_inventory) m_inventory->show_inventory(items);
     }
 
-    void session_restored(const core::config::LauncherConfig& config) override {
+    void session_restored(const core::state::config::LauncherConfig& config) override {
         if (config.auth_user && config.auth_user->owned_game_ids && m_library->keep_owned_game_selected)
             m_library->keep_owned_game_selected(*config.auth_user->owned_game_ids);
         m_account->apply_user_to_main_window(config, true, false);
@@ -62,7 +62,7 @@ public:
                            [social = m_social] { social->spawn_friends_refresh(); });
     }
 
-    void session_rejected(const core::config::LauncherConfig& config) override {
+    void session_rejected(const core::state::config::LauncherConfig& config) override {
         m_account->apply_user_to_main_window(config, false, false);
     }
 

@@ -362,8 +362,8 @@ std::function<bool(const std::string& game_id)> show_launch_request(launcher::Ma
     };
 }
 
-std::function<bool(const core::LauncherUpdate&)> show_update_offer(launcher::MainWindowState& win) {
-    return [weak = QPointer<launcher::MainWindowState>(&win)](const core::LauncherUpdate& update) {
+std::function<bool(const core::desktop::LauncherUpdate&)> show_update_offer(launcher::MainWindowState& win) {
+    return [weak = QPointer<launcher::MainWindowState>(&win)](const core::desktop::LauncherUpdate& update) {
         if (weak.isNull()) return false;
         system::show_update_found(weak->top_bar(), update);
         return true;

@@ -124,6 +124,6 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
 // What the lifecycle reports, shown on `win` while it exists: a launch request's game selected on
 // refreshed pages, and a found launcher update on the top bar. Each is false once the window is gone.
 std::function<bool(const std::string& game_id)> show_launch_request(launcher::MainWindowState& win);
-std::function<bool(const core::LauncherUpdate&)> show_update_offer(launcher::MainWindowState& win);
+std::function<bool(const core::desktop::LauncherUpdate&)> show_update_offer(launcher::MainWindowState& win);
 
 }  // namespace halvenport::launcher

@@ -71,7 +71,7 @@ class GameWindow : public std::enable_shared_from_this<GameWindow> {
 public:
     GameWindow(std::string game_id, GameSettingsWindowState* window, LibraryState* library,
                std::shared_ptr<const GameSettingsMainWindowLinks> host, GameSettingsLinks links,
-               core::secrets::Vault* vault)
+               core::state::secrets::Vault* vault)
         : m_game_id(std::move(game_id)),
           m_thread(QThread::currentThread()),
           m_window(window),
@@ -126,7 +126,7 @@ private:
     QPointer<LibraryState> m_library;
     std::shared_ptr<const GameSettingsMainWindowLinks> m_host;
     GameSettingsLinks m_links;
-    core::secrets::Vault* m_vault;
+    core::state::secrets::Vault* m_vault;
     std::shared_ptr<Showing> m_showing = std::make_shared<Showing>();
     std::uint64_t m_size_serial = 0;
     std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
@@ -153,10 +153,10 @@ std::expected<GameSettingsWindowState*, std::string> create_window_state(QQmlEng
 // ---------------------------------------------------------------------------------------------------
 // Helpers
 
-QString maintenance_notice(const game_session::GameActivity& games, const core::ContentActivity* activity) {
-    if (games.busy()) return ui::qtext(core::kGameRunningText);
+QString maintenance_notice(const game_session::GameActivity& games, const core::content::ContentActivity* activity) {
+    if (games.busy()) return ui::qtext(core::content::kGameRunningText);
     if (activity != nullptr && (activity->downloading_game() || activity->verifying_game() || activity->moving_game()))
-        return ui::qtext(core::kBusyWithDownloadText);
+        return ui::qtext(core::content::kBusyWithDownloadText);
     return {};
 }
 
@@ -247,21 +247,21 @@ void GameWindow::open() {
 
     struct Facts {
         QString name;
-        core::config::GameLaunchSettings settings;
+        core::state::config::GameLaunchSettings settings;
         fs::path install_dir;
         QString notice;
     };
     const std::optional<api::GameEntry> game = m_links.catalogue->find(m_game_id);
-    const Facts facts = m_links.config->read([&](const core::config::LauncherConfig& config) {
+    const Facts facts = m_links.config->read([&](const core::state::config::LauncherConfig& config) {
         Facts f;
         f.name = utf8(game ? game->name : m_game_id);
         if (const auto found = config.game_settings.find(m_game_id); found != config.game_settings.end())
             f.settings = found->second;
-        f.install_dir = core::game_install_dir(config, m_game_id);
+        f.install_dir = core::content::game_install_dir(config, m_game_id);
         f.notice = notice();
         return f;
     });
-    const auto marker = core::read_installed_marker(facts.install_dir);
+    const auto marker = core::content::read_installed_marker(facts.install_dir);
     const fs::path log_file = base::game_log_path(m_game_id);
     const QString branch = facts.settings.branch.empty() ? QStringLiteral("default") : utf8(facts.settings.branch);
     QString free_space;
@@ -325,12 +325,12 @@ void GameWindow::apply_installed_size_text(std::uint64_t serial, const QString& 
 void GameWindow::save(const QString& text, bool show_console) {
     GameSettingsWindowState& w = *m_window;
     const std::string trimmed = text.trimmed().toStdString();
-    if (auto parsed = core::launch_options::parse_launch_options(trimmed); !parsed) {
+    if (auto parsed = core::content::launch_options::parse_launch_options(trimmed); !parsed) {
         w.set_save_error(utf8(fmt::format("Opções inválidas: {}", parsed.error())));
         w.set_save_status({});
         return;
     }
-    const auto saved = m_links.settings.change(*m_vault, [&](core::config::LauncherConfig& config) {
+    const auto saved = m_links.settings.change(*m_vault, [&](core::state::config::LauncherConfig& config) {
         auto& all = config.game_settings;
         const auto found = all.find(m_game_id);
         const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
@@ -354,8 +354,9 @@ void GameWindow::save(const QString& text, bool show_console) {
 }
 
 void GameWindow::browse_local_files() {
-    const fs::path dir = m_links.config->read(
-        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, m_game_id); });
+    const fs::path dir = m_links.config->read([&](const core::state::config::LauncherConfig& config) {
+        return core::content::game_install_dir(config, m_game_id);
+    });
     std::error_code ec;
     open_in_file_manager(m_links.runtime, m_host->toasts, fs::absolute(dir, ec));
 }
@@ -392,12 +393,12 @@ void GameWindow::move() {
 namespace {
 
 // The content routes of the signed-in session, or of nobody (no session header) when signed out.
-core::ContentApiClient content_api_of(const GameSettingsLinks& links) {
+core::content::ContentApiClient content_api_of(const GameSettingsLinks& links) {
     const auto session = links.sessions->current();
-    if (session) return core::new_content_api_client(session->client(links.content_client));
+    if (session) return core::content::new_content_api_client(session->client(links.content_client));
     const std::string api_url =
-        links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
-    return core::new_content_api_client(api::api_client_for(api_url, links.content_client));
+        links.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
+    return core::content::new_content_api_client(api::api_client_for(api_url, links.content_client));
 }
 
 QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {
@@ -419,7 +420,7 @@ QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branche
 
 void GameWindow::refresh_betas() {
     GameSettingsWindowState& w = *m_window;
-    const std::string branch = m_links.config->read([&](const core::config::LauncherConfig& config) {
+    const std::string branch = m_links.config->read([&](const core::state::config::LauncherConfig& config) {
         const auto found = config.game_settings.find(m_game_id);
         return found != config.game_settings.end() ? found->second.branch : std::string();
     });
@@ -429,9 +430,10 @@ void GameWindow::refresh_betas() {
         return;
     }
     w.set_betas_busy(true);
-    auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing, core::ContentApiClient api,
-                   std::string game_id, std::string stored_branch) -> asio::awaitable<void> {
-        auto listed = co_await core::fetch_beta_branches(std::move(api), game_id);
+    auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing,
+                   core::content::ContentApiClient api, std::string game_id,
+                   std::string stored_branch) -> asio::awaitable<void> {
+        auto listed = co_await core::content::fetch_beta_branches(std::move(api), game_id);
         self->post(showing, [outcome = std::move(listed), stored_branch](GameWindow&, GameSettingsWindowState& win) {
             win.set_betas_busy(false);
             if (!outcome) {
@@ -449,9 +451,10 @@ void GameWindow::verify_beta_code(const QString& typed) {
     GameSettingsWindowState& w = *m_window;
     const std::string trimmed = typed.trimmed().toStdString();
     w.set_betas_busy(true);
-    auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing, core::ContentApiClient api,
-                   std::string game_id, std::string access_code) -> asio::awaitable<void> {
-        auto checked = co_await core::check_beta_code(std::move(api), game_id, access_code);
+    auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing,
+                   core::content::ContentApiClient api, std::string game_id,
+                   std::string access_code) -> asio::awaitable<void> {
+        auto checked = co_await core::content::check_beta_code(std::move(api), game_id, access_code);
         self->post(showing, [outcome = std::move(checked), accepted_code = std::move(access_code), showing](
                                 GameWindow&, GameSettingsWindowState& win) {
             win.set_betas_busy(false);
@@ -490,7 +493,8 @@ void GameWindow::change_beta_branch(const QString& name_text) {
     if (downloading()) {
         game_settings_controller_log().info({{"game_id", m_game_id}, {"branch", name}},
                                             "Beta branch not changed: the game is downloading");
-        if (GameSettingsWindowState* w = m_window.data()) w->set_beta_status(ui::qtext(core::kBusyWithDownloadText));
+        if (GameSettingsWindowState* w = m_window.data())
+            w->set_beta_status(ui::qtext(core::content::kBusyWithDownloadText));
         return;
     }
     std::optional<std::string> code;
@@ -514,7 +518,7 @@ void GameWindow::change_beta_branch(const QString& name_text) {
             vault->delete_vault_secret(key);
         else if (access_code)
             stored = vault->store_vault_secret(key, *access_code);
-        (void)settings.change(*vault, [&](core::config::LauncherConfig& config) {
+        (void)settings.change(*vault, [&](core::state::config::LauncherConfig& config) {
             auto& all = config.game_settings;
             auto& entry = all[game_id];
             if (name == "default") {
@@ -524,7 +528,7 @@ void GameWindow::change_beta_branch(const QString& name_text) {
                 entry.branch = name;
                 if (stored) entry.branch_code_fallback = *stored ? std::string() : *access_code;
             }
-            if (entry == core::config::GameLaunchSettings{}) all.erase(game_id);
+            if (entry == core::state::config::GameLaunchSettings{}) all.erase(game_id);
         });
         base::post_to_ui([weak, name] {
             if (auto self = weak.lock()) self->apply_branch_change(name);
@@ -549,7 +553,7 @@ void GameWindow::apply_branch_change(const std::string& name) {
 // The controller
 
 GameSettingsController::GameSettingsController(LibraryState& library, GameSettingsMainWindowLinks host,
-                                               GameSettingsLinks links, core::secrets::Vault& vault)
+                                               GameSettingsLinks links, core::state::secrets::Vault& vault)
     : m_library(library),
       m_host(std::make_shared<const GameSettingsMainWindowLinks>(std::move(host))),
       m_links(std::move(links)),
@@ -570,7 +574,7 @@ std::shared_ptr<GameWindow> GameSettingsController::find_usable(const std::strin
 void GameSettingsController::open(const std::string& game_id) {
     // The options menu can raise an empty id; anything else that is not one plain name would make a
     // library folder itself the directory to walk, open and verify.
-    if (!core::is_plain_game_id(game_id)) {
+    if (!core::content::is_plain_game_id(game_id)) {
         game_settings_controller_log().warn("No properties window for an invalid game id");
         return;
     }

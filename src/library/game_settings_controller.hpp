@@ -53,7 +53,7 @@ struct GameSettingsLinks {
     // The game being launched or running.
     std::shared_ptr<const game_session::GameActivity> games;
     // The games' names.
-    std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
+    std::shared_ptr<const core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
     // The per-game settings and the install folders are read here.
     std::shared_ptr<const core::state::ConfigFile> config;
     // Saves the per-game settings, with the vault of the access codes.
@@ -62,14 +62,14 @@ struct GameSettingsLinks {
     std::shared_ptr<const SessionSource> sessions;
     // The content routes' client made at start-up.
     api::HttpClient content_client;
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::content::ContentActivity> content_activity;
 };
 
 class GameSettingsController {
 public:
     // `vault` keeps the beta access codes.
     GameSettingsController(LibraryState& library, GameSettingsMainWindowLinks host, GameSettingsLinks links,
-                           core::secrets::Vault& vault);
+                           core::state::secrets::Vault& vault);
     // Destroys the windows it made (before the QML engine that holds them goes).
     ~GameSettingsController();
     GameSettingsController(const GameSettingsController&) = delete;
@@ -93,7 +93,7 @@ private:
     LibraryState& m_library;
     std::shared_ptr<const GameSettingsMainWindowLinks> m_host;
     GameSettingsLinks m_links;
-    core::secrets::Vault& m_vault;
+    core::state::secrets::Vault& m_vault;
     // Game id -> window. Each window's state object owns its entry, so everything an entry holds goes
     // with the QML engine, before the runtime it uses.
     std::map<std::string, std::weak_ptr<GameWindow>, std::less<>> m_windows;
@@ -101,7 +101,7 @@ private:
 
 // Why verifying or moving game files is refused now, whatever game it concerns: a game running or being
 // launched, else a download, verification or move; empty when nothing stands in the way.
-QString maintenance_notice(const game_session::GameActivity& games, const core::ContentActivity* activity);
+QString maintenance_notice(const game_session::GameActivity& games, const core::content::ContentActivity* activity);
 
 // The bytes of the regular files below `dir`, walked without recursion. Symbolic links, devices, FIFOs
 // and sockets are left out, and so is whatever cannot be read; a missing directory is 0.

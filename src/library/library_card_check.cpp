@@ -38,25 +38,25 @@ void LibraryController::update_game_card(bool deep) {
     inputs.deep = deep;
     inputs.game_id = m_selected;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(inputs.game_id);
-    const bool found = m_links.settings.read([&](const core::config::LauncherConfig& config) {
-        if (!game || !core::is_plain_game_id(inputs.game_id)) return false;
+    const bool found = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        if (!game || !core::content::is_plain_game_id(inputs.game_id)) return false;
         inputs.title = game->name;
         inputs.app_id = game->app_id;
-        core::ContentSourceInputs source_inputs;
+        core::content::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;
         if (const auto session = m_links.sessions->current(); session && session->has_token())
-            source_inputs.content_api = core::new_content_api_client(session->client(m_links.clients.content));
+            source_inputs.content_api = core::content::new_content_api_client(session->client(m_links.clients.content));
         if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
                 source_inputs.access_code = settings->second.branch_code_fallback;
         }
         inputs.plain_client = m_links.clients.objects;
-        const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
-        source_inputs.installed = core::read_installed_marker(game_dir);
-        inputs.source = core::choose_content_source(*game, source_inputs);
-        inputs.layout = core::InstallLayout::make(install_folder(config, inputs.game_id), inputs.game_id);
+        const fs::path game_dir = core::content::game_install_dir(config, inputs.game_id);
+        source_inputs.installed = core::content::read_installed_marker(game_dir);
+        inputs.source = core::content::choose_content_source(*game, source_inputs);
+        inputs.layout = core::content::InstallLayout::make(install_folder(config, inputs.game_id), inputs.game_id);
         if (source_inputs.installed) inputs.installed_version = source_inputs.installed->version;
         return true;
     });
@@ -66,7 +66,7 @@ void LibraryController::update_game_card(bool deep) {
     GameCard& entry = card_of(game_id);
     if (is_download_game(game_id)) return;
 
-    core::ContentActivity::Ticket ticket;
+    core::content::ContentActivity::Ticket ticket;
     if (deep) {
         auto started = m_activity->begin_verification(game_id);
         if (!started) {
@@ -94,8 +94,8 @@ void LibraryController::update_game_card(bool deep) {
 
 asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
                                                       PrepareInputs inputs, base::Runtime* runtime,
-                                                      std::shared_ptr<core::ContentActivity> activity,
-                                                      core::ContentActivity::Ticket ticket) {
+                                                      std::shared_ptr<core::content::ContentActivity> activity,
+                                                      core::content::ContentActivity::Ticket ticket) {
     (void)activity;  // keeps the record behind `ticket` alive
     PrepareResult result;
     const std::string game_id = inputs.game_id;
@@ -106,25 +106,25 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         });
     };
     if (!inputs.source || !inputs.layout) {
-        result.fetch_error = core::ManifestFetchError{core::ManifestFetchError::Kind::Missing,
-                                                      std::string(core::kVersionUnavailableText), ""};
+        result.fetch_error = core::content::ManifestFetchError{core::content::ManifestFetchError::Kind::Missing,
+                                                               std::string(core::content::kVersionUnavailableText), ""};
         finish();
         co_return;
     }
     if (inputs.source->branch) {
         // A beta's access code lives in the secret store; the configuration's copy is the fallback.
-        auto read_code = [game_id] { return core::secrets::read_vault_secret("beta:" + game_id); };
+        auto read_code = [game_id] { return core::state::secrets::read_vault_secret("beta:" + game_id); };
         if (auto code = co_await runtime->run_blocking(std::move(read_code)))
             inputs.source->access_code = std::move(*code);
     }
-    auto accepted = co_await core::fetch_manifest(*inputs.source, inputs.plain_client, core::builtin_publisher_key(),
-                                                  halvenport::kVersion);
-    if (!accepted && deep && accepted.error().kind == core::ManifestFetchError::Kind::Connection &&
+    auto accepted = co_await core::content::fetch_manifest(
+        *inputs.source, inputs.plain_client, core::content::builtin_publisher_key(), halvenport::kVersion);
+    if (!accepted && deep && accepted.error().kind == core::content::ManifestFetchError::Kind::Connection &&
         inputs.installed_version) {
         // Without the server a deep verification checks against the manifest this install accepted.
         auto read_copy = [game_dir = inputs.layout->game_dir(), game_id] {
-            return core::read_installed_manifest(game_dir, game_id, core::builtin_publisher_key(),
-                                                 halvenport::kVersion);
+            return core::content::read_installed_manifest(game_dir, game_id, core::content::builtin_publisher_key(),
+                                                          halvenport::kVersion);
         };
         auto local = co_await runtime->run_blocking(std::move(read_copy));
         if (local && local->manifest.version == *inputs.installed_version) {
@@ -158,18 +158,18 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
     std::uint64_t total = 0;
     for (const auto& file : prepared->accepted.manifest.files) total += file.size;
     const auto file_count = static_cast<std::uint32_t>(prepared->accepted.manifest.files.size());
-    auto meter = std::make_shared<core::ProgressMeter>(total, file_count,
-                                                       [owner, serial, game_id, deep](const core::DownloadProgress& e) {
-                                                           if (!deep) return;
-                                                           post(owner, [serial, game_id, e](LibraryController& self) {
-                                                               self.apply_verification_progress(serial, game_id, e);
-                                                           });
-                                                       });
+    auto meter = std::make_shared<core::content::ProgressMeter>(
+        total, file_count, [owner, serial, game_id, deep](const core::content::DownloadProgress& e) {
+            if (!deep) return;
+            post(owner, [serial, game_id, e](LibraryController& self) {
+                self.apply_verification_progress(serial, game_id, e);
+            });
+        });
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
     auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
-        return core::check_local_files(prepared->accepted.manifest, prepared->layout, version,
-                                       deep ? core::CheckDepth::Deep : core::CheckDepth::Quick, meter.get(), nullptr,
-                                       threads);
+        return core::content::check_local_files(
+            prepared->accepted.manifest, prepared->layout, version,
+            deep ? core::content::CheckDepth::Deep : core::content::CheckDepth::Quick, meter.get(), nullptr, threads);
     };
     auto checked = co_await runtime->run_blocking(std::move(check));
     ticket.release();
@@ -185,7 +185,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
 }
 
 void LibraryController::apply_verification_progress(std::uint64_t serial, const std::string& game_id,
-                                                    const core::DownloadProgress& e) {
+                                                    const core::content::DownloadProgress& e) {
     const GameCard& entry = card_of(game_id);
     if (entry.check_serial != serial || entry.state != InstallState::Checking) return;
     if (!alive() || selected_id() != game_id) return;
@@ -201,14 +201,14 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
     const bool run_now = std::exchange(entry.run_when_ready, false);
 
-    const bool has_marker = m_links.settings.read([&](const core::config::LauncherConfig& config) {
-        return core::read_installed_marker(core::game_install_dir(config, game_id)).has_value();
+    const bool has_marker = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        return core::content::read_installed_marker(core::content::game_install_dir(config, game_id)).has_value();
     });
 
     if (result.fetch_error || result.check_error) {
         entry.prepared = nullptr;
         const std::string status =
-            result.fetch_error ? result.fetch_error->status_text : std::string(core::kConnectionFailedText);
+            result.fetch_error ? result.fetch_error->status_text : std::string(core::content::kConnectionFailedText);
         const std::string detail = result.fetch_error ? result.fetch_error->detail_text : *result.check_error;
         if (result.fetch_error)
             library_controller_log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
@@ -217,7 +217,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         if (has_marker && !deep) {
             // Installed games stay playable without the server.
             show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
-        } else if (result.fetch_error && result.fetch_error->kind == core::ManifestFetchError::Kind::Missing) {
+        } else if (result.fetch_error && result.fetch_error->kind == core::content::ManifestFetchError::Kind::Missing) {
             show(game_id, InstallState::Failed, card(status, detail, "secondary", "INSTALAR", false));
         } else {
             show(game_id, InstallState::Failed, card(status, detail, "download", "TENTAR NOVAMENTE"));
@@ -234,7 +234,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     } else {
         const std::string count = fmt::format("{} arquivos pendentes para download", prepared.pending.size());
         const std::string size =
-            fmt::format("Tamanho total do download: {}", core::format_download_size(prepared.pending_bytes));
+            fmt::format("Tamanho total do download: {}", core::content::format_download_size(prepared.pending_bytes));
         if (result.partial_found)
             show(game_id, InstallState::Paused, card(count, size, "download", "RETOMAR"));
         else

@@ -50,7 +50,8 @@ using namespace detail;
 
 LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links)
     : m_library(&library), m_downloads(&downloads), m_links(std::move(links)) {
-    m_activity = m_links.content_activity ? m_links.content_activity : std::make_shared<core::ContentActivity>();
+    m_activity =
+        m_links.content_activity ? m_links.content_activity : std::make_shared<core::content::ContentActivity>();
     if (!m_links.games) m_links.games = std::make_shared<game_session::GameActivity>();
     m_selected = m_links.selected_game;
     if (m_links.store_games != nullptr)
@@ -125,7 +126,8 @@ void LibraryController::show(const std::string& game_id, InstallState state, con
 // The list and the selected game
 
 std::string build_library_list(LibraryState& library, DownloadsState& downloads,
-                               const core::config::LauncherConfig& config, const std::vector<api::GameEntry>& catalogue,
+                               const core::state::config::LauncherConfig& config,
+                               const std::vector<api::GameEntry>& catalogue,
                                const game_session::GameActivity& game_activity, std::string_view wanted) {
     const auto owned = owned_game_ids(config);
     std::vector<const api::GameEntry*> games;
@@ -145,8 +147,8 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
         row.id = QString::fromStdString(game->id);
         row.title = QString::fromStdString(game->name);
         row.available = has_linux(*game);
-        const bool installed =
-            core::is_plain_game_id(game->id) && directory_has_entries(core::game_install_dir(config, game->id));
+        const bool installed = core::content::is_plain_game_id(game->id) &&
+                               directory_has_entries(core::content::game_install_dir(config, game->id));
         row.status = !row.available ? QStringLiteral("Indisponível no OS")
                      : installed    ? QStringLiteral("Instalado")
                                     : QStringLiteral("Não instalado");
@@ -186,13 +188,14 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
     library.set_selected_game_supports_windows(current->platforms.contains("windows"));
     library.set_selected_game_version_available(has_linux(*current));
     library.set_selected_game_installed(current_installed);
-    library.set_library_folder_label(QString::fromStdString(core::library_folder_label(config, current->id)));
-    std::optional<core::InstalledMarker> marker;
-    if (current_installed) marker = core::read_installed_marker(core::game_install_dir(config, current->id));
+    library.set_library_folder_label(QString::fromStdString(core::content::library_folder_label(config, current->id)));
+    std::optional<core::content::InstalledMarker> marker;
+    if (current_installed)
+        marker = core::content::read_installed_marker(core::content::game_install_dir(config, current->id));
     library.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
 
     if (!has_linux(*current))
-        write_card_to(library, card(core::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
+        write_card_to(library, card(core::content::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
     else if (current_installed)
         write_card_to(library, card("Pronto para jogar", "", "play", "JOGAR"));
     else
@@ -221,7 +224,7 @@ void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
     if (m_selected == id) return;
     m_selected = id;
-    if (!m_links.settings.change([&](core::config::LauncherConfig& config) { config.selected_game_id = id; }))
+    if (!m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = id; }))
         library_controller_log().warn("Could not save the selected game");
     if (!alive()) return;
     const std::string selected = rebuild_model();
@@ -234,7 +237,8 @@ void LibraryController::select_game(const QString& id_text) {
 void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
     if (owned.empty() || std::ranges::find(owned, m_selected) != owned.end()) return;
     m_selected = owned.front();
-    (void)m_links.settings.change([&](core::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
+    (void)m_links.settings.change(
+        [&](core::state::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
@@ -312,18 +316,18 @@ void LibraryController::play(const std::string& game_id) {
     if (!alive()) return;
     GameSessionRequest request;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
-    const bool ready = m_links.settings.read([&](const core::config::LauncherConfig& config) {
-        const fs::path dir = core::game_install_dir(config, game_id);
+    const bool ready = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        const fs::path dir = core::content::game_install_dir(config, game_id);
         request.game_id = game_id;
         request.game_name = game ? game->name : game_id;
         request.app_id = game ? game->app_id : std::nullopt;
         request.install_dir = dir.string();
         if (const auto& prepared = card_of(game_id).prepared) {
             request.exec = prepared->accepted.manifest.exec_linux;
-        } else if (auto marker = core::read_installed_marker(dir); marker && marker->exec_linux) {
+        } else if (auto marker = core::content::read_installed_marker(dir); marker && marker->exec_linux) {
             request.exec = *marker->exec_linux;
         }
-        return !request.exec.empty() && core::is_safe_relative_path(request.exec);
+        return !request.exec.empty() && core::content::is_safe_relative_path(request.exec);
     });
     if (!ready) {
         library_controller_log().warn({{"game_id", game_id}}, "Cannot launch game: no valid executable is known");
@@ -337,7 +341,7 @@ void LibraryController::play(const std::string& game_id) {
 
 bool LibraryController::install_folder_moved(const GameCard& entry) const {
     if (!entry.prepared) return false;
-    return m_links.settings.read([&](const core::config::LauncherConfig& config) {
+    return m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         return install_folder(config, entry.prepared->game_id) != entry.prepared->layout.library_folder();
     });
 }
@@ -364,8 +368,8 @@ bool LibraryController::refused_while_running(const std::string& game_id, std::s
     if (m_links.toasts)
         m_links.toasts->show(ui::Toast{"warning",
                                        "!",
-                                       std::string(core::kGameRunningTitle),
-                                       std::string(core::kCloseGameToContinueText),
+                                       std::string(core::content::kGameRunningTitle),
+                                       std::string(core::content::kCloseGameToContinueText),
                                        "",
                                        {},
                                        {}});
@@ -385,10 +389,10 @@ void LibraryController::check_game_files() {
 void LibraryController::uninstall_game() {
     if (!alive()) return;
     const std::string game_id = selected_id();
-    if (!core::is_plain_game_id(game_id)) return;
+    if (!core::content::is_plain_game_id(game_id)) return;
     if (m_activity->is_busy(game_id)) return;
     if (m_links.games->launched_or_running(game_id)) return;
-    core::config::LauncherConfig config = m_links.config->copy();
+    core::state::config::LauncherConfig config = m_links.config->copy();
     // The engine's move record keeps downloads, verifications, moves and launches of the game away
     // while its files go.
     auto ticket = m_activity->begin_move(game_id);
@@ -399,12 +403,12 @@ void LibraryController::uninstall_game() {
     // Deleting a large tree takes time: it runs on the blocking pool and the result comes back here.
     // The record ends before the engine that holds it goes, however the result is dropped.
     struct Held {
-        std::shared_ptr<core::ContentActivity> activity;
-        core::ContentActivity::Ticket ticket;
+        std::shared_ptr<core::content::ContentActivity> activity;
+        core::content::ContentActivity::Ticket ticket;
     };
     auto held = std::make_shared<Held>(Held{m_activity, std::move(*ticket)});
     m_links.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(config), game_id, held] {
-        auto removed = core::uninstall_game_files(config, game_id);
+        auto removed = core::content::uninstall_game_files(config, game_id);
         post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self) {
             held->ticket.release();
             self.uninstall_finished(game_id, removed);
@@ -437,9 +441,10 @@ void LibraryController::uninstall_finished(const std::string& game_id,
 
 void LibraryController::open_game_folder() {
     const std::string game_id = selected_id();
-    if (!core::is_plain_game_id(game_id)) return;
-    const fs::path dir = m_links.settings.read(
-        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, game_id); });
+    if (!core::content::is_plain_game_id(game_id)) return;
+    const fs::path dir = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        return core::content::game_install_dir(config, game_id);
+    });
     std::error_code ec;
     fs::create_directories(dir, ec);
     ui::open_on_desktop(m_links.runtime, m_links.toasts, {ui::DesktopItem::folder, fs::absolute(dir, ec).string()});
@@ -503,8 +508,8 @@ void LibraryController::refresh_folder_rows() {
     if (m_storage) m_storage->refresh_folder_rows(m_links.config->copy());
 }
 
-std::expected<void, core::config::SaveError> LibraryController::change_folders(
-    const std::function<bool(core::config::LauncherConfig&)>& edit) {
+std::expected<void, core::state::config::SaveError> LibraryController::change_folders(
+    const std::function<bool(core::state::config::LauncherConfig&)>& edit) {
     return m_links.settings.change(edit);
 }
 
@@ -539,8 +544,8 @@ void LibraryController::connect() {
 
 void LibraryController::refresh_catalog() {
     const std::string server_url =
-        m_links.settings.read([](const core::config::LauncherConfig& config) { return config.server_url; });
-    auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<core::Catalogue> catalogue,
+        m_links.settings.read([](const core::state::config::LauncherConfig& config) { return config.server_url; });
+    auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<core::state::Catalogue> catalogue,
                    api::HttpClient client, std::string url) -> asio::awaitable<void> {
         auto catalog = co_await api::fetch_game_catalog(std::move(client), std::move(url));
         // The change reaches the views through the catalogue's listeners.

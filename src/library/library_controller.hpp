@@ -87,7 +87,7 @@ struct LibraryLinks {
     std::shared_ptr<const game_session::GameActivity> games;
     // The games the launcher knows; the controller's catalogue refresh replaces them, and the library
     // views follow each change.
-    std::shared_ptr<core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
+    std::shared_ptr<core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
     // The library's part of the configuration file: folders, game locations, the selected game, per-game
     // settings. Always given by whoever makes the controller.
     core::state::LibrarySettingsWriter settings{nullptr};
@@ -101,9 +101,9 @@ struct LibraryLinks {
     // The content, object, patch, download, catalogue and main clients made at start-up.
     api::Clients clients;
     // The launcher update waiting to be installed, for the top bar's entries.
-    core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
     // What the content engine is doing; a fresh record when none is given.
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::content::ContentActivity> content_activity;
     // The store's rows, whose pictures the library borrows.
     const ui::GadgetListModel<store::StoreGameItem>* store_games = nullptr;
     // Loads the hero and the achievement icons; none are loaded without it.
@@ -115,7 +115,7 @@ struct LibraryLinks {
     // controller.
     GameSettingsMainWindowLinks properties;
     // Keeps the beta access codes the properties windows take.
-    core::secrets::Vault* vault = &core::secrets::process_vault();
+    core::state::secrets::Vault* vault = &core::state::secrets::process_vault();
 };
 
 // What the selected game's card shows: the two status lines and the primary button.
@@ -132,9 +132,9 @@ struct Prepared {
     std::string game_id;
     std::string title;
     std::optional<std::uint32_t> app_id;
-    core::ContentSource source;
-    core::AcceptedManifest accepted;
-    core::InstallLayout layout;
+    core::content::ContentSource source;
+    core::content::AcceptedManifest accepted;
+    core::content::InstallLayout layout;
     std::vector<std::size_t> pending;
     std::uint64_t pending_bytes = 0;
 };
@@ -153,15 +153,15 @@ struct PrepareInputs {
     std::string game_id;
     std::string title;
     std::optional<std::uint32_t> app_id;
-    std::optional<core::ContentSource> source;
+    std::optional<core::content::ContentSource> source;
     api::HttpClient plain_client;  // a plain source's manifests
-    std::optional<core::InstallLayout> layout;
+    std::optional<core::content::InstallLayout> layout;
     std::optional<std::string> installed_version;
     bool deep = false;
 };
 
 struct PrepareResult {
-    std::optional<core::ManifestFetchError> fetch_error;
+    std::optional<core::content::ManifestFetchError> fetch_error;
     std::optional<std::string> check_error;
     std::shared_ptr<Prepared> prepared;
     bool partial_found = false;
@@ -174,7 +174,7 @@ struct StatusLines {
     QString status;
     QString detail;
 };
-StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& event,
+StatusLines write_download_progress(DownloadsState& downloads, const core::content::DownloadProgress& event,
                                     std::uint64_t peak_bps);
 // The done and total sizes of the active download, from the one byte count its progress follows.
 void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, std::uint64_t total_bytes);
@@ -186,7 +186,8 @@ bool same_download_files(const Prepared& a, const Prepared& b);
 // `wanted` (the configuration's game when empty), or the list's first when the list does not hold it.
 // `game_activity` says whether the selected game launches or runs.
 std::string build_library_list(LibraryState& library, DownloadsState& downloads,
-                               const core::config::LauncherConfig& config, const std::vector<api::GameEntry>& games,
+                               const core::state::config::LauncherConfig& config,
+                               const std::vector<api::GameEntry>& games,
                                const game_session::GameActivity& game_activity, std::string_view wanted);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
@@ -212,8 +213,8 @@ public:
     // The folder rows and the selected game's folder label (the storage controller's).
     void refresh_folder_rows();
     // The settings window's change of the library folders, saved through the library's writer.
-    std::expected<void, core::config::SaveError> change_folders(
-        const std::function<bool(core::config::LauncherConfig&)>& edit);
+    std::expected<void, core::state::config::SaveError> change_folders(
+        const std::function<bool(core::state::config::LauncherConfig&)>& edit);
     // A download that is not paused, or the selected game's card being checked.
     bool content_busy() const;
 
@@ -247,7 +248,7 @@ private:
         std::string game_id;
         QString name;
         api::DownloadHandle handle;
-        core::ContentActivity::Ticket ticket;
+        core::content::ContentActivity::Ticket ticket;
         std::shared_ptr<const Prepared> prepared;
         bool task_running = true;
         bool paused = false;
@@ -286,15 +287,17 @@ private:
 
     static boost::asio::awaitable<void> prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
                                                      PrepareInputs inputs, base::Runtime* runtime,
-                                                     std::shared_ptr<core::ContentActivity> activity,
-                                                     core::ContentActivity::Ticket ticket);
+                                                     std::shared_ptr<core::content::ContentActivity> activity,
+                                                     core::content::ContentActivity::Ticket ticket);
     static boost::asio::awaitable<void> install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
-                                                     core::InstallJob job, core::InstallContext context);
+                                                     core::content::InstallJob job,
+                                                     core::content::InstallContext context);
 
     void apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep, PrepareResult result);
-    void apply_verification_progress(std::uint64_t serial, const std::string& game_id, const core::DownloadProgress& e);
-    void apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event);
-    void apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome);
+    void apply_verification_progress(std::uint64_t serial, const std::string& game_id,
+                                     const core::content::DownloadProgress& e);
+    void apply_download_progress(std::uint64_t serial, const core::content::DownloadProgress& event);
+    void apply_outcome(std::uint64_t serial, const core::content::InstallOutcome& outcome);
     void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
     // A game that is starting or running keeps its files as they are: `step` (an install, an update, a
     // repair or a check) is refused with the "Jogo em execução" toast. True when refused.
@@ -313,8 +316,8 @@ private:
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;
-    std::shared_ptr<core::ContentActivity> m_activity;
-    core::Catalogue::Subscription m_catalogue_changes;
+    std::shared_ptr<core::content::ContentActivity> m_activity;
+    core::state::Catalogue::Subscription m_catalogue_changes;
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;

@@ -68,12 +68,13 @@ inline bool directory_has_entries(const fs::path& dir) {
 }
 
 // Where the game's files go: its library folder when something is installed, else the default one.
-inline fs::path install_folder(const core::config::LauncherConfig& config, const std::string& game_id) {
-    return directory_has_entries(core::game_install_dir(config, game_id)) ? core::game_library_folder(config, game_id)
-                                                                          : core::default_library_path(config);
+inline fs::path install_folder(const core::state::config::LauncherConfig& config, const std::string& game_id) {
+    return directory_has_entries(core::content::game_install_dir(config, game_id))
+               ? core::content::game_library_folder(config, game_id)
+               : core::content::default_library_path(config);
 }
 
-inline std::vector<std::string> owned_game_ids(const core::config::LauncherConfig& config) {
+inline std::vector<std::string> owned_game_ids(const core::state::config::LauncherConfig& config) {
     if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
     return {};
 }

@@ -29,7 +29,7 @@ using namespace detail;
 void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
     if (!alive()) return;
     if (refused_while_running(game_id, "Download")) return;
-    if (auto created = core::create_staging(prepared->layout); !created) {
+    if (auto created = core::content::create_staging(prepared->layout); !created) {
         show(game_id, InstallState::Failed,
              card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
         return;
@@ -60,7 +60,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     m_downloads->set_download_pending(true);
     m_downloads->set_download_active(true);
     m_downloads->set_download_paused(false);
-    m_downloads->set_download_progress(core::download_fraction(shown, prepared->pending_bytes));
+    m_downloads->set_download_progress(core::content::download_fraction(shown, prepared->pending_bytes));
     m_downloads->set_download_game_name(name);
     m_downloads->set_download_status_text({});
     m_downloads->set_download_rate_text(kZeroRate);
@@ -76,15 +76,15 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     library_controller_log().info({{"game_id", game_id}}, "Starting game download");
 
     // The marker names the branch of the manifest fetched, which offline is the public one whatever is chosen.
-    core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->source.branch};
-    core::InstallContext context;
+    core::content::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->source.branch};
+    core::content::InstallContext context;
     context.runtime = m_links.runtime;
     context.handle = handle;
     context.patcher_client = m_links.clients.patcher;
-    context.locator = core::make_object_locator(prepared->source,
-                                                core::object_paths_of(prepared->accepted.manifest, prepared->pending));
+    context.locator = core::content::make_object_locator(
+        prepared->source, core::content::object_paths_of(prepared->accepted.manifest, prepared->pending));
     // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
-    context.on_progress = [owner = weak_from_this(), serial](const core::DownloadProgress& event) {
+    context.on_progress = [owner = weak_from_this(), serial](const core::content::DownloadProgress& event) {
         post(owner, [serial, event](LibraryController& self) { self.apply_download_progress(serial, event); });
     };
     context.shown_bytes = shown;
@@ -92,8 +92,10 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
 }
 
 asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
-                                                      core::InstallJob job, core::InstallContext context) {
-    const core::InstallOutcome outcome = co_await core::run_install(std::move(job), std::move(context));
+                                                      core::content::InstallJob job,
+                                                      core::content::InstallContext context) {
+    const core::content::InstallOutcome outcome =
+        co_await core::content::run_install(std::move(job), std::move(context));
     post(owner, [serial, outcome](LibraryController& self) { self.apply_outcome(serial, outcome); });
 }
 
@@ -102,26 +104,26 @@ bool same_download_files(const Prepared& a, const Prepared& b) {
 }
 
 void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, std::uint64_t total_bytes) {
-    const QString done = qtext(core::format_download_size(done_bytes));
-    const QString total = qtext(core::format_download_size(total_bytes));
+    const QString done = qtext(core::content::format_download_size(done_bytes));
+    const QString total = qtext(core::content::format_download_size(total_bytes));
     downloads.set_download_done_size(done);
     downloads.set_download_total_size(total);
     downloads.set_download_amount_text(done + QStringLiteral(" / ") + total);
 }
 
-StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& e,
+StatusLines write_download_progress(DownloadsState& downloads, const core::content::DownloadProgress& e,
                                     std::uint64_t peak_bps) {
     // The bar and the byte counts show the same event in every phase.
     downloads.set_download_progress(e.fraction);
     write_download_sizes(downloads, e.done_bytes, e.total_bytes);
-    downloads.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
-    if (e.phase != core::DownloadPhase::Downloading) {
-        const QString disk = qtext(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
+    downloads.set_download_peak_rate(qtext(core::content::format_download_rate(peak_bps)));
+    if (e.phase != core::content::DownloadPhase::Downloading) {
+        const QString disk = qtext(core::content::format_download_rate(std::max(e.network_bps, e.disk_bps)));
         downloads.set_download_network_rate(kZeroRate);
         downloads.set_download_rate_text(kZeroRate);
         downloads.set_download_disk_rate(disk);
         downloads.set_download_eta_text({});
-        if (e.phase == core::DownloadPhase::Verifying) {
+        if (e.phase == core::content::DownloadPhase::Verifying) {
             downloads.set_download_phase_text(QStringLiteral("Validando..."));
             return {qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
                     qtext(fmt::format("Validando integridade: {}", e.current_file))};
@@ -130,13 +132,13 @@ StatusLines write_download_progress(DownloadsState& downloads, const core::Downl
         return {qtext(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
                 qtext(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
     }
-    const std::string network = core::format_download_rate(e.network_bps);
-    const std::string done = core::format_download_size(e.done_bytes);
-    const std::string total = core::format_download_size(e.total_bytes);
-    const std::string eta = e.remaining_secs ? core::format_eta(*e.remaining_secs) : std::string();
+    const std::string network = core::content::format_download_rate(e.network_bps);
+    const std::string done = core::content::format_download_size(e.done_bytes);
+    const std::string total = core::content::format_download_size(e.total_bytes);
+    const std::string eta = e.remaining_secs ? core::content::format_eta(*e.remaining_secs) : std::string();
     downloads.set_download_network_rate(qtext(network));
     downloads.set_download_rate_text(qtext(network));
-    downloads.set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
+    downloads.set_download_disk_rate(qtext(core::content::format_download_rate(e.disk_bps)));
     downloads.set_download_eta_text(qtext(eta));
     downloads.set_download_phase_text({});
     const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
@@ -145,7 +147,7 @@ StatusLines write_download_progress(DownloadsState& downloads, const core::Downl
             qtext(fmt::format("{} ({}/{} - {})", e.current_file, done, total, network))};
 }
 
-void LibraryController::apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event) {
+void LibraryController::apply_download_progress(std::uint64_t serial, const core::content::DownloadProgress& event) {
     if (!alive() || !m_download || m_download->serial != serial || m_download->paused) return;
     m_download->peak = std::max(m_download->peak, event.network_bps);
     m_download->shown_bytes = event.done_bytes;
@@ -218,9 +220,9 @@ void LibraryController::cancel_download() {
         // No task is left to discard what it staged; this clean-up reports back as the task would.
         m_links.runtime->spawn_blocking(
             [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
-                core::discard_staging(layout);
+                core::content::discard_staging(layout);
                 post(owner, [serial](LibraryController& self) {
-                    self.apply_outcome(serial, {core::InstallOutcome::Kind::Cancelled, {}, 0});
+                    self.apply_outcome(serial, {core::content::InstallOutcome::Kind::Cancelled, {}, 0});
                 });
             });
     }
@@ -230,9 +232,9 @@ void LibraryController::cancel_download() {
     show_cancelled(download.game_id, "Arquivos temporários excluídos do disco.");
 }
 
-void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome) {
+void LibraryController::apply_outcome(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
     if (!alive()) return;
-    using Kind = core::InstallOutcome::Kind;
+    using Kind = core::content::InstallOutcome::Kind;
     if (!m_download || m_download->serial != serial) {
         // A cancelled run reports back: its reset is applied once more, the download properties only
         // when no other download has taken over since.
@@ -290,7 +292,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
                 host->write_game_desktop_entry(game_id, name, directory);
             });
             // The folder rows count the games installed in each folder.
-            m_links.settings.read([&](const core::config::LauncherConfig& config) {
+            m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
                 if (m_storage) m_storage->refresh_folder_rows(config);
             });
             break;

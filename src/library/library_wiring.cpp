@@ -52,7 +52,7 @@ std::shared_ptr<LibraryJoinServices> make_library_join_services(LibraryState& li
 
 std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibraryServices& library) {
     auto made = std::make_shared<LibraryServiceLinks>();
-    if (!library.content_activity) library.content_activity = std::make_shared<core::ContentActivity>();
+    if (!library.content_activity) library.content_activity = std::make_shared<core::content::ContentActivity>();
     made->content_activity = library.content_activity;
     library.build_library_model = [made] {
         if (auto controller = made->controller()) controller->build_model();
@@ -60,8 +60,8 @@ std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibrarySe
     library.refresh_library_folder_models = [made] {
         if (auto controller = made->controller()) controller->refresh_folder_rows();
     };
-    library.change_library_folders = [made](const std::function<bool(core::config::LauncherConfig&)>& edit)
-        -> std::expected<void, core::config::SaveError> {
+    library.change_library_folders = [made](const std::function<bool(core::state::config::LauncherConfig&)>& edit)
+        -> std::expected<void, core::state::config::SaveError> {
         if (auto controller = made->controller()) return controller->change_folders(edit);
         return {};
     };

@@ -23,7 +23,7 @@ public:
     void made(const std::shared_ptr<LibraryController>& controller);
 
     // The library's record of the content engine's work, which each controller made is given.
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::content::ContentActivity> content_activity;
 
 private:
     std::weak_ptr<LibraryController> m_controller;

@@ -45,27 +45,30 @@ constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Ag
 
 // What stands in the way of moving the game, read under the configuration's lock: the game launched or
 // running, or a paused download whose staged files belong to the game's current folder.
-std::expected<core::MovePlan, std::string> resolve_move(const core::config::LauncherConfig& config,
-                                                        const game_session::GameActivity& games,
-                                                        const std::string& game_id, const fs::path& destination) {
-    if (games.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
-    const auto layout = core::InstallLayout::make(core::game_library_folder(config, game_id), game_id);
+std::expected<core::content::MovePlan, std::string> resolve_move(const core::state::config::LauncherConfig& config,
+                                                                 const game_session::GameActivity& games,
+                                                                 const std::string& game_id,
+                                                                 const fs::path& destination) {
+    if (games.launched_or_running(game_id))
+        return std::unexpected(std::string(core::content::kCloseGameToContinueText));
+    const auto layout =
+        core::content::InstallLayout::make(core::content::game_library_folder(config, game_id), game_id);
     std::error_code error;
     if (layout && fs::exists(layout->staging_dir(), error))
-        return std::unexpected(std::string(core::kBusyWithDownloadText));
-    return core::plan_move(config, game_id, destination);
+        return std::unexpected(std::string(core::content::kBusyWithDownloadText));
+    return core::content::plan_move(config, game_id, destination);
 }
 
 }  // namespace
 
-QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
+QList<library::LibraryFolderItem> build_library_folder_items(const core::state::config::LauncherConfig& config,
                                                              const std::vector<api::GameEntry>& games) {
     std::vector<std::string> ids;
     ids.reserve(games.size());
     for (const auto& game : games) ids.push_back(game.id);
 
     QList<library::LibraryFolderItem> rows;
-    for (const auto& folder : core::list_library_folders(config)) {
+    for (const auto& folder : core::content::list_library_folders(config)) {
         library::LibraryFolderItem row;
         if (const auto space = base::disk_space_at(folder.path)) {
             row.free_space = qtext(base::format_bytes(space->available));
@@ -77,7 +80,7 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::config:
             }
         }
         std::vector<std::string> names;
-        for (const auto& id : core::installed_games_in_folder(folder.path, ids)) {
+        for (const auto& id : core::content::installed_games_in_folder(folder.path, ids)) {
             const auto game = std::ranges::find(games, id, &api::GameEntry::id);
             names.push_back(game != games.end() ? game->name : id);
         }
@@ -94,16 +97,16 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::config:
 
 namespace {
 
-void write_folder_label(LibraryState& library, const core::config::LauncherConfig& config) {
+void write_folder_label(LibraryState& library, const core::state::config::LauncherConfig& config) {
     // Without a selected game the detail page shows no folder.
     const std::string selected = library.selected_game_id().toStdString();
     library.set_library_folder_label(selected.empty() ? QString()
-                                                      : qtext(core::library_folder_label(config, selected)));
+                                                      : qtext(core::content::library_folder_label(config, selected)));
 }
 
 }  // namespace
 
-void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
+void write_library_folders(LibraryState& library, const core::state::config::LauncherConfig& config,
                            const std::vector<api::GameEntry>& games) {
     library.library_folder_rows().set_rows(build_library_folder_items(config, games));
     write_folder_label(library, config);
@@ -119,7 +122,7 @@ void StorageController::connect() {
     discard_interrupted_moves();
 }
 
-void StorageController::refresh_folder_rows(const core::config::LauncherConfig& config) {
+void StorageController::refresh_folder_rows(const core::state::config::LauncherConfig& config) {
     if (m_library.isNull()) return;
     if (m_links.runtime == nullptr) {
         write_library_folders(*m_library, config, m_links.catalogue->games());
@@ -127,7 +130,7 @@ void StorageController::refresh_folder_rows(const core::config::LauncherConfig& 
     }
     // Free space and the folder walk can hang on a network folder: they run on the blocking pool, over a
     // copy of what they read, and the rows come back to the UI loop.
-    core::config::LauncherConfig snapshot;
+    core::state::config::LauncherConfig snapshot;
     snapshot.install_dir = config.install_dir;
     snapshot.library_folders = config.library_folders;
     const std::uint64_t serial = ++*m_latest_rows;
@@ -153,8 +156,9 @@ void StorageController::open_move_install(const QString& id_text) {
     fs::path dir;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
     name = game ? game->name : game_id;
-    dir = m_links.settings.read(
-        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, game_id); });
+    dir = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        return core::content::game_install_dir(config, game_id);
+    });
     m_library->set_move_game_id(id_text);
     m_library->set_move_game_name(qtext(name));
     m_library->set_move_game_folder(qtext(dir.string()));
@@ -176,7 +180,7 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
         finish_move(game_id, destination, std::unexpected(ticket.error()));
         return;
     }
-    auto plan = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+    auto plan = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         return resolve_move(config, *m_links.games, game_id, fs::path(destination));
     });
     if (!plan) {
@@ -196,7 +200,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
     if (m_library.isNull()) return;
     m_library->set_move_in_progress(false);
     m_library->set_move_install_open(false);
-    m_links.settings.read([&](const core::config::LauncherConfig& config) { refresh_folder_rows(config); });
+    m_links.settings.read([&](const core::state::config::LauncherConfig& config) { refresh_folder_rows(config); });
     const std::string icon = ui::brand_initial().toStdString();
     if (result) {
         if (m_links.toasts)
@@ -211,36 +215,37 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
     } else {
         storage_controller_log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
         // Refused because the game is starting or running: said as every such refusal says it.
-        const bool game_running = result.error() == core::kCloseGameToContinueText;
+        const bool game_running = result.error() == core::content::kCloseGameToContinueText;
         if (m_links.toasts)
-            m_links.toasts->show(
-                ui::Toast{"error",
-                          icon,
-                          game_running ? std::string(core::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
-                          result.error(),
-                          "",
-                          {},
-                          {}});
+            m_links.toasts->show(ui::Toast{
+                "error",
+                icon,
+                game_running ? std::string(core::content::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
+                result.error(),
+                "",
+                {},
+                {}});
     }
 }
 
 // Copies on the blocking pool, records the new location under the lock, then hands the result and the
 // move's record to the UI loop (the record ends there, after the library has dropped the old paths).
 asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageController> owner, StorageLinks links,
-                                                   QPointer<LibraryState> library, core::MovePlan plan,
-                                                   core::ContentActivity::Ticket ticket) {
+                                                   QPointer<LibraryState> library, core::content::MovePlan plan,
+                                                   core::content::ContentActivity::Ticket ticket) {
     MoveResult result;
     try {
         // Recorded under the lock as soon as the copy is checked, before the source is removed.
         auto record = [settings = links.settings, plan] {
-            if (!settings.change([&](core::config::LauncherConfig& config) { core::record_move(config, plan); }))
+            if (!settings.change(
+                    [&](core::state::config::LauncherConfig& config) { core::content::record_move(config, plan); }))
                 storage_controller_log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
         };
         auto job = [plan, library, record]() -> std::expected<void, std::string> {
-            const auto measured = core::measure_tree(plan.source);
+            const auto measured = core::content::measure_tree(plan.source);
             const std::uint64_t total = measured ? measured->bytes : 0;
             int shown = -1;
-            return core::execute_move(
+            return core::content::execute_move(
                 plan,
                 [&](std::uint64_t done) {
                     if (total == 0) return true;
@@ -277,7 +282,7 @@ void StorageController::discard_interrupted_moves() {
     const auto config = m_links.settings.file().copy();
     auto job = [config, settings = m_links.settings, games = m_links.games, activity = m_links.content_activity,
                 owner = weak_from_this()] {
-        std::optional<core::ContentActivity::Ticket> held;
+        std::optional<core::content::ContentActivity::Ticket> held;
         auto claim = [&](const std::string& game_id) {
             held.reset();  // the engine keeps one move record at a time
             if (!activity) return true;
@@ -296,13 +301,13 @@ void StorageController::discard_interrupted_moves() {
             }
             return true;
         };
-        const auto discarded = core::discard_interrupted_moves(config, claim);
+        const auto discarded = core::content::discard_interrupted_moves(config, claim);
         held.reset();
         if (discarded.empty()) return;
         base::post_to_ui([settings, owner, discarded] {
             auto self = owner.lock();
             if (!self) return;
-            settings.read([&](const core::config::LauncherConfig& read) { self->refresh_folder_rows(read); });
+            settings.read([&](const core::state::config::LauncherConfig& read) { self->refresh_folder_rows(read); });
             for (const auto& game_id : discarded) self->files_moved(game_id);
         });
     };

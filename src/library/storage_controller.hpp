@@ -32,11 +32,11 @@ class LibraryController;
 
 // One row per library folder, in configuration order, with the folder's free and total space and the
 // games of `games` installed in it.
-QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
+QList<library::LibraryFolderItem> build_library_folder_items(const core::state::config::LauncherConfig& config,
                                                              const std::vector<api::GameEntry>& games);
 
 // Writes the label of the selected game's folder and replaces the page's folder rows at once.
-void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
+void write_library_folders(LibraryState& library, const core::state::config::LauncherConfig& config,
                            const std::vector<api::GameEntry>& games);
 
 // What moving games between library folders reaches outside the library page.
@@ -45,10 +45,10 @@ struct StorageLinks {
     // The game being launched or running, whose files stay where they are.
     std::shared_ptr<const game_session::GameActivity> games;
     // The games' names, and the games looked for in each folder.
-    std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
+    std::shared_ptr<const core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
     // Records where a moved game now lives.
     core::state::LibrarySettingsWriter settings{nullptr};
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::content::ContentActivity> content_activity;
     // A finished move's toast; none without.
     std::shared_ptr<ui::Toasts> toasts;
 };
@@ -65,7 +65,7 @@ public:
     // Writes the label of the selected game's folder and replaces the folder rows. The rows are built on
     // the blocking pool from a copy (free space and the folder walk can hang on a network folder) and
     // arrive later on the UI loop; the latest refresh wins.
-    void refresh_folder_rows(const core::config::LauncherConfig& config);
+    void refresh_folder_rows(const core::state::config::LauncherConfig& config);
 
 private:
     // How a move ended: the files moved (true), nothing had to move (false), or why it failed.
@@ -78,8 +78,8 @@ private:
     void files_moved(const std::string& game_id);
 
     static boost::asio::awaitable<void> move_task(std::weak_ptr<StorageController> owner, StorageLinks links,
-                                                  QPointer<LibraryState> library, core::MovePlan plan,
-                                                  core::ContentActivity::Ticket ticket);
+                                                  QPointer<LibraryState> library, core::content::MovePlan plan,
+                                                  core::content::ContentActivity::Ticket ticket);
 
     QPointer<LibraryState> m_library;
     StorageLinks m_links;

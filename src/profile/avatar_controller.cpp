@@ -126,7 +126,7 @@ asio::awaitable<void> delete_avatar(AvatarTask task) {
 }  // namespace
 
 std::shared_ptr<const Session> avatar_session(const core::state::ConfigFile& config, const SessionSource& sessions) {
-    if (config.read([](const core::config::LauncherConfig& c) { return c.offline_mode; })) return nullptr;
+    if (config.read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; })) return nullptr;
     return sessions.current();
 }
 

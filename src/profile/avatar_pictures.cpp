@@ -11,7 +11,7 @@
 
 namespace halvenport::profile {
 
-namespace remote = core::remote_image;
+namespace remote = core::desktop::remote_image;
 
 namespace {
 

@@ -33,9 +33,9 @@ QString stamp_time(const std::string& created_at) {
 
 }  // namespace
 
-ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::string& user_id) {
+ChatPeer find_chat_peer(core::state::Locked<core::realtime::SocialState>& social, const std::string& user_id) {
     std::optional<api::FriendEntry> entry =
-        social.with([&](core::SocialState& state) -> std::optional<api::FriendEntry> {
+        social.with([&](core::realtime::SocialState& state) -> std::optional<api::FriendEntry> {
             const auto found = std::ranges::find(state.friends, user_id, &api::FriendEntry::user_id);
             if (found == state.friends.end()) return std::nullopt;
             return *found;
@@ -60,7 +60,7 @@ std::optional<OwnMessage> own_message(const SessionSource& sessions, const core:
     if (content.isEmpty()) return std::nullopt;
     auto session = sessions.current();
     if (!session) return std::nullopt;
-    const auto user = config.read([](const core::config::LauncherConfig& c) { return c.auth_user; });
+    const auto user = config.read([](const core::state::config::LauncherConfig& c) { return c.auth_user; });
     return OwnMessage{std::move(session), content.toStdString(), own_row(content, user, ui::local_time_hhmm())};
 }
 
@@ -77,7 +77,7 @@ social::ChatMessageItem history_row(const api::ChatMessageDto& message) {
                        stamp_time(message.created_at), message.is_me);
 }
 
-social::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time) {
+social::ChatMessageItem pushed_row(const core::realtime::ws::DirectMessage& message, const QString& time) {
     return message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
                        qtext(message.sender_avatar_letter), qtext(message.sender_display_name), time, false);
 }

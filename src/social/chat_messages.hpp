@@ -35,7 +35,7 @@ struct ChatPeer {
 };
 
 // The first entry of the friend list with exactly this user id.
-ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::string& user_id);
+ChatPeer find_chat_peer(core::state::Locked<core::realtime::SocialState>& social, const std::string& user_id);
 
 // A message the user has just typed, ready to show and to send.
 struct OwnMessage {
@@ -54,7 +54,7 @@ social::ChatMessageItem history_row(const api::ChatMessageDto& message);
 QList<social::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
 
 // The row of a message a friend sent on the realtime connection, shown at `time` ("HH:MM").
-social::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time);
+social::ChatMessageItem pushed_row(const core::realtime::ws::DirectMessage& message, const QString& time);
 
 // The message the user has just sent, trimmed, shown at once under the user's name ("Você" signed
 // out) at `now`.

@@ -20,7 +20,7 @@ namespace {
 
 asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::string peer_id, ConversationLog log,
                                 std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply) {
-    auto history = co_await core::chat::fetch_chat_history(session->short_client(), peer_id);
+    auto history = co_await core::realtime::chat::fetch_chat_history(session->short_client(), peer_id);
     std::optional<QList<social::ChatMessageItem>> rows;
     if (history)
         rows = chat_messages::history_rows(*history);
@@ -32,7 +32,8 @@ asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::str
 
 asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
                                 std::string peer_id, std::string content, ConversationLog log) {
-    auto sent = co_await core::chat::post_chat_message(session->short_client(), std::move(peer_id), std::move(content));
+    auto sent = co_await core::realtime::chat::post_chat_message(session->short_client(), std::move(peer_id),
+                                                                 std::move(content));
     if (sent) co_return;
     const std::string error = sent.error().message();
     log.logger.error("{}: {}", log.send_failed, error);

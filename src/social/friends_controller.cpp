@@ -48,7 +48,7 @@ void post_ui(F job) {
 }
 
 std::optional<api::AuthUserInfo> signed_in_user(const SocialLinks& links) {
-    return links.config->read([](const core::config::LauncherConfig& config) { return config.auth_user; });
+    return links.config->read([](const core::state::config::LauncherConfig& config) { return config.auth_user; });
 }
 
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
@@ -78,12 +78,12 @@ bool newest_window(const SyncTarget& target, const RefreshTurn& turn) {
 asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, RefreshTurn turn,
                                    std::shared_ptr<const Session> session) {
     const api::SessionApiClient main = session->account_client();
-    auto friends = co_await core::friends::fetch_friends(main);
-    auto blocked = build_blocked_user_items(co_await core::friends::fetch_blocked_users(main));
+    auto friends = co_await core::realtime::friends::fetch_friends(main);
+    auto blocked = build_blocked_user_items(co_await core::realtime::friends::fetch_blocked_users(main));
     post_while_current(no_owner, session, [target, turn, blocked = std::move(blocked)]() mutable {
         if (target.panel && newest_list(target, turn)) target.panel->blocked_user_rows().set_rows(std::move(blocked));
     });
-    const auto unread = co_await core::friends::fetch_unread_chat_counts(session->short_client());
+    const auto unread = co_await core::realtime::friends::fetch_unread_chat_counts(session->short_client());
     if (!friends) {
         friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
         post_while_current(no_owner, session, [target, turn] {
@@ -100,7 +100,7 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
     const int incoming = count("pending_incoming");
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
-    const bool current = target.account->friends.with([&](core::SocialState& state) {
+    const bool current = target.account->friends.with([&](core::realtime::SocialState& state) {
         if (!links.sessions->is_current(session.get())) return false;
         if (newest_list(target, turn)) {
             state.friends = std::move(*friends);
@@ -146,18 +146,18 @@ struct Action {
 asio::awaitable<api::RequestResult<std::string>> run_action(api::SessionApiClient client, Action action) {
     switch (action.kind) {
         case ActionKind::request:
-            co_return co_await core::friends::post_friend_request(std::move(client), std::move(action.first));
+            co_return co_await core::realtime::friends::post_friend_request(std::move(client), std::move(action.first));
         case ActionKind::respond:
-            co_return co_await core::friends::respond_friend_request(std::move(client), std::move(action.first),
-                                                                     std::move(action.second));
+            co_return co_await core::realtime::friends::respond_friend_request(
+                std::move(client), std::move(action.first), std::move(action.second));
         case ActionKind::remove:
-            co_return co_await core::friends::delete_friendship(std::move(client), std::move(action.first));
+            co_return co_await core::realtime::friends::delete_friendship(std::move(client), std::move(action.first));
         case ActionKind::block:
         case ActionKind::unblock:
             break;
     }
-    co_return co_await core::friends::set_user_blocked(std::move(client), std::move(action.first),
-                                                       action.kind == ActionKind::unblock);
+    co_return co_await core::realtime::friends::set_user_blocked(std::move(client), std::move(action.first),
+                                                                 action.kind == ActionKind::unblock);
 }
 
 // The action's answer goes to the feedback line of the window that asked; the refresh reaches both.
@@ -356,7 +356,7 @@ void FriendsController::leave_account() {
     if (m_shown) window_close();
     // The chat window too, and a friends window hidden without its close.
     hide_windows();
-    m_account->friends.with([](core::SocialState& social) {
+    m_account->friends.with([](core::realtime::SocialState& social) {
         social.friends.clear();
         social.loaded = false;
     });
@@ -609,7 +609,7 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
 
 void FriendsController::join_friend_game_session(const std::string& friend_user_id, std::string game_id) {
     if (game_id.empty()) game_id = "emberfold";
-    const auto [shown, username] = m_account->friends.with([&](core::SocialState& state) {
+    const auto [shown, username] = m_account->friends.with([&](core::realtime::SocialState& state) {
         const auto found = std::ranges::find(state.friends, friend_user_id, &api::FriendEntry::user_id);
         if (found == state.friends.end()) return std::pair<std::string, std::string>{"Amigo", ""};
         return std::pair{found->display_name.empty() ? found->username : found->display_name, found->username};

@@ -51,9 +51,10 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
 
 void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
                        const JoinLinks& services, const PendingGameInvite& invite) {
-    const auto dir = links.config->read(
-        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, invite.game_id); });
-    if (!core::read_installed_marker(dir)) {
+    const auto dir = links.config->read([&](const core::state::config::LauncherConfig& config) {
+        return core::content::game_install_dir(config, invite.game_id);
+    });
+    if (!core::content::read_installed_marker(dir)) {
         library->show_status(QStringLiteral("Jogo não instalado"),
                              QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
         return;

@@ -17,25 +17,25 @@ using ui::qtext;
 
 // The status the launcher starts with: what the saved settings say.
 std::string starting_status(const core::state::PresenceSettingsWriter& settings) {
-    return settings.read([](const core::config::LauncherConfig& config) {
+    return settings.read([](const core::state::config::LauncherConfig& config) {
         return config.offline_mode ? std::string("offline") : config.persona_status;
     });
 }
 
 }  // namespace
 
-core::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
-                                         const std::optional<game_session::RunningGame>& running) {
-    std::optional<core::PresenceGame> game;
+core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
+                                                   const std::optional<game_session::RunningGame>& running) {
+    std::optional<core::realtime::PresenceGame> game;
     if (running) {
-        game = core::PresenceGame{
+        game = core::realtime::PresenceGame{
             .id = running->game_id,
             .name = running->game_name,
             .rich_presence = running->rich_presence,
             .app_id = running->app_id ? std::optional<std::int32_t>(static_cast<std::int32_t>(*running->app_id))
                                       : std::nullopt};
     }
-    return core::presence_line(chosen, offline, game);
+    return core::realtime::presence_line(chosen, offline, game);
 }
 
 PresenceController::PresenceController(PresenceLinks links, std::shared_ptr<PresenceWindowLinks> view,
@@ -47,7 +47,8 @@ PresenceController::PresenceController(PresenceLinks links, std::shared_ptr<Pres
 
 void PresenceController::sync() const {
     const std::string chosen = m_chosen.copy();
-    const bool offline = m_links.settings.read([](const core::config::LauncherConfig& c) { return c.offline_mode; });
+    const bool offline =
+        m_links.settings.read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; });
     const auto line = effective_presence(chosen, offline, m_links.running_game ? m_links.running_game() : std::nullopt);
     presence_log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
                         "Effective presence: offline, then invisible, then in game, then the chosen status");
@@ -79,7 +80,7 @@ void PresenceController::choose(const QString& chosen) {
     presence_log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
     m_chosen.with([&](std::string& status) { status = key; });
-    (void)m_links.settings.change([&](core::config::LauncherConfig& config) {
+    (void)m_links.settings.change([&](core::state::config::LauncherConfig& config) {
         config.offline_mode = offline;
         if (key == "online" || key == "away" || key == "invisible") config.persona_status = key;
     });
@@ -101,7 +102,7 @@ void PresenceController::choose(const QString& chosen) {
 }
 
 void PresenceController::save_offline_mode(bool offline) const {
-    (void)m_links.settings.change([&](core::config::LauncherConfig& config) { config.offline_mode = offline; });
+    (void)m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.offline_mode = offline; });
 }
 
 void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller) {

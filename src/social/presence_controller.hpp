@@ -46,8 +46,8 @@ struct PresenceLinks {
 };
 
 // The effective presence for a chosen status, offline mode and the game running, if any.
-core::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
-                                         const std::optional<game_session::RunningGame>& running);
+core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
+                                                   const std::optional<game_session::RunningGame>& running);
 
 // Owns the status the user chose (at start "offline" in offline mode, else the saved persona status).
 // Serves the choice made in a menu (the composition root routes the account popup's
@@ -80,7 +80,7 @@ private:
     std::shared_ptr<PresenceWindowLinks> m_view;
     std::shared_ptr<ui::Toasts> m_toasts;
     // Read by syncs on any thread.
-    mutable core::Locked<std::string> m_chosen;
+    mutable core::state::Locked<std::string> m_chosen;
 };
 
 // Serves `social`'s sync_presence and save_offline_mode from `controller`, held weakly.

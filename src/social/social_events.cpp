@@ -46,7 +46,7 @@ struct OwnUser {
 };
 
 OwnUser own_user(const SocialLinks& links) {
-    return links.config->read([](const core::config::LauncherConfig& config) {
+    return links.config->read([](const core::state::config::LauncherConfig& config) {
         if (!config.auth_user) return OwnUser{};
         return OwnUser{config.auth_user->id, config.auth_user->username};
     });
@@ -57,10 +57,11 @@ std::string code_text(const std::optional<std::int32_t>& account_id) {
 }
 
 // Sets the presence of every row of the update's user; false when none matched.
-bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
+bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::realtime::ws::PresenceUpdate& update) {
     bool matched = false;
     for (auto& row : rows) {
-        if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))
+        if (!core::realtime::matches_user(update.user_id, update.username, row.user_id.toStdString(),
+                                          row.username.toStdString()))
             continue;
         row.status = qtext(update.status);
         row.current_game_id = qtext(update.current_game_id.value_or(""));
@@ -127,10 +128,10 @@ void SocialEvents::post(const Live& live, F job) {
 }
 
 void SocialEvents::subscribe(const std::shared_ptr<const Session>& session) {
-    namespace ws = core::ws;
+    namespace ws = core::realtime::ws;
     const Subscription subscription(weak_from_this(), session);
     RealtimeEvents& events = session->events();
-    events.set_gate([subscription](const core::WsServerNotification& message) {
+    events.set_gate([subscription](const core::realtime::WsServerNotification& message) {
         const auto live = subscription.lock();
         return live && live->self->accepts(message);
     });
@@ -141,10 +142,10 @@ void SocialEvents::subscribe(const std::shared_ptr<const Session>& session) {
     on<ws::UserTyping>(events, subscription, &SocialEvents::user_typing);
 }
 
-bool SocialEvents::accepts(const core::WsServerNotification& message) const {
+bool SocialEvents::accepts(const core::realtime::WsServerNotification& message) const {
     const std::string own_id = own_user(*m_links).id;
-    const auto [reason, loaded] = m_account->friends.with([&](core::SocialState& social) {
-        return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
+    const auto [reason, loaded] = m_account->friends.with([&](core::realtime::SocialState& social) {
+        return std::pair{core::realtime::notification_drop_reason(message, own_id, social.friends), social.loaded};
     });
     if (!reason) return true;
     if (loaded)
@@ -163,7 +164,7 @@ void SocialEvents::refresh_friends() const {
     m_social->refresh_friends_after_event();
 }
 
-void SocialEvents::friend_request_received(const Live& live, const core::ws::FriendRequestReceived& request) {
+void SocialEvents::friend_request_received(const Live& live, const core::realtime::ws::FriendRequestReceived& request) {
     post(live, [](SocialEvents& self) { self.refresh_friends(); });
     post(live, [toast = plain_toast("friend", sender_letter(request.from_display_name), "PEDIDO DE AMIZADE",
                                     request.from_display_name + " (@" + request.from_username + ")" +
@@ -173,7 +174,8 @@ void SocialEvents::friend_request_received(const Live& live, const core::ws::Fri
     });
 }
 
-void SocialEvents::friend_request_accepted(const Live& live, const core::ws::FriendRequestAccepted& accepted) {
+void SocialEvents::friend_request_accepted(const Live& live,
+                                           const core::realtime::ws::FriendRequestAccepted& accepted) {
     post(live, [](SocialEvents& self) { self.refresh_friends(); });
     post(live,
          [toast = plain_toast("friend", sender_letter(accepted.by_display_name), "AMIZADE ACEITA!",
@@ -189,11 +191,11 @@ void SocialEvents::apply_own_presence(const std::string& status, bool offline) {
 }
 
 // The open chat window follows its peer's presence, the open friends window and the panel their rows'.
-void SocialEvents::apply_friend_presence(const core::ws::PresenceUpdate& update) {
+void SocialEvents::apply_friend_presence(const core::realtime::ws::PresenceUpdate& update) {
     if (social::ChatWindowServices* chat = m_social->chat_window()) {
         const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
-        const bool by_name = !update.username.empty() &&
-                             core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
+        const bool by_name = !update.username.empty() && core::realtime::equals_ignoring_ascii_case(
+                                                             update.username, chat->peer_username().toStdString());
         if (by_id || by_name) chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
     }
     if (social::FriendsWindowServices* friends = m_social->friends_window()) {
@@ -205,20 +207,23 @@ void SocialEvents::apply_friend_presence(const core::ws::PresenceUpdate& update)
     }
 }
 
-void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpdate& update) {
+void SocialEvents::presence_update(const Live& live, const core::realtime::ws::PresenceUpdate& update) {
     const OwnUser own = own_user(*m_links);
-    const bool is_self = (!update.user_id.empty() && update.user_id == own.id) ||
-                         (!own.username.empty() && core::equals_ignoring_ascii_case(update.username, own.username));
+    const bool is_self =
+        (!update.user_id.empty() && update.user_id == own.id) ||
+        (!own.username.empty() && core::realtime::equals_ignoring_ascii_case(update.username, own.username));
     if (is_self) {
         social_events_log().info("Sincronização remota de status do jogador: {}", update.status);
         const bool offline = update.status == "invisible" || update.status == "offline";
         post(live, [status = update.status, offline](SocialEvents& self) { self.apply_own_presence(status, offline); });
         return;
     }
-    auto previous = m_account->friends.with(
-        [&](core::SocialState& social) { return core::apply_presence_update(social.friends, update); });
+    auto previous = m_account->friends.with([&](core::realtime::SocialState& social) {
+        return core::realtime::apply_presence_update(social.friends, update);
+    });
     post(live, [update](SocialEvents& self) { self.apply_friend_presence(update); });
-    if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
+    if (update.status == "in_game" && previous &&
+        core::realtime::friend_started_playing(*previous, update.current_game_id)) {
         post(live, [toast = plain_toast(
                         "friend", sender_letter(update.username), "AMIGO JOGANDO",
                         update.username + " começou a jogar " + update.current_game_id.value_or("um jogo") + "!",
@@ -241,7 +246,7 @@ void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
     });
 }
 
-void SocialEvents::deliver_direct_message(const core::ws::DirectMessage& message, const std::string& time) {
+void SocialEvents::deliver_direct_message(const core::realtime::ws::DirectMessage& message, const std::string& time) {
     const QString sender = qtext(message.sender_id);
     // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
     SessionConversation* conversation = m_conversations->find(m_links->sessions->current().get(), sender);
@@ -262,7 +267,7 @@ void SocialEvents::deliver_direct_message(const core::ws::DirectMessage& message
     show_toast(toast);
 }
 
-void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessage& message) {
+void SocialEvents::direct_message(const Live& live, const core::realtime::ws::DirectMessage& message) {
     // A message ends its sender's typing mark.
     post(live, [id = message.sender_id](SocialEvents& self) { self.apply_typing_change(id, false); });
     const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
@@ -271,7 +276,7 @@ void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessag
     });
 }
 
-void SocialEvents::user_typing(const Live& live, const core::ws::UserTyping& typing) {
+void SocialEvents::user_typing(const Live& live, const core::realtime::ws::UserTyping& typing) {
     post(live,
          [id = typing.from_user_id, on = typing.is_typing](SocialEvents& self) { self.apply_typing_change(id, on); });
 }

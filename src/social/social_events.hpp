@@ -71,18 +71,18 @@ private:
     template <class F>
     void post(const Live& live, F job);
 
-    bool accepts(const core::WsServerNotification& message) const;
-    void friend_request_received(const Live& live, const core::ws::FriendRequestReceived& request);
-    void friend_request_accepted(const Live& live, const core::ws::FriendRequestAccepted& accepted);
-    void presence_update(const Live& live, const core::ws::PresenceUpdate& update);
-    void direct_message(const Live& live, const core::ws::DirectMessage& message);
-    void user_typing(const Live& live, const core::ws::UserTyping& typing);
+    bool accepts(const core::realtime::WsServerNotification& message) const;
+    void friend_request_received(const Live& live, const core::realtime::ws::FriendRequestReceived& request);
+    void friend_request_accepted(const Live& live, const core::realtime::ws::FriendRequestAccepted& accepted);
+    void presence_update(const Live& live, const core::realtime::ws::PresenceUpdate& update);
+    void direct_message(const Live& live, const core::realtime::ws::DirectMessage& message);
+    void user_typing(const Live& live, const core::realtime::ws::UserTyping& typing);
 
     void show_toast(const ui::Toast& toast) const;
     void refresh_friends() const;
     void apply_own_presence(const std::string& status, bool offline);
-    void apply_friend_presence(const core::ws::PresenceUpdate& update);
-    void deliver_direct_message(const core::ws::DirectMessage& message, const std::string& time);
+    void apply_friend_presence(const core::realtime::ws::PresenceUpdate& update);
+    void deliver_direct_message(const core::realtime::ws::DirectMessage& message, const std::string& time);
     void scroll_chat_later(std::chrono::milliseconds delay);
 
     std::shared_ptr<const social::SocialServices> m_social;

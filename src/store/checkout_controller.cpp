@@ -61,7 +61,7 @@ void CheckoutController::open_store_game(const QString& game_id) {
     const StoreLinks& links = m_store->links();
     if (links.runtime == nullptr) return;
     const std::string api_url =
-        links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
+        links.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
 
     auto task = [](api::ApiClient api, QString id, std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
         auto game = co_await api::fetch_store_game(std::move(api), id.toStdString());

@@ -49,7 +49,7 @@ public:
 private:
     // What the UI thread needs after a purchase that went through for the session that asked for it.
     struct Acquired {
-        core::config::LauncherConfig config;
+        core::state::config::LauncherConfig config;
         std::vector<std::string> owned_ids;
         std::optional<std::vector<api::StoreGame>> catalog;
     };

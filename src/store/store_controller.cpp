@@ -186,7 +186,7 @@ void StoreController::advance_featured_tick(bool store_page_shown) {
     next_featured_game();
 }
 
-void StoreController::show_owned_games(const core::config::LauncherConfig& config) {
+void StoreController::show_owned_games(const core::state::config::LauncherConfig& config) {
     if (m_links.account) m_links.account->show_user(config);
     if (m_links.library) m_links.library->rebuild_library();
 }

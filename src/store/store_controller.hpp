@@ -128,7 +128,7 @@ public:
     // left alone.
     void schedule_owned_games_refresh();
     // A purchase went through for the current session: the account and the library show `config`.
-    void show_owned_games(const core::config::LauncherConfig& config);
+    void show_owned_games(const core::state::config::LauncherConfig& config);
 
     const StoreLinks& links() const { return m_links; }
 

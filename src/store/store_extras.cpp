@@ -57,7 +57,8 @@ std::string review_summary_text(const nlohmann::json& reply) {
 StoreController::Viewer StoreController::current_viewer() const {
     if (!m_links.config) return {};
     Viewer viewer;
-    viewer.api_url = m_links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
+    viewer.api_url =
+        m_links.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
     if (auto session = m_links.sessions ? m_links.sessions->current() : nullptr; session && session->has_token()) {
         viewer.account = session->user_id();
         viewer.api_url = session->api_url();

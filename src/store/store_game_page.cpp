@@ -36,7 +36,7 @@ void StoreController::open_store_game_details(const QString& game_id) {
         std::string api_url;
         std::vector<std::string> owned_ids;
     };
-    const Opening opening = m_links.config->read([](const core::config::LauncherConfig& config) {
+    const Opening opening = m_links.config->read([](const core::state::config::LauncherConfig& config) {
         Opening out{config.api_url, {}};
         if (config.auth_user && config.auth_user->owned_game_ids) out.owned_ids = *config.auth_user->owned_game_ids;
         return out;

@@ -26,7 +26,8 @@ constexpr std::string_view kArchitecture = "unknown";
 
 }  // namespace
 
-AboutController::AboutController(QQmlEngine* engine, core::SharedSlot<core::LauncherUpdate> pending_update,
+AboutController::AboutController(QQmlEngine* engine,
+                                 core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update,
                                  AboutLinks links)
     : m_engine(engine), m_pending_update(std::move(pending_update)), m_links(std::move(links)) {}
 
@@ -40,7 +41,7 @@ void AboutController::open() {
         m_window = std::move(*created);
         connect_window();
     }
-    std::optional<core::LauncherUpdate> pending;
+    std::optional<core::desktop::LauncherUpdate> pending;
     if (m_pending_update) pending = m_pending_update->copy();
     m_window->set_version_text(ui::qtext(kVersion));
     m_window->set_platform_text(QStringLiteral("Linux %1").arg(ui::qtext(kArchitecture)));

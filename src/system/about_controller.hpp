@@ -25,7 +25,8 @@ struct AboutLinks {
 
 class AboutController : public std::enable_shared_from_this<AboutController> {
 public:
-    AboutController(QQmlEngine* engine, core::SharedSlot<core::LauncherUpdate> pending_update, AboutLinks links);
+    AboutController(QQmlEngine* engine, core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update,
+                    AboutLinks links);
 
     // Creates the window on first use, fills it and shows it.
     void open();
@@ -41,7 +42,7 @@ private:
     void open_system_info();
 
     QQmlEngine* m_engine;
-    core::SharedSlot<core::LauncherUpdate> m_pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> m_pending_update;
     AboutLinks m_links;
     std::unique_ptr<AboutWindowState> m_window;
 };

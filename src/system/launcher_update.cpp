@@ -44,7 +44,7 @@ void post_to_commands(std::weak_ptr<LauncherUpdateCommands> weak, F change) {
 
 LauncherUpdateCommands::LauncherUpdateCommands(LauncherUpdateEntry& top_bar, QQuickWindow* main_window,
                                                ui::Toasts& toasts,
-                                               core::SharedSlot<core::LauncherUpdate> pending_update,
+                                               core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update,
                                                base::Runtime* runtime, LauncherUpdateLinks links)
     : m_top_bar(top_bar),
       m_main_window(main_window),
@@ -57,25 +57,25 @@ void LauncherUpdateCommands::hide_main_window() {
     if (QQuickWindow* window = m_main_window.data()) window->hide();
 }
 
-void show_update_found(LauncherUpdateEntry& top_bar, const core::LauncherUpdate& update) {
+void show_update_found(LauncherUpdateEntry& top_bar, const core::desktop::LauncherUpdate& update) {
     top_bar.set_launcher_update_available(true);
     top_bar.set_launcher_update_busy(false);
     top_bar.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(ui::qtext(update.version)));
 }
 
-void LauncherUpdateCommands::open_updater(const core::LauncherUpdate& update) {
+void LauncherUpdateCommands::open_updater(const core::desktop::LauncherUpdate& update) {
     hide_main_window();
     m_links.update->open_updater_window(update, true);
 }
 
-asio::awaitable<void> LauncherUpdateCommands::update_now_check(std::weak_ptr<LauncherUpdateCommands> weak,
-                                                               LauncherUpdateLinks links,
-                                                               core::SharedSlot<core::LauncherUpdate> slot) {
+asio::awaitable<void> LauncherUpdateCommands::update_now_check(
+    std::weak_ptr<LauncherUpdateCommands> weak, LauncherUpdateLinks links,
+    core::state::SharedSlot<core::desktop::LauncherUpdate> slot) {
     auto result = co_await links.update->check_launcher_version();
     if (links.record_update_check_time) links.record_update_check_time();
     if (result && *result) {
-        const core::LauncherUpdate found = **result;
-        if (slot) slot->with([&](std::optional<core::LauncherUpdate>& held) { held = found; });
+        const core::desktop::LauncherUpdate found = **result;
+        if (slot) slot->with([&](std::optional<core::desktop::LauncherUpdate>& held) { held = found; });
         post_to_commands(weak, [found](LauncherUpdateCommands& self) {
             show_update_found(self.m_top_bar, found);
             self.open_updater(found);
@@ -94,9 +94,9 @@ asio::awaitable<void> LauncherUpdateCommands::update_now_check(std::weak_ptr<Lau
     });
 }
 
-asio::awaitable<void> LauncherUpdateCommands::manual_check(std::weak_ptr<LauncherUpdateCommands> weak,
-                                                           LauncherUpdateLinks links,
-                                                           core::SharedSlot<core::LauncherUpdate> slot) {
+asio::awaitable<void> LauncherUpdateCommands::manual_check(
+    std::weak_ptr<LauncherUpdateCommands> weak, LauncherUpdateLinks links,
+    core::state::SharedSlot<core::desktop::LauncherUpdate> slot) {
     auto result = co_await links.update->check_launcher_version();
     if (links.record_update_check_time) links.record_update_check_time();
     if (!result) {
@@ -113,8 +113,8 @@ asio::awaitable<void> LauncherUpdateCommands::manual_check(std::weak_ptr<Launche
         });
         co_return;
     }
-    const core::LauncherUpdate found = **result;
-    if (slot) slot->with([&](std::optional<core::LauncherUpdate>& held) { held = found; });
+    const core::desktop::LauncherUpdate found = **result;
+    if (slot) slot->with([&](std::optional<core::desktop::LauncherUpdate>& held) { held = found; });
     post_to_commands(weak, [found](LauncherUpdateCommands& self) {
         self.m_toasts.show(toast("success", "Atualização Disponível", "Nova versão v" + found.version + " encontrada!",
                                  "Iniciando o atualizador..."));
@@ -129,7 +129,7 @@ void LauncherUpdateCommands::update_now() {
                             "Feche o jogo e conclua ou pause o download antes de atualizar o launcher."));
         return;
     }
-    std::optional<core::LauncherUpdate> pending;
+    std::optional<core::desktop::LauncherUpdate> pending;
     if (m_pending_update) pending = m_pending_update->copy();
     if (pending) {
         hide_main_window();

@@ -21,7 +21,7 @@
 namespace halvenport::system {
 
 // The launcher-update button offers `update`.
-void show_update_found(LauncherUpdateEntry& top_bar, const core::LauncherUpdate& update);
+void show_update_found(LauncherUpdateEntry& top_bar, const core::desktop::LauncherUpdate& update);
 
 struct LauncherUpdateLinks {
     // The version check and the updater window.
@@ -39,8 +39,8 @@ class LauncherUpdateCommands : public std::enable_shared_from_this<LauncherUpdat
 public:
     // `top_bar` holds the launcher-update button; `main_window` is hidden when the updater opens.
     LauncherUpdateCommands(LauncherUpdateEntry& top_bar, QQuickWindow* main_window, ui::Toasts& toasts,
-                           core::SharedSlot<core::LauncherUpdate> pending_update, base::Runtime* runtime,
-                           LauncherUpdateLinks links);
+                           core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update,
+                           base::Runtime* runtime, LauncherUpdateLinks links);
 
     // Installs the pending update now, or looks for one first; refused while a game or download runs.
     void update_now();
@@ -50,19 +50,19 @@ public:
 
 private:
     void hide_main_window();
-    void open_updater(const core::LauncherUpdate& update);
+    void open_updater(const core::desktop::LauncherUpdate& update);
 
     static boost::asio::awaitable<void> update_now_check(std::weak_ptr<LauncherUpdateCommands> weak,
                                                          LauncherUpdateLinks links,
-                                                         core::SharedSlot<core::LauncherUpdate> slot);
+                                                         core::state::SharedSlot<core::desktop::LauncherUpdate> slot);
     static boost::asio::awaitable<void> manual_check(std::weak_ptr<LauncherUpdateCommands> weak,
                                                      LauncherUpdateLinks links,
-                                                     core::SharedSlot<core::LauncherUpdate> slot);
+                                                     core::state::SharedSlot<core::desktop::LauncherUpdate> slot);
 
     LauncherUpdateEntry& m_top_bar;
     QPointer<QQuickWindow> m_main_window;
     ui::Toasts& m_toasts;
-    core::SharedSlot<core::LauncherUpdate> m_pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> m_pending_update;
     base::Runtime* m_runtime;
     LauncherUpdateLinks m_links;
 };

@@ -22,8 +22,8 @@ public:
     virtual QList<library::LibraryFolderItem> folder_rows() = 0;
     // Applies `edit` to the library folders and saves them at once, through the library; `edit` returns
     // false when it changed nothing, and then nothing is written.
-    virtual std::expected<void, core::config::SaveError> change_folders(
-        const std::function<bool(core::config::LauncherConfig&)>& edit) = 0;
+    virtual std::expected<void, core::state::config::SaveError> change_folders(
+        const std::function<bool(core::state::config::LauncherConfig&)>& edit) = 0;
     // Rebuilds the main window's folder rows from the folders configured now.
     virtual void refresh_folder_rows() = 0;
     // The library page's status line.

@@ -32,19 +32,19 @@ using ui::qtext;
 // The program the autostart entry starts: the installed copy when there is one, else what the menu
 // entry starts (an AppImage itself, never the temporary mount it runs from).
 fs::path autostart_executable() {
-    const fs::path installed = core::installed_launcher_path();
+    const fs::path installed = core::desktop::installed_launcher_path();
     std::error_code ec;
     if (fs::exists(installed, ec)) return installed;
-    return core::launcher_executable_path();
+    return core::desktop::launcher_executable_path();
 }
 
 }  // namespace
 
-void fill_settings_window(const core::config::LauncherConfig& config, LibraryFolders& library,
+void fill_settings_window(const core::state::config::LauncherConfig& config, LibraryFolders& library,
                           SettingsWindowState& window) {
     window.library_folders().set_rows(library.folder_rows());
     window.set_server_url(qtext(config.server_url));
-    window.set_install_dir(path_text(core::default_library_path(config)));
+    window.set_install_dir(path_text(core::content::default_library_path(config)));
     QStringList args;
     for (const auto& arg : config.extra_args) args.append(qtext(arg));
     window.set_extra_args(args.join(QLatin1Char(' ')));
@@ -100,12 +100,12 @@ void SettingsController::refill_window() {
 }
 
 void SettingsController::change_folders(
-    const std::function<std::expected<void, std::string>(core::config::LauncherConfig&)>& edit,
+    const std::function<std::expected<void, std::string>(core::state::config::LauncherConfig&)>& edit,
     const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
     const std::string& failed_title) {
     std::expected<void, std::string> result;
     // A change the file does not hold would be gone at the next start, so it is written at once.
-    const auto saved = m_library.change_folders([&](core::config::LauncherConfig& config) {
+    const auto saved = m_library.change_folders([&](core::state::config::LauncherConfig& config) {
         result = edit(config);
         return result.has_value();
     });
@@ -120,7 +120,7 @@ void SettingsController::change_folders(
         toast(ok_kind, ok_title, ok_message);
 }
 
-void SettingsController::saved_failed_toast(const core::config::SaveError& error) {
+void SettingsController::saved_failed_toast(const core::state::config::SaveError& error) {
     toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.", error.message);
 }
 
@@ -140,13 +140,13 @@ void SettingsController::launch_setup_wizard() {
 void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
                               bool start_with_system, bool auto_update) {
     bool start = false;
-    const auto saved = m_switches.change([&](core::config::LauncherConfig& config) {
+    const auto saved = m_switches.change([&](core::state::config::LauncherConfig& config) {
         config.server_url = server_url.toStdString();
         config.install_dir = fs::path(install_dir.toStdString());
         // A typed directory that is no library folder yet becomes one, so the default the window shows
         // next time is the one just saved.
         if (!config.install_dir.empty()) {
-            if (auto used = core::use_as_default_library_folder(config, config.install_dir); !used)
+            if (auto used = core::content::use_as_default_library_folder(config, config.install_dir); !used)
                 settings_controller_log().warn({{"error", used.error()}},
                                                "The typed library folder could not be added");
         }
@@ -156,7 +156,7 @@ void SettingsController::save(const QString& server_url, const QString& install_
         start = config.start_with_system;
     });
     if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
-    (void)core::set_autostart(autostart_executable(), start);
+    (void)core::desktop::set_autostart(autostart_executable(), start);
 
     refill_window();
     close_settings();
@@ -179,8 +179,8 @@ void SettingsController::add_folder() {
             if (!self || !chosen) return;
             const std::string path = chosen->string();
             self->change_folders(
-                [&](core::config::LauncherConfig& config) {
-                    return core::add_library_folder(config, *chosen, std::nullopt);
+                [&](core::state::config::LauncherConfig& config) {
+                    return core::content::add_library_folder(config, *chosen, std::nullopt);
                 },
                 "success", "Pasta Adicionada", fmt::format("Nova pasta adicionada: {}", path),
                 "Erro ao Adicionar Pasta");
@@ -207,16 +207,16 @@ void SettingsController::open_folder(const QString& path) {
 
 void SettingsController::remove_folder(const QString& path) {
     change_folders(
-        [&](core::config::LauncherConfig& config) {
-            return core::remove_library_folder(config, fs::path(path.toStdString()));
+        [&](core::state::config::LauncherConfig& config) {
+            return core::content::remove_library_folder(config, fs::path(path.toStdString()));
         },
         "info", "Pasta Removida", "Pasta de biblioteca removida com sucesso.", "Não foi possível remover");
 }
 
 void SettingsController::make_default_folder(const QString& path) {
     change_folders(
-        [&](core::config::LauncherConfig& config) {
-            return core::set_default_library_folder(config, fs::path(path.toStdString()));
+        [&](core::state::config::LauncherConfig& config) {
+            return core::content::set_default_library_folder(config, fs::path(path.toStdString()));
         },
         "success", "Biblioteca Padrão Atualizada",
         fmt::format("Novas instalações serão direcionadas para {}", path.toStdString()), "Erro");

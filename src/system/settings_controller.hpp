@@ -21,7 +21,7 @@
 namespace halvenport::system {
 
 // Writes the window's six fields from the configuration and its folder rows from `library`.
-void fill_settings_window(const core::config::LauncherConfig& config, LibraryFolders& library,
+void fill_settings_window(const core::state::config::LauncherConfig& config, LibraryFolders& library,
                           SettingsWindowState& window);
 
 struct SettingsLinks {
@@ -51,12 +51,13 @@ private:
     void toast(const std::string& kind, const std::string& title, const std::string& message,
                const std::string& detail = {});
     // The toast of a configuration that could not be written.
-    void saved_failed_toast(const core::config::SaveError& error);
+    void saved_failed_toast(const core::state::config::SaveError& error);
     // A folder change through `edit`, saved by the library when it succeeds; then the window's fields
     // and rows, the main window's rows and the toast.
-    void change_folders(const std::function<std::expected<void, std::string>(core::config::LauncherConfig&)>& edit,
-                        const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
-                        const std::string& failed_title);
+    void change_folders(
+        const std::function<std::expected<void, std::string>(core::state::config::LauncherConfig&)>& edit,
+        const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
+        const std::string& failed_title);
     // Refills the window from the configuration, when it is made.
     void refill_window();
 

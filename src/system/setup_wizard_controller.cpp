@@ -31,11 +31,11 @@ using ui::path_text;
 // Stores what the wizard installed, in one save.
 void store_choices(const core::state::LauncherSwitchesWriter& switches, const fs::path& library, bool menu_entry,
                    bool autostart, bool auto_update) {
-    const auto saved = switches.change([&](core::config::LauncherConfig& config) {
+    const auto saved = switches.change([&](core::state::config::LauncherConfig& config) {
         // The folder becomes the library's default one, as a folder typed in the settings does, so the
         // first install goes there.
         config.install_dir = library;
-        if (auto used = core::use_as_default_library_folder(config, library); !used)
+        if (auto used = core::content::use_as_default_library_folder(config, library); !used)
             setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", used.error());
         config.start_with_system = autostart;
         config.auto_update = auto_update;
@@ -89,11 +89,11 @@ void SetupWizardController::open() {
         connect_window();
     }
     SetupWizardWindowState& w = *m_window;
-    const core::config::LauncherConfig config = m_switches.file().copy();
+    const core::state::config::LauncherConfig config = m_switches.file().copy();
     w.set_library_folder(path_text(config.install_dir));
     // A side-by-side profile leaves the desktop alone and runs from where it is: its wizard offers
     // none of that, so the summary tells what was done.
-    const bool integrate = core::desktop_integration_enabled();
+    const bool integrate = core::desktop::desktop_integration_enabled();
     w.set_desktop_integration(integrate);
     if (!integrate) w.set_option_desktop_shortcut(false);
     w.set_option_start_with_system(integrate && config.start_with_system);
@@ -102,7 +102,7 @@ void SetupWizardController::open() {
     w.set_install_error({});
     w.set_install_progress(0);
     w.set_launcher_install_path(
-        path_text(integrate ? core::user_bin_dir() : core::launcher_executable_path().parent_path()));
+        path_text(integrate ? core::desktop::user_bin_dir() : core::desktop::launcher_executable_path().parent_path()));
     w.set_current_step(1);
     if (w.window() != nullptr) ui::bring_to_front(*w.window());
     setup_wizard_controller_log().info("Setup wizard shown");
@@ -129,7 +129,8 @@ void SetupWizardController::pick_library_folder() {
 }
 
 void SetupWizardController::cancel_setup() {
-    const bool completed = m_switches.read([](const core::config::LauncherConfig& c) { return c.setup_completed; });
+    const bool completed =
+        m_switches.read([](const core::state::config::LauncherConfig& c) { return c.setup_completed; });
     if (!completed) {
         if (m_links.request_shutdown) m_links.request_shutdown("setup wizard closed before completion");
     } else if (m_window->window() != nullptr) {
@@ -199,8 +200,8 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
 
 void SetupWizardController::finish_setup(bool launch_now) {
     setup_wizard_controller_log().info("Finish setup wizard: launch_automatically={}", launch_now);
-    core::config::LauncherConfig config;
-    const auto saved = m_switches.change([&](core::config::LauncherConfig& stored) {
+    core::state::config::LauncherConfig config;
+    const auto saved = m_switches.change([&](core::state::config::LauncherConfig& stored) {
         stored.setup_completed = true;
         config = stored;
     });

@@ -33,7 +33,7 @@ struct SetupWizardLinks {
     std::shared_ptr<ui::FileChooser> file_chooser;
     std::shared_ptr<const SessionSource> sessions;
     // A finish with the stored user signed in: the main window shows that user and comes up.
-    std::function<void(const core::config::LauncherConfig& config)> show_main_window;
+    std::function<void(const core::state::config::LauncherConfig& config)> show_main_window;
     // A finish without: the login window.
     std::function<void()> show_login_window;
     std::function<void(std::string_view reason)> request_shutdown;

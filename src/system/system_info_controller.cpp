@@ -25,7 +25,7 @@ constexpr auto system_info_controller_log = base::module_logger<"halvenport::han
 
 using ui::qtext;
 
-QList<system::SystemInfoRow> flatten(const std::vector<core::SystemInfoSection>& sections) {
+QList<system::SystemInfoRow> flatten(const std::vector<core::desktop::SystemInfoSection>& sections) {
     QList<system::SystemInfoRow> rows;
     for (const auto& section : sections) {
         system::SystemInfoRow header;
@@ -92,16 +92,16 @@ void SystemInfoController::minimize_window() {
 void SystemInfoController::start_collection() {
     m_window->set_loading(true);
     m_window->set_status_text(QString());
-    core::SystemInfoInputs inputs = m_config->read([](const core::config::LauncherConfig& config) {
-        core::SystemInfoInputs taken{base::config_path(), base::logs_dir(), {}};
-        for (const auto& folder : core::list_library_folders(config))
+    core::desktop::SystemInfoInputs inputs = m_config->read([](const core::state::config::LauncherConfig& config) {
+        core::desktop::SystemInfoInputs taken{base::config_path(), base::logs_dir(), {}};
+        for (const auto& folder : core::content::list_library_folders(config))
             taken.library_folders.emplace_back(folder.label, folder.path);
         return taken;
     });
     // Reports are not serialised: each one that arrives replaces the one shown.
     m_runtime.spawn_blocking([weak = weak_from_this(), inputs = std::move(inputs)] {
-        const auto sections = core::build_system_info(halvenport::kVersion, inputs);
-        QString text = qtext(core::system_info_to_text(sections));
+        const auto sections = core::desktop::build_system_info(halvenport::kVersion, inputs);
+        QString text = qtext(core::desktop::system_info_to_text(sections));
         QList<system::SystemInfoRow> rows = flatten(sections);
         post_to_window(weak, [text = std::move(text), rows = std::move(rows)](SystemInfoWindowState& w) mutable {
             w.rows().set_rows(std::move(rows));
@@ -113,7 +113,7 @@ void SystemInfoController::start_collection() {
 
 void SystemInfoController::save_report() {
     m_runtime.spawn_blocking([weak = weak_from_this(), text = m_window->report_text().toStdString()] {
-        const auto saved = core::save_system_info(text);
+        const auto saved = core::desktop::save_system_info(text);
         post_to_window(weak, [weak, saved](SystemInfoWindowState& w) {
             w.set_status_text(qtext(saved ? *saved : saved.error()));
             const auto self = weak.lock();

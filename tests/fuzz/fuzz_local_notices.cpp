@@ -27,22 +27,24 @@ bool has_space(std::string_view text) {
 }
 
 void run(const std::string& input) {
-    if (const auto command = core::instance::parse_instance_command(input); command && command->launch_game_id) {
+    if (const auto command = core::desktop::instance::parse_instance_command(input);
+        command && command->launch_game_id) {
         for (const char c : *command->launch_game_id) {
             if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
                 fail("a launch command names an id with other characters");
         }
     }
-    const auto notice = core::hosting::parse_hosting_notice(input);
+    const auto notice = core::realtime::hosting::parse_hosting_notice(input);
     if (!notice) return;
     if (notice->game_id.empty() || notice->game_id.size() > 64 || has_space(notice->game_id))
         fail("a notice's game id is empty, too long or holds white space");
     if (notice->address.empty() || has_space(notice->address)) fail("a notice's address is empty or holds white space");
     if (notice->token && (notice->token->empty() || has_space(*notice->token)))
         fail("a notice's token is empty or holds white space");
-    const core::hosting::RunningSession session{notice->game_id, "session-token"};
-    const auto verdict = core::hosting::judge_hosting_notice(*notice, session);
-    if (notice->token && *notice->token != "session-token" && verdict != core::hosting::Verdict::invalid_token)
+    const core::realtime::hosting::RunningSession session{notice->game_id, "session-token"};
+    const auto verdict = core::realtime::hosting::judge_hosting_notice(*notice, session);
+    if (notice->token && *notice->token != "session-token" &&
+        verdict != core::realtime::hosting::Verdict::invalid_token)
         fail("a notice with another token is not refused");
 }
 

@@ -30,7 +30,7 @@ constexpr std::uint64_t kSequence = 7;
 // A fixed key, so that a saved failure replays.
 struct Signer {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
-    core::PublicKey public_key;
+    core::content::PublicKey public_key;
 
     Signer() {
         std::array<unsigned char, 32> seed{};
@@ -43,9 +43,10 @@ struct Signer {
 
     std::vector<std::uint8_t> raw_signature(std::string_view game_id, std::string_view bytes,
                                             std::uint64_t sequence) const {
-        const auto parts = core::manifest_signature_parts(game_id, "", sequence);
+        const auto parts = core::content::manifest_signature_parts(game_id, "", sequence);
         const std::string statement =
-            core::signed_statement(core::kSignatureLabelV2, core::kGameManifestContext, parts, core::sha256_of(bytes));
+            core::content::signed_statement(core::content::kSignatureLabelV2, core::content::kGameManifestContext,
+                                            parts, core::content::sha256_of(bytes));
         std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
         std::vector<std::uint8_t> signature(64);
         std::size_t length = signature.size();
@@ -58,7 +59,7 @@ struct Signer {
 
     // The signature object: the sequence number, one space, the Base64 signature.
     std::string sign(std::string_view game_id, std::string_view bytes) const {
-        return std::to_string(kSequence) + " " + core::encode_base64(raw_signature(game_id, bytes, kSequence));
+        return std::to_string(kSequence) + " " + core::content::encode_base64(raw_signature(game_id, bytes, kSequence));
     }
 };
 
@@ -72,34 +73,35 @@ constexpr std::string_view kFixedManifest =
     R"({"scheme":"fastcdc-2020","min_size":262144,"avg_size":1048576,"max_size":4194304},"files":[]})";
 
 void check_as_manifest(const std::string& input) {
-    const auto parsed = core::parse_manifest(input, kGameId, kLauncherVersion);
-    const auto accepted =
-        core::accept_manifest(kGameId, "", input, signer().sign(kGameId, input), signer().public_key, kLauncherVersion);
+    const auto parsed = core::content::parse_manifest(input, kGameId, kLauncherVersion);
+    const auto accepted = core::content::accept_manifest(kGameId, "", input, signer().sign(kGameId, input),
+                                                         signer().public_key, kLauncherVersion);
     if (accepted.has_value() != parsed.has_value()) fail("a signed manifest is accepted unlike it parses");
-    if (!accepted && accepted.error().kind == core::ManifestRejection::Kind::BadSignature)
+    if (!accepted && accepted.error().kind == core::content::ManifestRejection::Kind::BadSignature)
         fail("a true signature is refused: " + accepted.error().detail);
-    const auto other = core::accept_manifest(kGameId, "", input, signer().sign("other-game", input),
-                                             signer().public_key, kLauncherVersion);
+    const auto other = core::content::accept_manifest(kGameId, "", input, signer().sign("other-game", input),
+                                                      signer().public_key, kLauncherVersion);
     if (other) fail("a manifest signed for another game is accepted");
     if (!parsed) return;
     if (!(accepted->manifest == *parsed)) fail("the accepted manifest differs from the parsed one");
-    const std::string written = core::serialize_manifest(*parsed);
-    const auto again = core::parse_manifest(written, kGameId, kLauncherVersion);
+    const std::string written = core::content::serialize_manifest(*parsed);
+    const auto again = core::content::parse_manifest(written, kGameId, kLauncherVersion);
     if (!again) fail("the written manifest is refused: " + again.error().detail + "\n" + written);
     if (!(*again == *parsed)) fail("the written manifest parses differently: " + written);
 }
 
 void check_as_signature(const std::string& input) {
     // Base64 is read in its one canonical form.
-    if (const auto decoded = core::decode_base64(input); decoded && core::encode_base64(*decoded) != input)
+    if (const auto decoded = core::content::decode_base64(input);
+        decoded && core::content::encode_base64(*decoded) != input)
         fail("two Base64 texts decode to the same bytes");
-    const auto verified =
-        core::verify_manifest_signature(signer().public_key, kGameId, "", kFixedManifest, std::string_view(input));
+    const auto verified = core::content::verify_manifest_signature(signer().public_key, kGameId, "", kFixedManifest,
+                                                                   std::string_view(input));
     if (!verified) return;
     // A text verifies only as the signature over the sequence number it names.
-    const auto split = core::split_manifest_signature(input);
+    const auto split = core::content::split_manifest_signature(input);
     if (!split || split->sequence != *verified) fail("a signature verifies for a number it does not name");
-    const auto decoded = core::decode_base64(split->base64);
+    const auto decoded = core::content::decode_base64(split->base64);
     if (!decoded || *decoded != signer().raw_signature(kGameId, kFixedManifest, *verified))
         fail("a signature text that is not the signature verifies");
 }

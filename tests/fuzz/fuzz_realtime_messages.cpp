@@ -35,13 +35,13 @@ void check_signal(const nlohmann::json& payload) {
 }
 
 void run(const std::string& input) {
-    const auto message = core::decode_server_message(input);
+    const auto message = core::realtime::decode_server_message(input);
     if (!message) return;
     const std::string written = json::write_json(*message);
-    const auto again = core::decode_server_message(written);
+    const auto again = core::realtime::decode_server_message(written);
     if (!again) fail("a written message does not decode: " + again.error().to_string() + "\n" + written);
     if (!(*again == *message)) fail("a written message decodes differently: " + written);
-    if (const auto* signal = message->get_if<core::ws::P2pSignal>()) check_signal(signal->payload);
+    if (const auto* signal = message->get_if<core::realtime::ws::P2pSignal>()) check_signal(signal->payload);
 }
 
 }  // namespace

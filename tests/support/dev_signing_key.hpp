@@ -16,21 +16,21 @@ namespace halvenport::test {
 inline constexpr std::string_view kDevPublicKeyBase64 = "xm7TStqsQEZt/NEDi7ysvk548XfOvZmGZuMbsIPG5k0=";
 inline constexpr std::string_view kDevPrivateKeyBase64 = "olrfh2zLHNb2LTLZvQQ/bXzi6r1FtFZvqkNek+723Kc=";
 
-core::PublicKey dev_public_key();
+core::content::PublicKey dev_public_key();
 
 // A fresh key pair, for tests that need a key the launcher does not trust.
 struct SigningKey {
     std::vector<std::uint8_t> private_seed;  // 32 bytes
-    core::PublicKey public_key;              // 32 bytes
+    core::content::PublicKey public_key;     // 32 bytes
 };
 SigningKey dev_signing_key();
 SigningKey generate_signing_key();
 
 // Base64 of the Ed25519 signature over the signed statement (under the first label unless given).
 std::string sign_statement(const SigningKey& key, std::string_view context, std::span<const std::string> parts,
-                           const core::Sha256Digest& digest);
+                           const core::content::Sha256Digest& digest);
 std::string sign_statement(const SigningKey& key, std::string_view label, std::string_view context,
-                           std::span<const std::string> parts, const core::Sha256Digest& digest);
+                           std::span<const std::string> parts, const core::content::Sha256Digest& digest);
 
 // The `.sig` text of a game manifest, "<sequence> <Base64>": the statement binds the game id, the platform
 // "linux", the branch ("default" for the public version) and the publisher sequence number.

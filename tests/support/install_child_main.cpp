@@ -24,21 +24,22 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path library = argv[1];
     const std::string game_id = argv[2];
-    auto accepted =
-        core::accept_manifest(game_id, "", halvenport::test::read_file_bytes(argv[3]),
-                              halvenport::test::read_file_bytes(argv[4]), halvenport::test::dev_public_key(), "0.3.19");
-    auto layout = core::InstallLayout::make(library, game_id);
+    auto accepted = core::content::accept_manifest(game_id, "", halvenport::test::read_file_bytes(argv[3]),
+                                                   halvenport::test::read_file_bytes(argv[4]),
+                                                   halvenport::test::dev_public_key(), "0.3.19");
+    auto layout = core::content::InstallLayout::make(library, game_id);
     if (!accepted || !layout) return 2;
-    auto marker = core::read_installed_marker(layout->game_dir());
-    auto check =
-        core::check_local_files(accepted->manifest, *layout, marker ? std::optional(marker->version) : std::nullopt,
-                                core::CheckDepth::Quick, nullptr, nullptr, 2);
+    auto marker = core::content::read_installed_marker(layout->game_dir());
+    auto check = core::content::check_local_files(accepted->manifest, *layout,
+                                                  marker ? std::optional(marker->version) : std::nullopt,
+                                                  core::content::CheckDepth::Quick, nullptr, nullptr, 2);
     if (!check) return 1;
     halvenport::base::Runtime runtime;
-    core::InstallContext context{&runtime, halvenport::api::new_downloader(),
-                                 halvenport::api::new_patcher_http_client(),
-                                 std::make_shared<core::PlainObjectLocator>(argv[5])};
-    core::InstallJob job{*layout, std::move(*accepted), check->pending, std::nullopt};
-    auto outcome = halvenport::testing::run_task(runtime, core::run_install(std::move(job), std::move(context)));
-    return outcome.kind == core::InstallOutcome::Kind::Finished ? 0 : 1;
+    core::content::InstallContext context{&runtime, halvenport::api::new_downloader(),
+                                          halvenport::api::new_patcher_http_client(),
+                                          std::make_shared<core::content::PlainObjectLocator>(argv[5])};
+    core::content::InstallJob job{*layout, std::move(*accepted), check->pending, std::nullopt};
+    auto outcome =
+        halvenport::testing::run_task(runtime, core::content::run_install(std::move(job), std::move(context)));
+    return outcome.kind == core::content::InstallOutcome::Kind::Finished ? 0 : 1;
 }

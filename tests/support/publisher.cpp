@@ -25,7 +25,8 @@ std::span<const std::byte> as_bytes_of(std::string_view text) {
 // Stores `bytes` at a content-addressed object path; returns that path.
 std::string store_object(const fs::path& store_dir, std::string_view game_id, std::string_view kind,
                          std::string_view bytes) {
-    std::string object = std::string(game_id) + "/" + std::string(kind) + "/" + core::to_hex(core::sha256_of(bytes));
+    std::string object =
+        std::string(game_id) + "/" + std::string(kind) + "/" + core::content::to_hex(core::content::sha256_of(bytes));
     if (!fs::exists(store_dir / object)) write_file_bytes(store_dir / object, bytes);
     return object;
 }
@@ -70,14 +71,14 @@ void write_synthetic_file(const fs::path& path, std::uint64_t size, std::uint64_
 
 Publication publish_directory(const fs::path& source_dir, const fs::path& store_dir, const PublishOptions& options,
                               const SigningKey& key) {
-    core::GameManifest manifest;
+    core::content::GameManifest manifest;
     manifest.game_id = options.game_id;
     manifest.name = options.name;
     manifest.version = options.version;
     manifest.exec_linux = options.exec_linux;
     manifest.min_launcher_version = options.min_launcher_version;
-    manifest.chunking = {std::string(core::kFastCdcScheme), options.chunking.min_size, options.chunking.avg_size,
-                         options.chunking.max_size};
+    manifest.chunking = {std::string(core::content::kFastCdcScheme), options.chunking.min_size,
+                         options.chunking.avg_size, options.chunking.max_size};
 
     std::vector<fs::path> sources;
     for (const auto& entry : fs::recursive_directory_iterator(source_dir)) {
@@ -97,15 +98,16 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
     };
     for (const auto& source : sources) {
         std::string bytes = read_file_bytes(source);
-        core::ManifestFile file;
+        core::content::ManifestFile file;
         file.path = fs::relative(source, source_dir).generic_string();
         file.size = bytes.size();
-        file.sha256 = core::to_hex(core::sha256_of(bytes));
+        file.sha256 = core::content::to_hex(core::content::sha256_of(bytes));
         std::string body;
         if (file.size >= options.zstd_from) {
             const bool framed = options.frame_size != 0 && file.size > options.frame_size;
-            body = framed ? core::zstd_compress_frames(as_bytes_of(bytes), options.zstd_level, options.frame_size)
-                          : core::zstd_compress(as_bytes_of(bytes), options.zstd_level);
+            body = framed
+                       ? core::content::zstd_compress_frames(as_bytes_of(bytes), options.zstd_level, options.frame_size)
+                       : core::content::zstd_compress(as_bytes_of(bytes), options.zstd_level);
             if (framed) file.frame_size = options.frame_size;
             file.compression = "zstd";
         } else {
@@ -121,10 +123,10 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
             file.object = store_object(store_dir, options.game_id, "files", body);
         }
         if (file.size >= options.chunks_from) {
-            core::chunk_bytes(as_bytes_of(bytes), options.chunking, [&](const core::ChunkInfo& info) {
+            core::content::chunk_bytes(as_bytes_of(bytes), options.chunking, [&](const core::content::ChunkInfo& info) {
                 std::string_view piece = std::string_view(bytes).substr(info.offset, info.size);
-                std::string block = core::zstd_compress(as_bytes_of(piece), options.zstd_level);
-                file.chunks.push_back({info.offset, info.size, core::to_hex(info.sha256),
+                std::string block = core::content::zstd_compress(as_bytes_of(piece), options.zstd_level);
+                file.chunks.push_back({info.offset, info.size, core::content::to_hex(info.sha256),
                                        store_object(store_dir, options.game_id, "blocks", block), block.size()});
                 return true;
             });
@@ -135,7 +137,7 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
     close_pack();
 
     Publication publication;
-    publication.manifest_bytes = core::serialize_manifest(manifest);
+    publication.manifest_bytes = core::content::serialize_manifest(manifest);
     publication.manifest = std::move(manifest);
     publication.signature =
         sign_manifest(key, options.game_id, publication.manifest_bytes, options.sequence, options.branch);
@@ -315,14 +317,14 @@ LauncherRelease sign_launcher_release(std::string_view version, std::string_view
                                       const SigningKey& key) {
     std::string bare(version);
     while (!bare.empty() && bare.front() == 'v') bare.erase(0, 1);
-    const core::Sha256Digest digest = core::sha256_of(package);
+    const core::content::Sha256Digest digest = core::content::sha256_of(package);
     const std::vector<std::string> parts{"linux_x86_64", bare};
     LauncherRelease release;
     release.update = {.version = bare,
                       .url = std::move(package_url),
                       .platform = "linux_x86_64",
-                      .sha256 = core::to_hex(digest),
-                      .signature = sign_statement(key, core::kLauncherUpdateContext, parts, digest),
+                      .sha256 = core::content::to_hex(digest),
+                      .signature = sign_statement(key, core::content::kLauncherUpdateContext, parts, digest),
                       .size = package.size()};
     release.version_file = nlohmann::json{{"version", std::string(version)},
                                           {"linux_x86_64",

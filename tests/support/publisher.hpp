@@ -18,7 +18,7 @@ struct PublishOptions {
     std::string exec_linux = "emberfold.x86_64";
     std::optional<std::string> name = "Emberfold";
     std::optional<std::string> min_launcher_version;
-    core::ChunkingParams chunking{256u << 10, 1u << 20, 4u << 20};
+    core::content::ChunkingParams chunking{256u << 10, 1u << 20, 4u << 20};
     int zstd_level = 3;
     // Files at least this large are stored as zstd objects; smaller ones plain.
     std::uint64_t zstd_from = 1;
@@ -40,7 +40,7 @@ struct PublishOptions {
 };
 
 struct Publication {
-    core::GameManifest manifest;
+    core::content::GameManifest manifest;
     std::string manifest_bytes;
     std::string signature;
     // Object paths of the manifest and its signature inside the store.
@@ -87,8 +87,8 @@ void install_demo_store_games(testing::FakeBackend& backend, const std::optional
 
 // A launcher build as the studio publishes it for the self-update.
 struct LauncherRelease {
-    core::LauncherUpdate update;  // what the version check makes of it
-    std::string version_file;     // the body of launcher/version.json
+    core::desktop::LauncherUpdate update;  // what the version check makes of it
+    std::string version_file;              // the body of launcher/version.json
 };
 
 // Signs `package` for the launcher update of `version` (written into the version file as given; the

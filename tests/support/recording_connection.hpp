@@ -14,19 +14,19 @@
 
 namespace halvenport::testing {
 
-class RecordingConnection final : public core::RealtimeConnection {
+class RecordingConnection final : public core::realtime::RealtimeConnection {
 public:
     // One line per call: "presence in_game emberfold Jogando X", "disconnect", "reconnect", ...
     std::vector<std::string> calls() const {
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
-    std::vector<core::ws::SetPresence> presences() const {
+    std::vector<core::realtime::ws::SetPresence> presences() const {
         std::lock_guard lock(m_mutex);
         return m_presences;
     }
 
-    void set_presence(const core::ws::SetPresence& presence) override {
+    void set_presence(const core::realtime::ws::SetPresence& presence) override {
         std::lock_guard lock(m_mutex);
         m_presences.push_back(presence);
         m_calls.push_back("presence " + presence.status);
@@ -55,7 +55,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
-    std::vector<core::ws::SetPresence> m_presences;
+    std::vector<core::realtime::ws::SetPresence> m_presences;
 };
 
 }  // namespace halvenport::testing

@@ -169,8 +169,8 @@ PrivateSecretService::~PrivateSecretService() {
     }
 }
 
-core::secrets::ServiceOptions PrivateSecretService::options(std::chrono::milliseconds prompt_timeout) const {
-    core::secrets::ServiceOptions options;
+core::state::secrets::ServiceOptions PrivateSecretService::options(std::chrono::milliseconds prompt_timeout) const {
+    core::state::secrets::ServiceOptions options;
     options.bus_address = m_address;
     options.call_timeout = 10s;
     options.prompt_timeout = prompt_timeout;

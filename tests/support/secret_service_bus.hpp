@@ -29,7 +29,7 @@ public:
     const std::string& address() const { return m_address; }
 
     // Options for a store on this bus. No prompter can appear here, so prompts get a short limit.
-    core::secrets::ServiceOptions options(
+    core::state::secrets::ServiceOptions options(
         std::chrono::milliseconds prompt_timeout = std::chrono::milliseconds(3000)) const;
 
     // Locks the default collection; nothing on this bus can unlock it again.

@@ -137,8 +137,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    core::config::LauncherConfig config() {
-        return context.config->read([](const core::config::LauncherConfig& s) { return s; });
+    core::state::config::LauncherConfig config() {
+        return context.config->read([](const core::state::config::LauncherConfig& s) { return s; });
     }
 
     account::LoginWindowState& open_login() {
@@ -244,7 +244,7 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
     EXPECT_EQ(win.friends().friends_count(), 0);
     EXPECT_TRUE(config().saved_accounts.empty());
     EXPECT_FALSE(config().auth_token);
-    EXPECT_TRUE(areas.social_account->friends.with([](core::SocialState& s) { return s.friends.empty(); }));
+    EXPECT_TRUE(areas.social_account->friends.with([](core::realtime::SocialState& s) { return s.friends.empty(); }));
     ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/auth/logout").size() == 1; }));
     EXPECT_EQ(backend.requests_to("/api/auth/logout").at(0).header("authorization"), "Bearer " + token);
     EXPECT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));

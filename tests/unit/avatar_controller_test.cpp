@@ -63,7 +63,7 @@ protected:
                                                                    std::weak_ptr<const social::SocialServices>())}));
         QObject::connect(&profile_page, &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(profile_page.profile_upload_busy()); });
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& state) {
             state.auth_token = demo.token;
             state.auth_user = api::AuthUserInfo{};
             state.auth_user->id = "u-1";
@@ -80,7 +80,7 @@ protected:
     }
     std::optional<std::string> stored_avatar() {
         return context.config->read(
-            [](const core::config::LauncherConfig& state) { return state.auth_user->avatar_url; });
+            [](const core::state::config::LauncherConfig& state) { return state.auth_user->avatar_url; });
     }
     std::vector<testing::RecordedRequest> sent(const char* method) {
         std::vector<testing::RecordedRequest> out;
@@ -89,8 +89,8 @@ protected:
         return out;
     }
     void set_offline(bool offline) {
-        halvenport::testing::change_record(context.config,
-                                           [&](core::config::LauncherConfig& state) { state.offline_mode = offline; });
+        halvenport::testing::change_record(
+            context.config, [&](core::state::config::LauncherConfig& state) { state.offline_mode = offline; });
     }
 
     test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
@@ -231,7 +231,7 @@ TEST_F(AvatarController, OfflineModeAndACancelledChooserDoNothing) {
 
 TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
     backend.route("PUT", kRoute, [this](const testing::RecordedRequest&) {
-        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& state) {
             state.auth_token = "other-session";
             state.auth_user->id = "u-2";
         });

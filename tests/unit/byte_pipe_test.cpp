@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 std::span<const std::byte> bytes_of(std::string_view text) {
@@ -79,4 +79,4 @@ TEST(BytePipe, BrokenOrShortStreamsNeverCountAsComplete) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

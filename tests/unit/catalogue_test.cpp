@@ -27,7 +27,7 @@ std::vector<std::string> ids(const std::vector<api::GameEntry>& games) {
 }  // namespace
 
 TEST(Catalogue, FindsAndCopiesWhatItHolds) {
-    const auto catalogue = std::make_shared<core::Catalogue>(std::vector{game("a", "Alpha"), game("b", "Beta")});
+    const auto catalogue = std::make_shared<core::state::Catalogue>(std::vector{game("a", "Alpha"), game("b", "Beta")});
     EXPECT_EQ(ids(catalogue->games()), (std::vector<std::string>{"a", "b"}));
     ASSERT_TRUE(catalogue->find("b"));
     EXPECT_EQ(catalogue->find("b")->name, "Beta");
@@ -41,10 +41,10 @@ TEST(Catalogue, FindsAndCopiesWhatItHolds) {
 }
 
 TEST(Catalogue, EveryListenerHearsEachReplacementWhileSubscribed) {
-    const auto catalogue = std::make_shared<core::Catalogue>();
+    const auto catalogue = std::make_shared<core::state::Catalogue>();
     std::vector<std::string> heard;
     auto first = catalogue->on_change([&] { heard.push_back("first " + std::to_string(catalogue->games().size())); });
-    core::Catalogue::Subscription second =
+    core::state::Catalogue::Subscription second =
         catalogue->on_change([&] { heard.push_back("second " + std::to_string(catalogue->games().size())); });
 
     catalogue->replace({game("a", "Alpha")});
@@ -62,9 +62,9 @@ TEST(Catalogue, EveryListenerHearsEachReplacementWhileSubscribed) {
 }
 
 TEST(Catalogue, ASubscriptionMayOutliveItsCatalogue) {
-    core::Catalogue::Subscription kept;
+    core::state::Catalogue::Subscription kept;
     {
-        const auto catalogue = std::make_shared<core::Catalogue>();
+        const auto catalogue = std::make_shared<core::state::Catalogue>();
         kept = catalogue->on_change([] {});
     }
     kept = {};  // ends without a catalogue to leave
@@ -74,7 +74,7 @@ TEST(Catalogue, ASubscriptionMayOutliveItsCatalogue) {
 TEST(Catalogue, ReadsDuringReplacementsFromAnotherThreadSeeWholeLists) {
     const std::vector<api::GameEntry> small{game("a", "Alpha")};
     const std::vector<api::GameEntry> large{game("a", "Alpha"), game("b", "Beta"), game("c", "Gamma")};
-    const auto catalogue = std::make_shared<core::Catalogue>(small);
+    const auto catalogue = std::make_shared<core::state::Catalogue>(small);
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i) catalogue->replace(i % 2 == 0 ? large : small);
     });

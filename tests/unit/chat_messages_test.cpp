@@ -27,7 +27,7 @@ TEST(ChatItems, HistoryTimeIsTheStampsHourAndMinute) {
     message.created_at = "2026-12-17T09:4";
     EXPECT_EQ(history_row(message).time, "");
     // A pushed message is never the user's own; without a usable stamp it is shown now.
-    core::ws::DirectMessage pushed;
+    core::realtime::ws::DirectMessage pushed;
     pushed.sender_display_name = "Bia";
     pushed.created_at = message.created_at;
     const auto row = pushed_row(pushed, ui::qtext(social::message_time(pushed.created_at, "21:07")));

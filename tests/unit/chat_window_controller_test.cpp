@@ -64,7 +64,7 @@ protected:
         areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         *areas.social_links = testing::social_links(context);
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
             s.auth_token = demo.token;
             s.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
@@ -85,8 +85,9 @@ protected:
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
         services.social->spawn_friends_refresh();
-        EXPECT_TRUE(wait_until(
-            [&] { return areas.social_account->friends.with([](core::SocialState& s) { return s.loaded; }); }));
+        EXPECT_TRUE(wait_until([&] {
+            return areas.social_account->friends.with([](core::realtime::SocialState& s) { return s.loaded; });
+        }));
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
     }
 
@@ -119,7 +120,7 @@ protected:
     }
 
     void sign_out() {
-        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& s) {
             s.auth_token.reset();
             s.auth_user.reset();
         });
@@ -158,7 +159,7 @@ protected:
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::ChatWindowState> window_state;
     std::shared_ptr<social::ChatWindowController> controller;
-    core::RealtimeConnectionPtr connection;
+    core::realtime::RealtimeConnectionPtr connection;
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
@@ -205,7 +206,7 @@ TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
 }
 
 TEST_F(ChatWindowController, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
-    areas.social_account->friends.with([](core::SocialState& s) {
+    areas.social_account->friends.with([](core::realtime::SocialState& s) {
         api::FriendEntry nameless;
         nameless.user_id = "u-quiet";
         nameless.username = "quieto";
@@ -555,8 +556,8 @@ TEST_F(ChatWindowController, AFailedReportSaysWhy) {
 
     // Nobody listening at the address.
     toasts.clear();
-    halvenport::testing::change_record(context.config,
-                                       [](core::config::LauncherConfig& s) { s.api_url = "http://127.0.0.1:1"; });
+    halvenport::testing::change_record(
+        context.config, [](core::state::config::LauncherConfig& s) { s.api_url = "http://127.0.0.1:1"; });
     // A session's API base is the one it signed in with.
     testing::follow_config_session(context);
     w.report_message("m-7", "scam");

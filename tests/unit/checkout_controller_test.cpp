@@ -59,11 +59,11 @@ protected:
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients = api::make_clients();
-        stand_ins.account->on_show_user = [this](const core::config::LauncherConfig& config) {
+        stand_ins.account->on_show_user = [this](const core::state::config::LauncherConfig& config) {
             applied_wallets.push_back(config.auth_user->wallet_balance_cents.value_or(-1));
         };
         stand_ins.library->on_rebuild = [this] {
-            library_owned = context.config->read([](const core::config::LauncherConfig& config) {
+            library_owned = context.config->read([](const core::state::config::LauncherConfig& config) {
                 return config.auth_user->owned_game_ids.value_or(std::vector<std::string>{});
             });
             ++library_builds;
@@ -84,7 +84,7 @@ protected:
     void sign_in() {
         auto user = json::read_json_record<api::AuthUserInfo>(demo.user_json);
         ASSERT_TRUE(user.has_value());
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& state) {
             state.auth_token = demo.token;
             state.auth_user = *user;
         });
@@ -92,7 +92,7 @@ protected:
     }
 
     std::optional<api::AuthUserInfo> stored_user() {
-        return context.config->read([](const core::config::LauncherConfig& state) { return state.auth_user; });
+        return context.config->read([](const core::state::config::LauncherConfig& state) { return state.auth_user; });
     }
 
     std::size_t purchases_sent() { return backend.requests_to("/api/users/me/games").size(); }
@@ -222,7 +222,7 @@ TEST_F(Checkout, RefusedAndUnreadableRepliesShowTheirTextAndKeepTheStoredUser) {
 TEST_F(Checkout, AnUnreachableBackendSaysSo) {
     // A session's API base is the one it signed in with.
     halvenport::testing::change_record(
-        context.config, [](core::config::LauncherConfig& state) { state.api_url = "http://127.0.0.1:1"; });
+        context.config, [](core::state::config::LauncherConfig& state) { state.api_url = "http://127.0.0.1:1"; });
     sign_in();
     purchase("emberfold");
     EXPECT_EQ(win.store().checkout().checkout_error(), "Não foi possível conectar ao servidor para adquirir o jogo");
@@ -285,7 +285,7 @@ TEST_F(Checkout, AnAccountSwitchDuringTheRequestLeavesTheNewAccountsUserAlone) {
     amiga.username = "amiga";
     // The user switches accounts while the backend is still answering the purchase.
     backend.route("POST", "/api/users/me/games", [&](const testing::RecordedRequest&) {
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& state) {
             state.auth_token = "another-session";
             state.auth_user = amiga;
         });

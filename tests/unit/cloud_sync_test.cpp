@@ -20,7 +20,7 @@
 #include <future>
 #include <sstream>
 
-namespace halvenport::core::cloud_sync {
+namespace halvenport::core::content::cloud_sync {
 namespace {
 
 using namespace std::chrono_literals;
@@ -705,4 +705,4 @@ TEST(CloudSyncClaims, TurnsFollowTheOrderOfClaims) {
 }
 
 }  // namespace
-}  // namespace halvenport::core::cloud_sync
+}  // namespace halvenport::core::content::cloud_sync

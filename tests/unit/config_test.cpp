@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace cfg = halvenport::core::config;
+namespace cfg = halvenport::core::state::config;
 namespace fs = std::filesystem;
 using halvenport::test::make_user;
 using halvenport::test::ScopedEnv;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace cfg = halvenport::core::config;
-namespace secrets = halvenport::core::secrets;
+namespace cfg = halvenport::core::state::config;
+namespace secrets = halvenport::core::state::secrets;
 namespace fs = std::filesystem;
 using namespace halvenport::test;
 

@@ -16,7 +16,7 @@
 #include <future>
 #include <mutex>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 using namespace std::chrono_literals;
@@ -255,4 +255,4 @@ TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

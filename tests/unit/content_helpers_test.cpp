@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
@@ -302,4 +302,4 @@ TEST(ProgressMeterTest, ReportsOneCountThatStartsWhereItWasHeldAndNeverGoesDown)
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

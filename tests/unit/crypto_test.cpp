@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 TEST(Sha256, KnownAnswers) {
@@ -166,4 +166,4 @@ TEST(ManifestSignature, BindsGameIdAndRawBytes) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 namespace {
 
 using namespace std::chrono_literals;
@@ -207,4 +207,4 @@ TEST_F(DemoSocial, AmigasGreetingArrivesOnceDemoConnectsAndStaysInTheConversatio
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

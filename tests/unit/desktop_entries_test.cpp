@@ -47,15 +47,15 @@ bool profile_leaves_the_desktop_alone() {
     const fs::path exe = *base::current_executable();
     const auto before = tree_of(home.home());
     const std::pair<const char*, std::function<void()>> cases[] = {
-        {"autostart on", [&] { (void)core::set_autostart(exe, true); }},
-        {"autostart off", [&] { (void)core::set_autostart(exe, false); }},
-        {"menu entry", [&] { (void)core::create_menu_entry(exe); }},
-        {"menu entry removed", [] { core::remove_menu_entry(); }},
-        {"desktop shortcut", [&] { (void)core::create_desktop_shortcut(exe); }},
-        {"desktop shortcuts removed", [] { core::remove_desktop_shortcuts(); }},
-        {"launcher icon", [&] { (void)core::write_launcher_icon(home.theme() / "256x256" / "apps"); }},
-        {"start-up integration", [] { core::install_desktop_integration(true, true); }},
-        {"game entry", [&] { (void)core::write_game_desktop_entry("emberfold", "Emberfold", game); }},
+        {"autostart on", [&] { (void)core::desktop::set_autostart(exe, true); }},
+        {"autostart off", [&] { (void)core::desktop::set_autostart(exe, false); }},
+        {"menu entry", [&] { (void)core::desktop::create_menu_entry(exe); }},
+        {"menu entry removed", [] { core::desktop::remove_menu_entry(); }},
+        {"desktop shortcut", [&] { (void)core::desktop::create_desktop_shortcut(exe); }},
+        {"desktop shortcuts removed", [] { core::desktop::remove_desktop_shortcuts(); }},
+        {"launcher icon", [&] { (void)core::desktop::write_launcher_icon(home.theme() / "256x256" / "apps"); }},
+        {"start-up integration", [] { core::desktop::install_desktop_integration(true, true); }},
+        {"game entry", [&] { (void)core::desktop::write_game_desktop_entry("emberfold", "Emberfold", game); }},
     };
     bool untouched = true;
     for (const auto& [name, action] : cases) {
@@ -81,11 +81,11 @@ TEST(LauncherPaths, UserBinDirFollowsXdgBinHomeThenHome) {
     ScopedEnv home_env("HOME", home.path().c_str());
     {
         ScopedEnv bin("XDG_BIN_HOME", "/opt/bin");
-        EXPECT_EQ(core::user_bin_dir(), fs::path("/opt/bin"));
+        EXPECT_EQ(core::desktop::user_bin_dir(), fs::path("/opt/bin"));
     }
     for (const char* ignored : {"", "relative/bin"}) {
         ScopedEnv bin("XDG_BIN_HOME", ignored);
-        EXPECT_EQ(core::user_bin_dir(), home.path() / ".local" / "bin") << ignored;
+        EXPECT_EQ(core::desktop::user_bin_dir(), home.path() / ".local" / "bin") << ignored;
     }
 }
 
@@ -121,8 +121,8 @@ TEST(LauncherPaths, AppImageCountsOnlyWhenTheRunningProgramComesFromIt) {
         ScopedEnv appimage("APPIMAGE", c.appimage ? c.appimage->c_str() : nullptr);
         ScopedEnv appdir("APPDIR", c.appdir ? c.appdir->c_str() : nullptr);
         const fs::path expected_exe = c.counts ? fs::path(*c.appimage) : exe;
-        EXPECT_EQ(core::launcher_executable_path(), expected_exe) << c.name;
-        EXPECT_EQ(core::installed_launcher_path(),
+        EXPECT_EQ(core::desktop::launcher_executable_path(), expected_exe) << c.name;
+        EXPECT_EQ(core::desktop::installed_launcher_path(),
                   dir.path() / ".local" / "bin" / (c.counts ? "halvenport.AppImage" : "halvenport"))
             << c.name;
     }
@@ -161,7 +161,7 @@ TEST(LauncherEntry, GoldenTextForEachExecutable) {
     };
     for (const auto& c : cases) {
         const fs::path target = home.home() / "entry.desktop";
-        ASSERT_TRUE(core::write_launcher_desktop_entry(target, c.executable, c.extra)) << c.executable;
+        ASSERT_TRUE(core::desktop::write_launcher_desktop_entry(target, c.executable, c.extra)) << c.executable;
         EXPECT_EQ(read_text(target), launcher_entry(c.exec, "halvenport")) << c.executable;
         EXPECT_EQ(test::desktop_file_complaints(target), "") << c.executable;
         EXPECT_EQ(test::file_mode(target), 0755u);
@@ -169,12 +169,12 @@ TEST(LauncherEntry, GoldenTextForEachExecutable) {
 }
 
 bool is_launcher_icon(const fs::path& file) {
-    const auto icon = core::launcher_icon_png();
+    const auto icon = core::desktop::launcher_icon_png();
     return read_text(file) == std::string(reinterpret_cast<const char*>(icon.data()), icon.size());
 }
 
 TEST(LauncherEntry, BuiltInIconsAre256PixelRgbaPngs) {
-    for (const auto icon : {core::launcher_icon_png(), core::game_icon_png()}) {
+    for (const auto icon : {core::desktop::launcher_icon_png(), core::desktop::game_icon_png()}) {
         ASSERT_GT(icon.size(), 33u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(icon.data()), 8), "\x89PNG\r\n\x1a\n");
         const auto be32 = [&](std::size_t at) {
@@ -190,7 +190,7 @@ TEST(LauncherEntry, BuiltInIconsAre256PixelRgbaPngs) {
 
 TEST(DesktopIntegration, WritesIconsMenuEntryAndAutostartThenRefreshesTheCaches) {
     DesktopHome home;
-    core::install_desktop_integration(true, true);
+    core::desktop::install_desktop_integration(true, true);
 
     for (const char* size : {"256x256", "128x128", "64x64", "48x48", "32x32"})
         EXPECT_TRUE(is_launcher_icon(home.theme() / size / "apps" / "halvenport.png")) << size;
@@ -207,9 +207,9 @@ TEST(DesktopIntegration, WritesIconsMenuEntryAndAutostartThenRefreshesTheCaches)
 
 TEST(DesktopIntegration, BothFlagsClearKeepTheMenuEntryAndRemoveTheAutostartEntry) {
     DesktopHome home;
-    ASSERT_TRUE(core::create_menu_entry("/opt/halvenport"));
-    ASSERT_TRUE(core::set_autostart("/opt/halvenport", true));
-    core::install_desktop_integration(false, false);
+    ASSERT_TRUE(core::desktop::create_menu_entry("/opt/halvenport"));
+    ASSERT_TRUE(core::desktop::set_autostart("/opt/halvenport", true));
+    core::desktop::install_desktop_integration(false, false);
     EXPECT_TRUE(fs::exists(home.applications() / "halvenport.desktop"));
     EXPECT_FALSE(fs::exists(home.autostart() / "halvenport.desktop"));
     EXPECT_EQ(home.calls(), std::vector<std::string>{"gtk-update-icon-cache -f -t " + home.theme().string()});
@@ -217,30 +217,30 @@ TEST(DesktopIntegration, BothFlagsClearKeepTheMenuEntryAndRemoveTheAutostartEntr
 
 TEST(LauncherEntry, IconIsTheThemeNameUntilTheIconFileExists) {
     DesktopHome home;
-    ASSERT_TRUE(core::create_menu_entry("/opt/halvenport"));
+    ASSERT_TRUE(core::desktop::create_menu_entry("/opt/halvenport"));
     EXPECT_EQ(read_text(home.applications() / "halvenport.desktop"),
               launcher_entry("\"/opt/halvenport\"", "halvenport"));
 
-    ASSERT_TRUE(core::write_launcher_icon(home.theme() / "256x256" / "apps"));
-    ASSERT_TRUE(core::create_menu_entry("/opt/halvenport"));
+    ASSERT_TRUE(core::desktop::write_launcher_icon(home.theme() / "256x256" / "apps"));
+    ASSERT_TRUE(core::desktop::create_menu_entry("/opt/halvenport"));
     EXPECT_EQ(read_text(home.applications() / "halvenport.desktop"),
               launcher_entry("\"/opt/halvenport\"", (home.theme() / "256x256/apps/halvenport.png").string()));
 }
 
 TEST(LauncherEntry, RemovingTheMenuEntryRefreshesTheDatabaseOnlyWhenOneWasThere) {
     DesktopHome home;
-    core::remove_menu_entry();
+    core::desktop::remove_menu_entry();
     EXPECT_TRUE(home.calls().empty());
 
-    ASSERT_TRUE(core::create_menu_entry("/opt/halvenport"));
-    core::remove_menu_entry();
+    ASSERT_TRUE(core::desktop::create_menu_entry("/opt/halvenport"));
+    core::desktop::remove_menu_entry();
     EXPECT_FALSE(fs::exists(home.applications() / "halvenport.desktop"));
     EXPECT_EQ(home.calls(), std::vector<std::string>{"update-desktop-database " + home.applications().string()});
 }
 
 TEST(LauncherEntry, DisablingAutostartWithoutAnEntrySucceedsAndCreatesNothing) {
     DesktopHome home;
-    EXPECT_TRUE(core::set_autostart("/opt/halvenport", false));
+    EXPECT_TRUE(core::desktop::set_autostart("/opt/halvenport", false));
     EXPECT_FALSE(fs::exists(home.autostart()));
 }
 
@@ -251,9 +251,9 @@ TEST(LauncherEntry, BlockedDirectoriesReturnTheErrorAndRunNothing) {
     fs::create_directories(home.config());
     std::ofstream(home.applications()) << "not a directory";
     std::ofstream(home.autostart()) << "not a directory";
-    EXPECT_FALSE(core::create_menu_entry("/opt/halvenport"));
-    EXPECT_FALSE(core::set_autostart("/opt/halvenport", true));
-    EXPECT_FALSE(core::write_launcher_desktop_entry(home.applications() / "x.desktop", "/opt/halvenport", ""));
+    EXPECT_FALSE(core::desktop::create_menu_entry("/opt/halvenport"));
+    EXPECT_FALSE(core::desktop::set_autostart("/opt/halvenport", true));
+    EXPECT_FALSE(core::desktop::write_launcher_desktop_entry(home.applications() / "x.desktop", "/opt/halvenport", ""));
     EXPECT_TRUE(home.calls().empty());
 }
 
@@ -276,7 +276,7 @@ TEST(DesktopShortcut, GoesIntoTheNamedDesktopOrHomeDesktopOnlyWhenItExists) {
         if (c.named) home.name_desktop(home.home() / c.named);
         if (c.create_named) fs::create_directories(home.home() / c.named);
         if (c.create_home_desktop) fs::create_directories(home.home() / "Desktop");
-        EXPECT_TRUE(core::create_desktop_shortcut("/opt/halvenport")) << c.name;
+        EXPECT_TRUE(core::desktop::create_desktop_shortcut("/opt/halvenport")) << c.name;
         for (const char* dir : {"Área de Trabalho", "Desktop"}) {
             const bool expected = c.expected && std::string_view(c.expected) == dir;
             EXPECT_EQ(fs::exists(home.home() / dir / "Halvenport.desktop"), expected) << c.name << " " << dir;
@@ -288,7 +288,7 @@ TEST(DesktopShortcut, RemovalUsesOnlyTheNamedDesktop) {
     DesktopHome home;
     fs::create_directories(home.home() / "Desktop");
     std::ofstream(home.home() / "Desktop" / "Halvenport.desktop") << "kept";
-    core::remove_desktop_shortcuts();
+    core::desktop::remove_desktop_shortcuts();
     EXPECT_TRUE(fs::exists(home.home() / "Desktop" / "Halvenport.desktop")) << "no fallback without a named desktop";
 
     const fs::path desk = home.home() / "Mesa";
@@ -296,7 +296,7 @@ TEST(DesktopShortcut, RemovalUsesOnlyTheNamedDesktop) {
     home.name_desktop(desk);
     for (const char* name : {"Halvenport.desktop", "Halvenport.lnk", "Halvenport.command", "Other.desktop"})
         std::ofstream(desk / name) << "x";
-    core::remove_desktop_shortcuts();
+    core::desktop::remove_desktop_shortcuts();
     EXPECT_EQ(std::distance(fs::directory_iterator(desk), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(desk / "Other.desktop"));
 }
@@ -317,11 +317,11 @@ TEST(InstallerOptions, OnlyExactlyTrueOrOneTurnsAnOptionOn) {
         {{"--auto-update=false"}, true, false},
     };
     for (const auto& c : cases) {
-        core::config::LauncherConfig settings;
+        core::state::config::LauncherConfig settings;
         settings.start_with_system = true;
         settings.auto_update = true;
         settings.menu_shortcut = false;
-        core::apply_installer_choices(settings, c.args);
+        core::desktop::apply_installer_choices(settings, c.args);
         EXPECT_EQ(settings.start_with_system, c.start_with_system) << c.args.back();
         EXPECT_EQ(settings.auto_update, c.auto_update) << c.args.back();
         EXPECT_TRUE(settings.setup_completed);
@@ -331,11 +331,11 @@ TEST(InstallerOptions, OnlyExactlyTrueOrOneTurnsAnOptionOn) {
 
 TEST(InstallerOptions, AutostartEntryFollowsTheFinalChoice) {
     DesktopHome home;
-    ASSERT_TRUE(core::apply_installer_options({"halvenport", "--apply-installer-options", "--autostart=1"}));
+    ASSERT_TRUE(core::desktop::apply_installer_options({"halvenport", "--apply-installer-options", "--autostart=1"}));
     const std::string exe = base::current_executable()->string();
     EXPECT_NE(read_text(home.autostart() / "halvenport.desktop").find("Exec=\"" + exe + "\" --silent\n"),
               std::string::npos);
-    ASSERT_TRUE(core::apply_installer_options({"halvenport", "--apply-installer-options", "--autostart=yes"}));
+    ASSERT_TRUE(core::desktop::apply_installer_options({"halvenport", "--apply-installer-options", "--autostart=yes"}));
     EXPECT_FALSE(fs::exists(home.autostart() / "halvenport.desktop"));
 }
 
@@ -371,7 +371,7 @@ TEST(GameEntry, IconCandidatesInOrderAndTheFoundPictureGoesIntoTheTheme) {
         const fs::path game = home.home() / "Games" / "the-gloam";
         const fs::path theme_icon = home.theme() / "256x256" / "apps" / "the-gloam.png";
         for (const auto& picture : c.pictures) write_png(picture == "THEME" ? theme_icon : game / picture, picture);
-        ASSERT_TRUE(core::write_game_desktop_entry("the-gloam", "The Gloam", game)) << c.name;
+        ASSERT_TRUE(core::desktop::write_game_desktop_entry("the-gloam", "The Gloam", game)) << c.name;
 
         const std::string icon =
             c.theme_copy_of ? "the-gloam" : (home.theme() / "256x256" / "apps" / "halvenport.png").string();
@@ -395,10 +395,10 @@ TEST(GameEntry, TheCataloguesOwnGameGetsTheBuiltInIconOnce) {
     DesktopHome home;
     const fs::path game = home.home() / "Games" / "emberfold";
     fs::create_directories(game);
-    const auto builtin = core::game_icon_png();
+    const auto builtin = core::desktop::game_icon_png();
     const std::string png(reinterpret_cast<const char*>(builtin.data()), builtin.size());
 
-    ASSERT_TRUE(core::write_game_desktop_entry("emberfold", "Emberfold", game));
+    ASSERT_TRUE(core::desktop::write_game_desktop_entry("emberfold", "Emberfold", game));
     for (const char* size : {"256x256", "128x128", "64x64", "48x48", "32x32", "16x16"}) {
         EXPECT_EQ(read_text(home.theme() / size / "apps" / "emberfold.png"), png) << size;
         EXPECT_EQ(read_text(home.theme() / size / "apps" / "brindlemoor-client.png"), png) << size;
@@ -407,7 +407,7 @@ TEST(GameEntry, TheCataloguesOwnGameGetsTheBuiltInIconOnce) {
     EXPECT_NE(read_text(home.applications() / "emberfold.desktop").find("\nIcon=emberfold\n"), std::string::npos);
 
     fs::remove_all(home.theme() / "16x16");
-    ASSERT_TRUE(core::write_game_desktop_entry("emberfold", "Emberfold", game));
+    ASSERT_TRUE(core::desktop::write_game_desktop_entry("emberfold", "Emberfold", game));
     EXPECT_FALSE(fs::exists(home.theme() / "16x16")) << "the game's own assets/icon.png is found first now";
 }
 
@@ -434,7 +434,7 @@ TEST(GameEntry, EscapedNamesAndIdsAndTheDesktopCopy) {
         const fs::path desk = home.home() / "Mesa";
         fs::create_directories(desk);
         home.name_desktop(desk);
-        ASSERT_TRUE(core::write_game_desktop_entry(c.id, c.name, home.home() / "Games" / c.id)) << c.id;
+        ASSERT_TRUE(core::desktop::write_game_desktop_entry(c.id, c.name, home.home() / "Games" / c.id)) << c.id;
 
         const fs::path entry = home.applications() / (c.id + ".desktop");
         const std::string text = read_text(entry);
@@ -452,7 +452,7 @@ TEST(GameEntry, EscapedNamesAndIdsAndTheDesktopCopy) {
 TEST(GameEntry, IdsThatCannotNameAnEntryAreSkipped) {
     DesktopHome home;
     for (const char* id : {"halvenport", "a/b", "", "..", "downloading"})
-        EXPECT_TRUE(core::write_game_desktop_entry(id, "Jogo", home.home() / "Games" / "x")) << id;
+        EXPECT_TRUE(core::desktop::write_game_desktop_entry(id, "Jogo", home.home() / "Games" / "x")) << id;
     EXPECT_FALSE(fs::exists(home.applications()));
     EXPECT_TRUE(home.calls().empty());
 }
@@ -463,7 +463,8 @@ TEST(GameEntry, LegacyEntriesGoAndAFailedWriteStopsEverything) {
         fs::create_directories(home.applications());
         for (const char* legacy : {"halvenport-lanterns.desktop", "brindlemoor-client.desktop", "other.desktop"})
             std::ofstream(home.applications() / legacy) << "old";
-        ASSERT_TRUE(core::write_game_desktop_entry("lanterns", "Lanterns", home.home() / "Games" / "lanterns"));
+        ASSERT_TRUE(
+            core::desktop::write_game_desktop_entry("lanterns", "Lanterns", home.home() / "Games" / "lanterns"));
         EXPECT_FALSE(fs::exists(home.applications() / "halvenport-lanterns.desktop"));
         EXPECT_FALSE(fs::exists(home.applications() / "brindlemoor-client.desktop"));
         EXPECT_TRUE(fs::exists(home.applications() / "other.desktop"));
@@ -471,24 +472,24 @@ TEST(GameEntry, LegacyEntriesGoAndAFailedWriteStopsEverything) {
     DesktopHome home;
     fs::create_directories(home.data());
     std::ofstream(home.applications()) << "not a directory";
-    EXPECT_FALSE(core::write_game_desktop_entry("lanterns", "Lanterns", home.home() / "Games" / "lanterns"));
+    EXPECT_FALSE(core::desktop::write_game_desktop_entry("lanterns", "Lanterns", home.home() / "Games" / "lanterns"));
     EXPECT_TRUE(home.calls().empty());
 }
 
 TEST(GameEntry, RefreshWritesEntriesOnlyForGamesWithTheInstallMarker) {
     DesktopHome home;
-    core::config::LauncherConfig config;
+    core::state::config::LauncherConfig config;
     config.install_dir = home.home() / "Games";
     api::GameEntry marked{.id = "lanterns", .name = "Lanterns"};
     api::GameEntry unmarked{.id = "cinder-road", .name = "Cinder Road"};
     fs::create_directories(config.install_dir / "cinder-road");
-    core::refresh_game_desktop_entries(config, {unmarked});
+    core::desktop::refresh_game_desktop_entries(config, {unmarked});
     EXPECT_FALSE(fs::exists(home.applications()));
     EXPECT_TRUE(home.calls().empty());
 
     fs::create_directories(config.install_dir / "lanterns");
     std::ofstream(config.install_dir / "lanterns" / ".halvenport_installed.json") << "not read";
-    core::refresh_game_desktop_entries(config, {unmarked, marked});
+    core::desktop::refresh_game_desktop_entries(config, {unmarked, marked});
     EXPECT_TRUE(fs::exists(home.applications() / "lanterns.desktop"));
     EXPECT_FALSE(fs::exists(home.applications() / "cinder-road.desktop"));
 }

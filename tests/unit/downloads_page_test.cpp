@@ -150,11 +150,11 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
     win().downloads().open_downloads_page();
     win().downloads().set_download_active(true);
     struct Case {
-        hc::DownloadProgress event;
+        hc::content::DownloadProgress event;
         std::string status, detail, time, network, disk, peak_line;
     };
-    const auto event = [](hc::DownloadPhase phase, std::optional<std::uint64_t> remaining) {
-        hc::DownloadProgress e;
+    const auto event = [](hc::content::DownloadPhase phase, std::optional<std::uint64_t> remaining) {
+        hc::content::DownloadProgress e;
         e.phase = phase;
         e.fraction = 0.456f;
         e.network_bps = 2 << 20;
@@ -168,13 +168,13 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
         return e;
     };
     const Case cases[] = {
-        {event(hc::DownloadPhase::Downloading, 75), "Baixando [2/3]: 46% • 1m 15s",
+        {event(hc::content::DownloadPhase::Downloading, 75), "Baixando [2/3]: 46% • 1m 15s",
          "data/world.pak (300.0 MB/600.0 MB - 2.0 MB/s)", "1m 15s", "2.0 MB/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
-        {event(hc::DownloadPhase::Downloading, std::nullopt), "Baixando [2/3]: 46%",
+        {event(hc::content::DownloadPhase::Downloading, std::nullopt), "Baixando [2/3]: 46%",
          "data/world.pak (300.0 MB/600.0 MB - 2.0 MB/s)", "Calculando...", "2.0 MB/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
-        {event(hc::DownloadPhase::Decompressing, std::nullopt), "Descomprimindo [2/3]...",
+        {event(hc::content::DownloadPhase::Decompressing, std::nullopt), "Descomprimindo [2/3]...",
          "Extraindo arquivo Zstd: data/world.pak", "Descomprimindo...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
-        {event(hc::DownloadPhase::Verifying, std::nullopt), "Verificando SHA-256 [2/3]...",
+        {event(hc::content::DownloadPhase::Verifying, std::nullopt), "Verificando SHA-256 [2/3]...",
          "Validando integridade: data/world.pak", "Validando...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
     };
     for (const Case& c : cases) {
@@ -199,22 +199,22 @@ TEST_F(DownloadsPage, TheBarAndTheSizesShowTheSameEventInEveryPhase) {
     win().downloads().set_download_active(true);
     constexpr std::uint64_t kMiB = 1u << 20;
     struct Case {
-        hc::DownloadPhase phase;
+        hc::content::DownloadPhase phase;
         std::uint64_t done;
         std::string percent, sizes;
     };
     const Case cases[] = {
-        {hc::DownloadPhase::Downloading, 3 * kMiB / 2, "19% concluído", "1.5 MB / 8.0 MB"},
-        {hc::DownloadPhase::Decompressing, 9 * kMiB / 2, "56% concluído", "4.5 MB / 8.0 MB"},
-        {hc::DownloadPhase::Verifying, 13 * kMiB / 2, "81% concluído", "6.5 MB / 8.0 MB"},
-        {hc::DownloadPhase::Downloading, 8 * kMiB, "100% concluído", "8.0 MB / 8.0 MB"},
+        {hc::content::DownloadPhase::Downloading, 3 * kMiB / 2, "19% concluído", "1.5 MB / 8.0 MB"},
+        {hc::content::DownloadPhase::Decompressing, 9 * kMiB / 2, "56% concluído", "4.5 MB / 8.0 MB"},
+        {hc::content::DownloadPhase::Verifying, 13 * kMiB / 2, "81% concluído", "6.5 MB / 8.0 MB"},
+        {hc::content::DownloadPhase::Downloading, 8 * kMiB, "100% concluído", "8.0 MB / 8.0 MB"},
     };
     for (const Case& c : cases) {
-        hc::DownloadProgress e;
+        hc::content::DownloadProgress e;
         e.phase = c.phase;
         e.done_bytes = c.done;
         e.total_bytes = 8 * kMiB;
-        e.fraction = hc::download_fraction(e.done_bytes, e.total_bytes);
+        e.fraction = hc::content::download_fraction(e.done_bytes, e.total_bytes);
         lib::write_download_progress(win().downloads(), e, 0);
         settle();
         EXPECT_EQ(text("percentText"), c.percent) << c.sizes;
@@ -293,7 +293,7 @@ protected:
         PagesFixture::SetUp();
         if (HasFatalFailure()) return;
         fs::create_directories(second());
-        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
             state.path_override = root / "config.json";
             state.library_folders = {{library(), "Principal", true}, {second(), "Disco Rápido", false}};
         });
@@ -368,7 +368,7 @@ TEST_F(MoveInstall, IsRefusedWhileTheGameDownloads) {
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, "error");
     EXPECT_EQ(toasts[0].title, "Falha ao Mover Jogo");
-    EXPECT_EQ(toasts[0].message, hc::kBusyWithDownloadText);
+    EXPECT_EQ(toasts[0].message, hc::content::kBusyWithDownloadText);
     EXPECT_TRUE(fs::is_empty(second()));
     EXPECT_TRUE(win().downloads().download_active());
 
@@ -377,7 +377,7 @@ TEST_F(MoveInstall, IsRefusedWhileTheGameDownloads) {
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
     win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
     ASSERT_EQ(toasts.size(), 2u);
-    EXPECT_EQ(toasts[1].message, hc::kBusyWithDownloadText);
+    EXPECT_EQ(toasts[1].message, hc::content::kBusyWithDownloadText);
 }
 
 TEST_F(MoveInstall, AFailedCopyLosesNothingAndLeavesNoPartialCopy) {
@@ -401,8 +401,9 @@ TEST_F(MoveInstall, AFailedCopyLosesNothingAndLeavesNoPartialCopy) {
     EXPECT_FALSE(toasts[0].message.empty());
     EXPECT_FALSE(fs::exists(second() / kGame));
     EXPECT_EQ(halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak"), world);
-    EXPECT_TRUE(hc::read_installed_marker(game_dir()).has_value());
-    context.config->read([&](const hc::config::LauncherConfig& state) { EXPECT_TRUE(state.game_locations.empty()); });
+    EXPECT_TRUE(hc::content::read_installed_marker(game_dir()).has_value());
+    context.config->read(
+        [&](const hc::state::config::LauncherConfig& state) { EXPECT_TRUE(state.game_locations.empty()); });
     EXPECT_EQ(win().library().library_folder_label(), "Principal");
 }
 

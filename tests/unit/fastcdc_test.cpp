@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 // Reproducible pseudo-random bytes (xorshift64*), so golden vectors stay valid.
@@ -155,4 +155,4 @@ TEST(FastCdc, ChunkingSizesAreBounded) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

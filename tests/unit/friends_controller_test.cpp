@@ -82,7 +82,7 @@ protected:
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
         *areas.social_links = testing::social_links(context);
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
             s.auth_token = demo.token;
             s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
@@ -129,7 +129,7 @@ protected:
     }
 
     void sign_out() {
-        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& s) {
             s.auth_token.reset();
             s.auth_user.reset();
         });
@@ -150,7 +150,7 @@ protected:
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
-    core::RealtimeConnectionPtr connection;
+    core::realtime::RealtimeConnectionPtr connection;
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
@@ -191,8 +191,8 @@ TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers
     EXPECT_TRUE(bia->is_hosting);
     ASSERT_EQ(win.friends().blocked_user_rows().size(), 1);
     EXPECT_EQ(win.friends().blocked_user_rows().row(0).label, "Troll (@troll)");
-    EXPECT_TRUE(
-        areas.social_account->friends.with([](core::SocialState& s) { return s.loaded && s.friends.size() == 4; }));
+    EXPECT_TRUE(areas.social_account->friends.with(
+        [](core::realtime::SocialState& s) { return s.loaded && s.friends.size() == 4; }));
 
     // A second opening keeps the window and its callbacks, and empties the notice.
     w.set_action_message("velho");
@@ -484,7 +484,7 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
     halvenport::testing::change_record(context.config,
-                                       [](core::config::LauncherConfig& s) { s.persona_status = "away"; });
+                                       [](core::state::config::LauncherConfig& s) { s.persona_status = "away"; });
     context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
     // The presence as the launcher keeps it: "away" chosen, as saved.
     const auto presence = launcher::make_presence_controller(win, context.sessions, context.game_activity,

@@ -60,7 +60,7 @@ protected:
             co_return std::unexpected(std::string("sem rota"));
         };
         *areas.social_links = testing::social_links(context);
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
             s.auth_token = demo.token;
             s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
@@ -166,7 +166,7 @@ TEST_F(FriendsPanelController, AnOlderRefreshAnsweringLastLeavesTheNewerList) {
     hold.release();
     ASSERT_TRUE(wait_until([&] { return *ran >= 1; }));
     EXPECT_EQ(f.friend_rows().count(), 3);
-    EXPECT_EQ(areas.social_account->friends.with([](core::SocialState& s) { return s.friends.size(); }), 3u);
+    EXPECT_EQ(areas.social_account->friends.with([](core::realtime::SocialState& s) { return s.friends.size(); }), 3u);
 }
 
 TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) {
@@ -228,7 +228,8 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     EXPECT_EQ(nlohmann::json::parse(post.body).at("content"), "oi amiga");
 
     // Signed out: no row and no request.
-    halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) { s.auth_token.reset(); });
+    halvenport::testing::change_record(context.config,
+                                       [](core::state::config::LauncherConfig& s) { s.auth_token.reset(); });
     testing::follow_config_session(context);
     const int shown = f.chat_messages().count();
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("alô"));

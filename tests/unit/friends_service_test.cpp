@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core::friends {
+namespace halvenport::core::realtime::friends {
 namespace {
 
 using testing::FakeBackend;
@@ -183,4 +183,4 @@ TEST_F(FriendsService, BlockedAndUnreadListsAreEmptyOnAnyFailure) {
 }
 
 }  // namespace
-}  // namespace halvenport::core::friends
+}  // namespace halvenport::core::realtime::friends

@@ -106,10 +106,10 @@ protected:
         m_links.config = m_state;
         m_links.sessions = m_sessions;
         m_links.clients = halvenport::api::make_clients();
-        m_links.content_activity = std::make_shared<hc::ContentActivity>();
+        m_links.content_activity = std::make_shared<hc::content::ContentActivity>();
         m_links.game_activity = std::make_shared<gs::GameActivity>();
         m_window.library().set_selected_game_id(QStringLiteral("nebula"));
-        halvenport::testing::change_record(m_state, [this](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(m_state, [this](hc::state::config::LauncherConfig& s) {
             s.persona_status = "online";
             s.api_url = m_backend.base_url();
             s.path_override = m_dir / "config.json";
@@ -136,21 +136,23 @@ protected:
     // Lets the requests that follow a session end before the runtime goes: the cloud upload gives up
     // its place once it is done, and a report already answered finishes at once.
     void settle() {
-        auto claim = hc::cloud_sync::claim_cloud_sync("u-1", "nebula");
+        auto claim = hc::content::cloud_sync::claim_cloud_sync("u-1", "nebula");
         halvenport::testing::run_task(m_runtime, claim.wait_turn());
         QThread::msleep(50);
     }
 
     void sign_in(bool offline = false) {
-        halvenport::testing::change_record(m_state, [offline](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(m_state, [offline](hc::state::config::LauncherConfig& s) {
             s.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
             s.offline_mode = offline;
         });
         auto session = std::make_shared<halvenport::Session>(
             halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{});
         // The session's connection is the recording one the presence is published on.
-        session->connect_realtime([this](std::string_view, const halvenport::api::SessionToken&,
-                                         hc::RealtimeEventHandler) { return hc::RealtimeConnectionPtr(m_connection); });
+        session->connect_realtime(
+            [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler) {
+                return hc::realtime::RealtimeConnectionPtr(m_connection);
+            });
         m_sessions->replace(std::move(session));
     }
 
@@ -251,7 +253,8 @@ TEST(GameActivity, OneLaunchOrGameAtATimeUntilItEnds) {
 
 TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsRecordedWhileItRuns) {
     sign_in();
-    halvenport::testing::change_record(m_state, [](hc::config::LauncherConfig& s) { s.extra_args = {"-windowed"}; });
+    halvenport::testing::change_record(m_state,
+                                       [](hc::state::config::LauncherConfig& s) { s.extra_args = {"-windowed"}; });
     launch();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
 
@@ -287,8 +290,8 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     EXPECT_TRUE(m_window.library().selected_game_action_enabled());
     const auto presences = m_connection->presences();
     ASSERT_EQ(presences.size(), 2u);
-    EXPECT_EQ(presences[0], (hc::ws::SetPresence{"in_game", "nebula", 42, "Jogando Nebula Drift"}));
-    EXPECT_EQ(presences[1], (hc::ws::SetPresence{"online", {}, {}, {}}));
+    EXPECT_EQ(presences[0], (hc::realtime::ws::SetPresence{"in_game", "nebula", 42, "Jogando Nebula Drift"}));
+    EXPECT_EQ(presences[1], (hc::realtime::ws::SetPresence{"online", {}, {}, {}}));
     EXPECT_TRUE(wait_until([this] { return m_window.account().presence_status() == "online"; }));
     EXPECT_EQ(m_networking_ends, 1);
     // Online with a session: the saves were looked up before the game and after it.
@@ -306,7 +309,7 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         m_backend.clear_requests();
         fs::remove(m_dir / "quit");
         fs::remove(m_dir / "env");
-        const auto before = m_state->read([](const hc::config::LauncherConfig& s) {
+        const auto before = m_state->read([](const hc::state::config::LauncherConfig& s) {
             return s.playtime_seconds.contains("nebula") ? s.playtime_seconds.at("nebula") : 0;
         });
         launch(session_of(c.length));
@@ -315,7 +318,7 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         ASSERT_TRUE(wait_until([&] { return reported_seconds().size() == c.reported.size(); })) << c.length.count();
         QThread::msleep(50);
         EXPECT_EQ(reported_seconds(), c.reported) << c.length.count();
-        const auto after = m_state->read([](const hc::config::LauncherConfig& s) {
+        const auto after = m_state->read([](const hc::state::config::LauncherConfig& s) {
             return s.playtime_seconds.contains("nebula") ? s.playtime_seconds.at("nebula") : 0;
         });
         // A minute's flush while running, then at least one second at exit.

@@ -72,7 +72,8 @@ ScriptedReply dropped() {
 }  // namespace
 
 TEST_F(GameSettingsBetas, WithoutASessionTheTabAsksToSignInAndSendsNothing) {
-    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) { s.auth_token.reset(); });
+    halvenport::testing::change_record(context.config,
+                                       [](hc::state::config::LauncherConfig& s) { s.auth_token.reset(); });
     halvenport::testing::follow_config_session(context);
     backend.clear_requests();
     w->refresh_betas();
@@ -98,8 +99,9 @@ TEST_F(GameSettingsBetas, ListedBranchesBecomeRowsAndAStoredPrivateBranchStaysVi
     EXPECT_EQ(w->beta_status(), "mensagem anterior");
     const auto sent = backend.requests_to("/api/content/emberfold/branches");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].header("authorization").value_or(""),
-              "Bearer " + *context.config->read([](const hc::config::LauncherConfig& s) { return s.auth_token; }));
+    EXPECT_EQ(
+        sent[0].header("authorization").value_or(""),
+        "Bearer " + *context.config->read([](const hc::state::config::LauncherConfig& s) { return s.auth_token; }));
 }
 
 TEST_F(GameSettingsBetas, AFailedListKeepsTheRowsAndSaysWhy) {
@@ -191,12 +193,12 @@ TEST_F(GameSettingsBetas, WithTheSecretStoreOffTheCodeGoesToTheFallbackUntilDefa
     change("playtest");
     EXPECT_EQ(w->active_branch(), "playtest");
     EXPECT_EQ(w->beta_status(), "Beta \"playtest\" escolhida. A biblioteca vai mostrar a atualização.");
-    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"", false, "playtest", kDemoPlaytestCode}));
+    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", kDemoPlaytestCode}));
     EXPECT_EQ(mode_of(config_file()), 0600u);
 
     // A listed branch without a code keeps the stored code.
     change("beta");
-    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"", false, "beta", kDemoPlaytestCode}));
+    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "beta", kDemoPlaytestCode}));
 
     change("default");
     EXPECT_EQ(w->active_branch(), "default");
@@ -218,7 +220,7 @@ TEST_F(GameSettingsBetas, NoSwitchWhileTheGameDownloads) {
     download->release();
     change("beta");
     EXPECT_EQ(w->active_branch(), "beta");
-    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"", false, "beta", ""}));
+    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "beta", ""}));
 }
 
 TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
@@ -228,7 +230,7 @@ TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
     ASSERT_EQ(open(kGame), w);
     change("playtest");
     // Chosen without a code: nothing to keep in the fallback.
-    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"", false, "playtest", ""}));
+    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
 }
 
 TEST_F(GameSettingsBetas, TheCardIsLookedAtAgainForTheSelectedGameOnly) {
@@ -264,7 +266,7 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     ScopedEnv no_opt_out{"HALVENPORT_DISABLE_VAULT", nullptr};
     PrivateSecretService bus;
     ASSERT_TRUE(bus.ready()) << bus.failure();
-    hc::secrets::Vault vault(bus.options());
+    hc::state::secrets::Vault vault(bus.options());
     ASSERT_TRUE(vault.available());
     // The vault takes over from a fallback of an earlier choice.
     store(kGame, {"", false, "old", "OLD-CODE"});
@@ -278,7 +280,7 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     w->set_beta_code(kDemoPlaytestCode);
     verify_code(w->beta_code());
     change("playtest");
-    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"", false, "playtest", ""}));
+    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
     EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), kDemoPlaytestCode);
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
     EXPECT_NE(logs.text().find("Beta branch changed"), std::string::npos);

@@ -21,9 +21,10 @@ namespace {
 
 class GameSettingsController : public GameSettingsFixture {};
 
-std::optional<hc::ContentActivity::Ticket> held(std::expected<hc::ContentActivity::Ticket, std::string> started) {
+std::optional<hc::content::ContentActivity::Ticket> held(
+    std::expected<hc::content::ContentActivity::Ticket, std::string> started) {
     if (!started) return std::nullopt;
-    return std::optional<hc::ContentActivity::Ticket>(std::move(*started));
+    return std::optional<hc::content::ContentActivity::Ticket>(std::move(*started));
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ TEST_F(GameSettingsController, AClosedWindowOpensOnTheFirstTabWithItsBetasAsNew)
 }
 
 TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
-    using Settings = hc::config::GameLaunchSettings;
+    using Settings = hc::state::config::GameLaunchSettings;
     struct Case {
         const char* name;
         std::optional<Settings> before;
@@ -136,7 +137,7 @@ TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
             s.game_settings.erase(kGame);
             if (c.before) s.game_settings[kGame] = *c.before;
         });
@@ -149,7 +150,7 @@ TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
         EXPECT_EQ(w->save_status(), c.error.isEmpty() ? QString("Configurações salvas.") : QString());
         if (!c.error.isEmpty()) continue;
         // What was saved is what the file holds and what the next opening shows.
-        const auto file = hc::config::parse_config(read_text(config_file()));
+        const auto file = hc::state::config::parse_config(read_text(config_file()));
         ASSERT_TRUE(file.has_value());
         EXPECT_EQ(file->game_settings.contains(kGame), c.after.has_value());
         w->close_window();
@@ -160,21 +161,22 @@ TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
 
 TEST_F(GameSettingsController, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysWhy) {
     write_file_bytes(root / "not-a-dir", "x");
-    halvenport::testing::change_record(
-        context.config, [&](hc::config::LauncherConfig& s) { s.path_override = root / "not-a-dir" / "config.json"; });
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
+        s.path_override = root / "not-a-dir" / "config.json";
+    });
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);
     w->set_save_status("antes");
     w->save_game_properties("-novid", false);
     EXPECT_TRUE(w->save_error().startsWith("Não foi possível salvar: ")) << w->save_error().toStdString();
     EXPECT_EQ(w->save_status(), "antes");
-    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"-novid", false, "", ""}));
+    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"-novid", false, "", ""}));
 }
 
 TEST_F(GameSettingsController, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateverGameItConcerns) {
     struct Case {
         const char* name;
-        std::function<std::optional<hc::ContentActivity::Ticket>(halvenport::testing::LoopbackHandles&)> busy;
+        std::function<std::optional<hc::content::ContentActivity::Ticket>(halvenport::testing::LoopbackHandles&)> busy;
         QString notice;
     };
     const QString running = "Feche o jogo para verificar ou mover os arquivos.";

@@ -33,12 +33,12 @@ protected:
         write_file_bytes(root / "bin" / "xdg-open",
                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened_file().string() + "\"\n");
         fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
-        halvenport::testing::change_record(context.config,
-                                           [&](hc::config::LauncherConfig& s) { s.path_override = config_file(); });
+        halvenport::testing::change_record(
+            context.config, [&](hc::state::config::LauncherConfig& s) { s.path_override = config_file(); });
     }
 
     // Beta access codes go to `vault` from now on: the library is wired again with it.
-    void use_vault(hc::secrets::Vault& vault) {
+    void use_vault(hc::state::secrets::Vault& vault) {
         properties_vault = &vault;
         library_made = lib::install_library_services(*services.library);
         register_library(context);
@@ -68,25 +68,25 @@ protected:
         return lines;
     }
 
-    std::optional<hc::config::GameLaunchSettings> stored(const std::string& id) {
+    std::optional<hc::state::config::GameLaunchSettings> stored(const std::string& id) {
         return context.config->read(
-            [&](const hc::config::LauncherConfig& s) -> std::optional<hc::config::GameLaunchSettings> {
+            [&](const hc::state::config::LauncherConfig& s) -> std::optional<hc::state::config::GameLaunchSettings> {
                 const auto found = s.game_settings.find(id);
                 if (found == s.game_settings.end()) return std::nullopt;
                 return found->second;
             });
     }
 
-    void store(const std::string& id, hc::config::GameLaunchSettings settings) {
+    void store(const std::string& id, hc::state::config::GameLaunchSettings settings) {
         halvenport::testing::change_record(
-            context.config, [&](hc::config::LauncherConfig& s) { s.game_settings[id] = std::move(settings); });
+            context.config, [&](hc::state::config::LauncherConfig& s) { s.game_settings[id] = std::move(settings); });
     }
 
     // Signs the fixture's user in with a session the demo world knows.
     void sign_in() {
         const auto session = halvenport::testing::install_demo_world(backend);
         halvenport::testing::change_record(context.config,
-                                           [&](hc::config::LauncherConfig& s) { s.auth_token = session.token; });
+                                           [&](hc::state::config::LauncherConfig& s) { s.auth_token = session.token; });
         halvenport::testing::follow_config_session(context);
     }
 
@@ -94,7 +94,7 @@ protected:
                        (root_dir.path().string() + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()};
     ScopedEnv logs_env{"HALVENPORT_LOGS_DIR", (root_dir.path() / "logs").c_str()};
     // HALVENPORT_DISABLE_VAULT is set for every test: this store refuses everything.
-    hc::secrets::Vault off_vault;
+    hc::state::secrets::Vault off_vault;
 };
 
 }  // namespace halvenport::test

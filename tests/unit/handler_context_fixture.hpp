@@ -28,8 +28,9 @@ inline halvenport::testing::LoopbackHandles loopback_handler_context(QObject& wi
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &window;
     context.config = std::make_shared<const core::state::ConfigFile>();
-    halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) { s.api_url = api_url; });
-    context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    halvenport::testing::change_record(context.config,
+                                       [&](core::state::config::LauncherConfig& s) { s.api_url = api_url; });
+    context.realtime = std::make_shared<core::state::Slot<core::realtime::RealtimeConnectionPtr>>();
     context.sessions = std::make_shared<SessionSource>(context.realtime);
     context.api_main = api::new_api_client(api_url);
     context.api_account = api::new_api_client(api_url);
@@ -63,7 +64,7 @@ inline std::shared_ptr<const Session> follow_config_session(const halvenport::te
         std::optional<std::string> token;
         std::string user_id;
     };
-    const Stored stored = context.config->read([](const core::config::LauncherConfig& s) {
+    const Stored stored = context.config->read([](const core::state::config::LauncherConfig& s) {
         return Stored{s.api_url, s.auth_token, s.auth_user ? s.auth_user->id : ""};
     });
     if (!stored.token) {

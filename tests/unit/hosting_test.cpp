@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-using namespace halvenport::core::hosting;
+using namespace halvenport::core::realtime::hosting;
 using namespace std::chrono_literals;
 
 TEST(ParseHostingNotice, Table) {

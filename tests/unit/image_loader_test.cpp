@@ -106,10 +106,10 @@ TEST_F(ImageLoader, TwoBoundsAreTwoLoadsOfOneCacheFile) {
     EXPECT_EQ(banner, QSize(1280, 64));
     EXPECT_EQ(card, QSize(640, 32));
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(core::remote_image::image_cache_dir()))
+    for (const auto& entry : fs::directory_iterator(core::desktop::remote_image::image_cache_dir()))
         files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u) << "one whole file, no .part left";
-    EXPECT_EQ(files[0], core::remote_image::image_cache_path(url("/media/wide.png").toStdString()));
+    EXPECT_EQ(files[0], core::desktop::remote_image::image_cache_path(url("/media/wide.png").toStdString()));
 }
 
 TEST_F(ImageLoader, PicturesPastTheBudgetAreLetGoAndComeBackFromTheDiskCacheWithoutARequest) {
@@ -159,7 +159,7 @@ TEST_F(ImageLoader, AFailureKeepsTheOldImageAndTheNextRequestTriesAgain) {
 }
 
 TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarIsDropped) {
-    core::remote_image::set_image_base_url(backend.tls_base_url() + "/");
+    core::desktop::remote_image::set_image_base_url(backend.tls_base_url() + "/");
     backend.route("GET", "/api/avatars/me.png", picture(png_of(300, 300)));
     backend.route("GET", "/api/avatars/u1.png", picture(png_of(64, 64), std::chrono::milliseconds(150)));
     backend.route("GET", "/media/elsewhere.png", picture(png_of(64, 64)));

@@ -45,7 +45,7 @@ protected:
         context.config = state;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
-        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
             s.api_url = backend.base_url();
             s.auth_token = demo.token;
         });
@@ -164,7 +164,7 @@ TEST_F(InboxHandlers, ANegativeUnreadCountStoresZeroAndMarksNothing) {
 TEST_F(InboxHandlers, OfflineOrWithoutATokenNothingIsSentAndLoadingIsLeftAlone) {
     feed.replace_notification_items({});
     for (const bool offline : {true, false}) {
-        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
             s.offline_mode = offline;
             if (!offline) s.auth_token.reset();
         });
@@ -260,8 +260,8 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     halvenport::account::install_account_services(services.account,
                                                   {.inbox = services.inbox, .avatar = services.avatar}, win.account(),
                                                   std::make_shared<halvenport::profile::OwnProfilePage>(win.profile()));
-    services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
-    services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
+    services.game->forward_realtime_event_to_games = [](const hc::realtime::WsServerNotification&) {};
+    services.bridge->handle_p2p_signal = [](const hc::realtime::WsServerNotification&) {};
     const halvenport::launcher::SessionSubscribers subscribers{
         [&](const std::shared_ptr<const halvenport::Session>& made,
             const halvenport::account::SessionOpenLinks& handles) {
@@ -281,7 +281,7 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     EXPECT_EQ(top_bar().notification_rows().row(0).id, "n-live-1");
     EXPECT_EQ(top_bar().notice_rows().row(0).id, "a-live-1");
 
-    services.account->apply_user_to_main_window(hc::config::LauncherConfig{}, false, false);
+    services.account->apply_user_to_main_window(hc::state::config::LauncherConfig{}, false, false);
     EXPECT_EQ(top_bar().notification_rows().size(), 0);
     EXPECT_EQ(top_bar().notice_rows().size(), 0);
     EXPECT_EQ(top_bar().unread_notification_count(), 0);
@@ -307,7 +307,7 @@ TEST(InboxReplyCheck, StatusesAndBodiesGiveTheRouteText) {
         halvenport::api::HttpResponse reply;
         reply.head.status = c.status;
         reply.body = c.body;
-        const auto checked = hc::inbox::check_inbox_reply(reply, "carregar avisos");
+        const auto checked = hc::realtime::inbox::check_inbox_reply(reply, "carregar avisos");
         EXPECT_EQ(checked ? std::string() : checked.error().message(), c.expected) << c.status << c.body;
     }
 }

@@ -35,7 +35,7 @@
 #include <mutex>
 #include <set>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
@@ -1797,7 +1797,7 @@ TEST_F(ManifestFetch, DemoGamesKeptFromAnEarlierRunAreServedAgainUntilTheirProgr
         publish(first);
         auto [source, accepted] = manifest_of(first, "default");
         ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
-        first_manifest = core::serialize_manifest(accepted->manifest);
+        first_manifest = core::content::serialize_manifest(accepted->manifest);
     }
     ASSERT_TRUE(fs::exists(recipe));
     const auto published_at = fs::last_write_time(recipe);
@@ -1807,7 +1807,7 @@ TEST_F(ManifestFetch, DemoGamesKeptFromAnEarlierRunAreServedAgainUntilTheirProgr
     EXPECT_EQ(fs::last_write_time(recipe), published_at) << "published again";
     auto [source, accepted] = manifest_of(second, "default");
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
-    EXPECT_EQ(core::serialize_manifest(accepted->manifest), first_manifest);
+    EXPECT_EQ(core::content::serialize_manifest(accepted->manifest), first_manifest);
     const auto beta = manifest_of(second, "beta").second;
     ASSERT_TRUE(beta.has_value()) << beta.error().detail_text;
     EXPECT_EQ(beta->manifest.version, "1.1.0");
@@ -1831,8 +1831,8 @@ TEST_F(ManifestFetch, DemoGamesKeptFromAnEarlierRunAreServedAgainUntilTheirProgr
     EXPECT_NE(test::read_file_bytes(recipe), "") << "no recipe";
     auto [third_source, republished] = manifest_of(third, "default");
     ASSERT_TRUE(republished.has_value()) << republished.error().detail_text;
-    EXPECT_NE(core::serialize_manifest(republished->manifest), first_manifest);
+    EXPECT_NE(core::content::serialize_manifest(republished->manifest), first_manifest);
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

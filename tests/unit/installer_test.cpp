@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
@@ -374,4 +374,4 @@ TEST(ContentActivityTest, OneDownloadAtATimeAndMovesRefusedWhileBusy) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

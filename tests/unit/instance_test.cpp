@@ -20,7 +20,7 @@
 #include <mutex>
 
 namespace fs = std::filesystem;
-using namespace halvenport::core::instance;
+using namespace halvenport::core::desktop::instance;
 using namespace std::chrono_literals;
 
 namespace {

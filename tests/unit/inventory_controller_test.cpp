@@ -50,8 +50,8 @@ protected:
     ~InventoryController() override { runtime.shutdown(2s); }
 
     void sign_in(const std::string& token) {
-        halvenport::testing::change_record(context.config,
-                                           [&](core::config::LauncherConfig& state) { state.auth_token = token; });
+        halvenport::testing::change_record(
+            context.config, [&](core::state::config::LauncherConfig& state) { state.auth_token = token; });
         testing::follow_config_session(context);
     }
     // Lets every closure posted so far run.
@@ -169,7 +169,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
     // The switch happens while the backend is answering the first account's claim.
     backend.route("POST", "/api/inventory/claim-starter", [this, theirs](const testing::RecordedRequest&) {
         halvenport::testing::change_record(
-            context.config, [](core::config::LauncherConfig& state) { state.auth_token = "other-session"; });
+            context.config, [](core::state::config::LauncherConfig& state) { state.auth_token = "other-session"; });
         testing::follow_config_session(context);
         // The next account's items, shown before the first one's reply is handled.
         base::post_to_ui([this, theirs] { controller->show_items(theirs); });
@@ -219,8 +219,8 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     const auto restarted_inventory =
         profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
-    halvenport::testing::change_record(later.config,
-                                       [&](core::config::LauncherConfig& state) { state.auth_token = demo.token; });
+    halvenport::testing::change_record(
+        later.config, [&](core::state::config::LauncherConfig& state) { state.auth_token = demo.token; });
     spawn_inventory_task(later.session_tasks(), launcher::make_session_reports(restarted, restarted_services, nullptr),
                          testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));

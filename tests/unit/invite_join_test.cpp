@@ -70,7 +70,7 @@ protected:
         context.config = state;
         context.runtime = &runtime;
         halvenport::testing::change_record(
-            state, [this](hc::config::LauncherConfig& s) { s.install_dir = dir.path().string(); });
+            state, [this](hc::state::config::LauncherConfig& s) { s.install_dir = dir.path().string(); });
     }
     ~InviteJoinFixture() override {
         runtime.shutdown();
@@ -79,11 +79,12 @@ protected:
 
     void install() {
         fs::create_directories(dir.path() / "emberfold");
-        hc::InstalledMarker marker;
+        hc::content::InstalledMarker marker;
         marker.version = "1.0.0";
         marker.exec_linux = "bin/emberfold";
-        std::ofstream(dir.path() / "emberfold" / hc::kInstalledMarkerName) << hc::serialize_marker(marker);
-        ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
+        std::ofstream(dir.path() / "emberfold" / hc::content::kInstalledMarkerName)
+            << hc::content::serialize_marker(marker);
+        ASSERT_TRUE(hc::content::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
         ij::join_game_session(library_page, halvenport::testing::social_links(context),

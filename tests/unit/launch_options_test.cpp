@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace halvenport::core::launch_options {
+namespace halvenport::core::content::launch_options {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -95,4 +95,4 @@ TEST(LaunchWordSplit, QuotesAndEscapesFollowTheShellRules) {
 }
 
 }  // namespace
-}  // namespace halvenport::core::launch_options
+}  // namespace halvenport::core::content::launch_options

@@ -99,9 +99,9 @@ TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDo
 TEST_F(LibraryController, AnInstallGoesToTheLibraryFolderChosenAfterTheCardWasChecked) {
     ASSERT_EQ(label(), "INSTALAR");
     const fs::path chosen = root / "chosen";
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
-        ASSERT_TRUE(hc::add_library_folder(state, chosen, std::nullopt).has_value());
-        ASSERT_TRUE(hc::set_default_library_folder(state, chosen).has_value());
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+        ASSERT_TRUE(hc::content::add_library_folder(state, chosen, std::nullopt).has_value());
+        ASSERT_TRUE(hc::content::set_default_library_folder(state, chosen).has_value());
     });
     install();
     EXPECT_TRUE(fs::exists(chosen / kGame / "data" / "world.pak"));
@@ -121,12 +121,13 @@ TEST_F(LibraryAfterSetup, SignInKeepsAnOwnedGameSelectedAndTheLibrarySavesIt) {
     const std::vector<std::string> owned{kGame, "the-gloam"};
     auto signed_in = [&](const std::vector<std::string>& games) {
         halvenport::testing::change_record(
-            context.config, [&](hc::config::LauncherConfig& state) { state.auth_user->owned_game_ids = games; });
+            context.config, [&](hc::state::config::LauncherConfig& state) { state.auth_user->owned_game_ids = games; });
         services.library->keep_owned_game_selected(games);
         services.library->build_library_model();
     };
     auto saved = [&] {
-        return context.config->read([](const hc::config::LauncherConfig& state) { return state.selected_game_id; });
+        return context.config->read(
+            [](const hc::state::config::LauncherConfig& state) { return state.selected_game_id; });
     };
 
     signed_in(owned);
@@ -144,7 +145,7 @@ TEST_F(LibraryAfterSetup, SignInKeepsAnOwnedGameSelectedAndTheLibrarySavesIt) {
 // version and download size without being selected again.
 TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadSize) {
     ASSERT_EQ(win().library().library_count(), 0);
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
         // As the sign-in keeps the configuration's game when the user owns it.
         state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
         state.selected_game_id = kGame;
@@ -166,23 +167,23 @@ protected:
     // The library area as the wizard reaches it in the launcher.
     struct WizardLibrary final : halvenport::system::LibraryFolders {
         WizardLibrary(std::shared_ptr<const hc::state::ConfigFile> state,
-                      std::shared_ptr<const hc::Catalogue> catalogue,
+                      std::shared_ptr<const hc::state::Catalogue> catalogue,
                       const halvenport::library::LibraryServices& services)
             : state(std::move(state)), catalogue(std::move(catalogue)), services(services) {}
         QList<halvenport::library::LibraryFolderItem> folder_rows() override {
             const auto games = catalogue->games();
             return state->read(
-                [&](const hc::config::LauncherConfig& s) { return lib::build_library_folder_items(s, games); });
+                [&](const hc::state::config::LauncherConfig& s) { return lib::build_library_folder_items(s, games); });
         }
-        std::expected<void, hc::config::SaveError> change_folders(
-            const std::function<bool(hc::config::LauncherConfig&)>& edit) override {
+        std::expected<void, hc::state::config::SaveError> change_folders(
+            const std::function<bool(hc::state::config::LauncherConfig&)>& edit) override {
             return services.change_library_folders(edit);
         }
         void refresh_folder_rows() override { services.refresh_library_folder_models(); }
         void set_status_text(const QString&) override {}
         void refresh_catalog() override { services.refresh_catalog(); }
         std::shared_ptr<const hc::state::ConfigFile> state;
-        std::shared_ptr<const hc::Catalogue> catalogue;
+        std::shared_ptr<const hc::state::Catalogue> catalogue;
         const halvenport::library::LibraryServices& services;
     };
 
@@ -195,7 +196,7 @@ protected:
 // The folder typed in the wizard becomes a library folder and the default one, as a folder typed in
 // the settings does: the first install after the first sign-in goes there.
 TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
         // As the first start's load leaves the configuration: one default folder at the old place.
         state.library_folders = {{library(), "Principal", true}};
         state.setup_completed = false;
@@ -218,10 +219,10 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     EXPECT_EQ(handed_over, std::vector<std::string>{"login window"});
 
     const fs::path chosen = desktop.home() / "jogos";
-    const auto config = context.config->read([](const hc::config::LauncherConfig& state) { return state; });
+    const auto config = context.config->read([](const hc::state::config::LauncherConfig& state) { return state; });
     EXPECT_EQ(config.install_dir, chosen);
-    EXPECT_EQ(config.library_folders,
-              (std::vector<hc::config::LibraryFolder>{{library(), "Principal", false}, {chosen, "jogos", true}}));
+    EXPECT_EQ(config.library_folders, (std::vector<hc::state::config::LibraryFolder>{{library(), "Principal", false},
+                                                                                     {chosen, "jogos", true}}));
     // The rows are measured on the runtime and arrive afterwards.
     ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
     const auto rows = win().library().library_folder_rows().rows();
@@ -229,7 +230,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     EXPECT_TRUE(rows[1].is_default);
     EXPECT_FALSE(rows[0].is_default);
 
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
         // As the first sign-in lists the user's games.
         state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
         state.selected_game_id = kGame;
@@ -254,7 +255,7 @@ TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     EXPECT_EQ(win().library().library_games().rows()[1].status, "Instalado");
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_FALSE(fs::exists(staging()));
-    ASSERT_TRUE(hc::read_installed_marker(game_dir()).has_value());
+    ASSERT_TRUE(hc::content::read_installed_marker(game_dir()).has_value());
     // The desktop entry and its caches are written off the UI thread.
     ASSERT_TRUE(wait_until([&] { return !written_desktop_entries().empty(); }));
     const auto entries = written_desktop_entries();
@@ -383,7 +384,7 @@ TEST_F(LibraryController, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy
         std::fstream file(game_dir() / "data" / "world.pak", std::ios::in | std::ios::out | std::ios::binary);
         file.write("corrupted", 9);
     }
-    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
         s.server_url = "http://127.0.0.1:1/cdn/";
         s.api_url = "http://127.0.0.1:1";
     });
@@ -456,7 +457,7 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     install();
     const fs::path second = root / "second";
     fs::create_directories(second);
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
         state.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
     });
     // As the game session records a launch while it syncs the cloud saves.
@@ -590,12 +591,12 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
     install();
     const fs::path second = root / "second";
     const fs::path copy = second / kGame;
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
         // Listed first, the copy's folder is where the library looks for the game first.
         state.library_folders = {{second, "Outra", false}, {library(), "Principal", true}};
     });
     write_file_bytes(copy / "README.txt", "Emb");
-    write_file_bytes(hc::move_journal_path(second, kGame), game_dir().string() + "\n");
+    write_file_bytes(hc::content::move_journal_path(second, kGame), game_dir().string() + "\n");
     win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
     win().library().select_game(kGame);
@@ -615,12 +616,13 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
         single.spawn_blocking([&] { after = true; });
         ASSERT_TRUE(wait_for([&] { return after.load(); }));
         EXPECT_TRUE(fs::exists(copy / "README.txt"));
-        EXPECT_TRUE(fs::exists(hc::move_journal_path(second, kGame)));
+        EXPECT_TRUE(fs::exists(hc::content::move_journal_path(second, kGame)));
     }
 
     // The next start removes the copy and its journal, and nothing else.
     register_library(context);
-    ASSERT_TRUE(wait_for([&] { return !fs::exists(copy) && !fs::exists(hc::move_journal_path(second, kGame)); }));
+    ASSERT_TRUE(
+        wait_for([&] { return !fs::exists(copy) && !fs::exists(hc::content::move_journal_path(second, kGame)); }));
     ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
     EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
     win().library().run_game_action();
@@ -633,7 +635,7 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
 // and names the refusal, and nothing of the older build is fetched; a newer one is offered as usual.
 TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
     install_published("1.0.0", 5);
-    ASSERT_EQ(hc::read_installed_marker(game_dir())->sequence, 5u);
+    ASSERT_EQ(hc::content::read_installed_marker(game_dir())->sequence, 5u);
 
     publish_and_look_again("0.9.0", 4, "Emberfold, an older build\n", "Falha na conexão com o servidor");
     EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
@@ -648,8 +650,8 @@ TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
 // number stays its floor, and the install is marked as public, so its stored copy still verifies it offline.
 TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFloorAndMarker) {
     install_published("2.0.0", 5);
-    halvenport::testing::change_record(context.config,
-                                       [](hc::config::LauncherConfig& s) { s.game_settings[kGame].branch = "beta"; });
+    halvenport::testing::change_record(
+        context.config, [](hc::state::config::LauncherConfig& s) { s.game_settings[kGame].branch = "beta"; });
 
     publish_and_look_again("1.0.0", 4, "Emberfold, an older build\n", "Falha na conexão com o servidor");
     EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
@@ -657,7 +659,7 @@ TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFlo
 
     publish_and_look_again("2.1.0", 6, "Emberfold, a newer build\n", "1 arquivos pendentes para download");
     install();
-    const auto marker = hc::read_installed_marker(game_dir());
+    const auto marker = hc::content::read_installed_marker(game_dir());
     ASSERT_TRUE(marker.has_value());
     EXPECT_EQ(marker->version, "2.1.0");
     EXPECT_EQ(marker->sequence, 6u);
@@ -665,7 +667,7 @@ TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFlo
 
     // Without the server, the deep check verifies against the stored copy the marker vouches for.
     write_file_bytes(game_dir() / "README.txt", "tampered\n");
-    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
         s.server_url = "http://127.0.0.1:1/cdn/";
         s.api_url = "http://127.0.0.1:1";
     });

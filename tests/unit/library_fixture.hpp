@@ -65,7 +65,7 @@ protected:
         main_window = std::move(*created);
 
         auto state = std::make_shared<const hc::state::ConfigFile>();
-        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
             s.server_url = backend.base_url() + "/cdn/";
             s.api_url = backend.base_url();
             s.install_dir = library();
@@ -91,7 +91,7 @@ protected:
         context.ui_thread = QThread::currentThread();
         context.window_lifetime = &win();
         context.config = state;
-        context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
+        context.pending_update = std::make_shared<hc::state::Slot<hc::desktop::LauncherUpdate>>();
         context.content_activity = services.library->content_activity;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
@@ -207,7 +207,7 @@ protected:
     void register_library(const halvenport::testing::LoopbackHandles& with) {
         halvenport::launcher::register_library_callbacks(
             win(), halvenport::testing::library_window(with), *library_made, services.game, services.update, recorded,
-            with.config, kGame, properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
+            with.config, kGame, properties_vault != nullptr ? *properties_vault : hc::state::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
     std::vector<DesktopEntryWrite> desktop_entries;
@@ -219,7 +219,7 @@ protected:
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.
-    hc::secrets::Vault* properties_vault = nullptr;
+    hc::state::secrets::Vault* properties_vault = nullptr;
     halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;

@@ -13,12 +13,12 @@
 #include <fstream>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
-using config::LauncherConfig;
-using config::LibraryFolder;
+using state::config::LauncherConfig;
+using state::config::LibraryFolder;
 
 class LibraryFolders : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
         std::ofstream(path) << text;
     }
     fs::path m_root;
-    LauncherConfig m_config;
+    state::config::LauncherConfig m_config;
 };
 
 TEST_F(LibraryFolders, GameDirectoryPrefersRecordedLocationThenAnyFolderThenDefault) {
@@ -63,7 +63,7 @@ TEST_F(LibraryFolders, DefaultsAndListing) {
     EXPECT_EQ(default_library_path(m_config), m_root / "a");  // install_dir
     auto listed = list_library_folders(m_config);
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0], (LibraryFolder{m_root / "a", "Biblioteca Padrão", true}));
+    EXPECT_EQ(listed[0], (state::config::LibraryFolder{m_root / "a", "Biblioteca Padrão", true}));
 }
 
 TEST_F(LibraryFolders, InstalledGamesAreNonEmptyDirectoriesInOrder) {
@@ -80,10 +80,10 @@ TEST_F(LibraryFolders, AddRefusesDuplicatesAndNamesTheFolder) {
     ASSERT_TRUE(add_library_folder(m_config, m_root / "new" / "Jogos", std::nullopt).has_value());
     EXPECT_TRUE(fs::is_directory(m_root / "new" / "Jogos"));
     EXPECT_EQ(m_config.library_folders.back(),
-              (LibraryFolder{fs::canonical(m_root / "new" / "Jogos"), "Jogos", false}));
+              (state::config::LibraryFolder{fs::canonical(m_root / "new" / "Jogos"), "Jogos", false}));
     ASSERT_TRUE(add_library_folder(m_config, m_root / "c", "Meu SSD").has_value());
     EXPECT_EQ(m_config.library_folders.back().label, "Meu SSD");
-    LauncherConfig empty;
+    state::config::LauncherConfig empty;
     ASSERT_TRUE(add_library_folder(empty, m_root / "first", std::nullopt).has_value());
     EXPECT_TRUE(empty.library_folders.front().is_default);
 }
@@ -305,4 +305,4 @@ TEST_F(LibraryFolders, UninstallRemovesTheGameButNeverTheFolderOrALinkTarget) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

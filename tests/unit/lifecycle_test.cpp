@@ -38,16 +38,17 @@ protected:
     LifecycleTest() : services(halvenport::launcher::LauncherServices{}) {
         services.update->check_launcher_version = [this]() -> boost::asio::awaitable<halvenport::VersionCheckResult> {
             ++checks;
-            co_return std::optional<hc::LauncherUpdate>{};
+            co_return std::optional<hc::desktop::LauncherUpdate>{};
         };
         services.update->updater_window_open = [] { return false; };
-        services.update->open_updater_window = [](const hc::LauncherUpdate&, bool) {};
+        services.update->open_updater_window = [](const hc::desktop::LauncherUpdate&, bool) {};
         services.update->install_launcher_update =
-            [](hc::LauncherUpdate, bool) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
+            [](hc::desktop::LauncherUpdate,
+               bool) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
             co_return std::unexpected(halvenport::api::RequestError("not in this test"));
         };
         halvenport::testing::change_record(config_file,
-                                           [](hc::config::LauncherConfig& state) { state.auto_update = true; });
+                                           [](hc::state::config::LauncherConfig& state) { state.auto_update = true; });
     }
 
     // Tasks and posted jobs of the lifecycle must end while everything they touch still exists.
@@ -95,7 +96,8 @@ protected:
     halvenport::launcher::MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QQuickWindow window;
     std::shared_ptr<const hc::state::ConfigFile> config_file = std::make_shared<const hc::state::ConfigFile>();
-    hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
+    hc::state::SharedSlot<hc::realtime::RealtimeConnectionPtr> realtime =
+        std::make_shared<hc::state::Slot<hc::realtime::RealtimeConnectionPtr>>();
     std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>(realtime);
 
     // The account the configuration names is signed in.
@@ -103,8 +105,9 @@ protected:
         sessions->replace(std::make_shared<halvenport::Session>(
             halvenport::SessionAccount{"http://127.0.0.1:9", "t", "u"}, halvenport::SessionClients{}));
     }
-    hc::SharedSlot<hc::LauncherUpdate> pending = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
-    std::shared_ptr<hc::ContentActivity> activity = std::make_shared<hc::ContentActivity>();
+    hc::state::SharedSlot<hc::desktop::LauncherUpdate> pending =
+        std::make_shared<hc::state::Slot<hc::desktop::LauncherUpdate>>();
+    std::shared_ptr<hc::content::ContentActivity> activity = std::make_shared<hc::content::ContentActivity>();
     std::shared_ptr<halvenport::game_session::GameActivity> games =
         std::make_shared<halvenport::game_session::GameActivity>();
     bool content_busy = false;
@@ -159,13 +162,13 @@ TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
 TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
     int installs = 0;
     services.update->install_launcher_update =
-        [&](hc::LauncherUpdate,
+        [&](hc::desktop::LauncherUpdate,
             bool silent) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
         EXPECT_TRUE(silent);
         ++installs;
         co_return std::unexpected(halvenport::api::RequestError("disk full"));
     };
-    pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
+    pending->with([](auto& slot) { slot = hc::desktop::LauncherUpdate{.version = "0.4.0"}; });
     window.hide();
     Lifecycle& life = make(context(true));
     life.on_main_window_closed();
@@ -189,9 +192,10 @@ TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
     ASSERT_TRUE(games->begin_launch("g"));
     EXPECT_FALSE(life.can_auto_install_update());
     games->end();
-    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) { s.auto_update = false; });
+    halvenport::testing::change_record(config_file,
+                                       [](hc::state::config::LauncherConfig& s) { s.auto_update = false; });
     EXPECT_FALSE(life.can_auto_install_update());
-    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) { s.auto_update = true; });
+    halvenport::testing::change_record(config_file, [](hc::state::config::LauncherConfig& s) { s.auto_update = true; });
 
     auto after_update = context(true);
     after_update.started_after_update = true;
@@ -199,7 +203,7 @@ TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
 }
 
 TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld) {
-    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(config_file, [](hc::state::config::LauncherConfig& s) {
         s.auth_token = "t";
         s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
@@ -231,13 +235,13 @@ TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuittin
 
 TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn) {
     std::vector<std::string> opened;
-    services.update->open_updater_window = [&](const hc::LauncherUpdate& u, bool from_main_window) {
+    services.update->open_updater_window = [&](const hc::desktop::LauncherUpdate& u, bool from_main_window) {
         opened.push_back(u.version);
         // Leaving it shows the primary window: the login window to a user who is signed out by then.
         EXPECT_FALSE(from_main_window);
     };
-    pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
-    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) {
+    pending->with([](auto& slot) { slot = hc::desktop::LauncherUpdate{.version = "0.4.0"}; });
+    halvenport::testing::change_record(config_file, [](hc::state::config::LauncherConfig& s) {
         s.auth_token = "t";
         s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
@@ -247,7 +251,8 @@ TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn
     EXPECT_EQ(opened, std::vector<std::string>{"0.4.0"});
     EXPECT_FALSE(window.isVisible());
 
-    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) { s.auto_update = false; });
+    halvenport::testing::change_record(config_file,
+                                       [](hc::state::config::LauncherConfig& s) { s.auto_update = false; });
     life.restore_from_tray(std::nullopt);
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(window.isVisible());
@@ -261,7 +266,7 @@ TEST_F(LifecycleTest, ShowingThePrimaryWindowSignedOutOpensTheLoginWindow) {
 }
 
 TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
-    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(config_file, [](hc::state::config::LauncherConfig& s) {
         s.auth_token = "t";
         s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });

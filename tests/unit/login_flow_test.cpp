@@ -135,9 +135,9 @@ protected:
     bool landed_in_main_window() {
         return main().isVisible() && !login_window().isVisible() && win().account().signed_in() && !login().is_busy();
     }
-    void remember(std::vector<core::config::SavedAccount> accounts) {
+    void remember(std::vector<core::state::config::SavedAccount> accounts) {
         halvenport::testing::change_record(
-            context.config, [&](core::config::LauncherConfig& s) { s.saved_accounts = std::move(accounts); });
+            context.config, [&](core::state::config::LauncherConfig& s) { s.saved_accounts = std::move(accounts); });
     }
 
     base::Runtime runtime;
@@ -175,7 +175,7 @@ TEST_F(LoginFlow, SignInThroughTheLoginWindowLandsInTheMainWindow) {
     ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
     EXPECT_EQ(win().account().user_name(), "demo");
     EXPECT_EQ(win().account().display_name(), "Demo");
-    const auto config = context.config->read([](const core::config::LauncherConfig& s) { return s; });
+    const auto config = context.config->read([](const core::state::config::LauncherConfig& s) { return s; });
     ASSERT_EQ(config.saved_accounts.size(), 1u);
     EXPECT_EQ(config.saved_accounts.front().user.username, "demo");
     EXPECT_EQ(login().error_message(), "");
@@ -294,8 +294,9 @@ TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
     click(in_main("submitButton"));
     ASSERT_TRUE(wait_until([&] { return win().account().signed_in() && !win().account().account_dialog_open(); }));
     EXPECT_EQ(win().account().user_name(), "popup");
-    EXPECT_TRUE(context.config->read([](const core::config::LauncherConfig& s) { return s.saved_accounts.empty(); }))
-        << "the popup remembers no account";
+    EXPECT_TRUE(context.config->read([](const core::state::config::LauncherConfig& s) {
+        return s.saved_accounts.empty();
+    })) << "the popup remembers no account";
 
     // Signed in, the popup shows the account; switching returns to the login window.
     win().account().open_account_dialog();

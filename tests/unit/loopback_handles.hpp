@@ -37,7 +37,7 @@ struct LoopbackHandles {
     QPointer<QObject> window_lifetime;
     // The configuration file, whose record every part reads and the writers change.
     std::shared_ptr<const core::state::ConfigFile> config = std::make_shared<const core::state::ConfigFile>();
-    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime;
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     // The four backend clients a session's requests go through.
     api::ApiClient api_main;
@@ -45,10 +45,10 @@ struct LoopbackHandles {
     api::ApiClient api_social;
     api::ApiClient api_short;
     api::Clients clients;
-    core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
     // The games the launcher knows, replaced by the library's catalogue refresh.
-    std::shared_ptr<core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
+    std::shared_ptr<core::content::ContentActivity> content_activity;
     std::shared_ptr<game_session::GameActivity> game_activity = std::make_shared<game_session::GameActivity>();
     base::Runtime* runtime = nullptr;
     std::shared_ptr<ui::FileChooser> file_chooser;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
@@ -387,4 +387,4 @@ TEST(InstalledMarkerFile, ReadsWhatItWritesAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

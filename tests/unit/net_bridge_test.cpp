@@ -443,7 +443,7 @@ TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
 }
 
 TEST(LauncherBridge, MessagesGoOnTheSessionsRealtimeConnectionWhileThereIsOne) {
-    auto slot = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    auto slot = std::make_shared<core::state::Slot<core::realtime::RealtimeConnectionPtr>>();
     const RealtimeLink link = realtime_link(slot);
     EXPECT_FALSE(link.connected());
     EXPECT_FALSE(link.send(PresenceMessage{"in_game", "emberfold", 1001, "Hospedando um mundo"}));
@@ -454,7 +454,7 @@ TEST(LauncherBridge, MessagesGoOnTheSessionsRealtimeConnectionWhileThereIsOne) {
     EXPECT_TRUE(link.send(PresenceMessage{"in_game", "emberfold", 1001, "Hospedando um mundo"}));
     EXPECT_TRUE(link.send(P2pSignalMessage{"u-friend", "s-1", nlohmann::json{{"kind", "bye"}}}));
     EXPECT_EQ(connection->presences(),
-              (std::vector<core::ws::SetPresence>{{"in_game", "emberfold", 1001, "Hospedando um mundo"}}));
+              (std::vector<core::realtime::ws::SetPresence>{{"in_game", "emberfold", 1001, "Hospedando um mundo"}}));
     EXPECT_EQ(connection->calls().back(), R"(p2p u-friend s-1 {"kind":"bye"})");
 }
 

@@ -115,7 +115,7 @@ protected:
                                                        .endpoint_path = [dir = dir.path()](std::string_view id) {
                                                            return (dir / ("ui-" + std::string(id) + ".sock")).string();
                                                        }});
-        halvenport::testing::change_record(config_file, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(config_file, [&](core::state::config::LauncherConfig& state) {
             state.api_url = backend.base_url() + "/";
             state.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
         });
@@ -184,7 +184,7 @@ protected:
     // another game with its own arguments).
     Game& start_game(std::vector<std::string> steps,
                      const std::filesystem::path& program = std::filesystem::path(test::build::overlay_test_game_exe)) {
-        core::runner::GameLaunchRequest request;
+        core::content::runner::GameLaunchRequest request;
         request.args = std::move(steps);
         request.env = {{"ORVEK_SDK_ENDPOINT", sdk_socket()},
                        {"ORVEK_LAUNCHER_IPC_TOKEN", m_ipc_token},
@@ -192,7 +192,7 @@ protected:
         request.game_id = "emberfold";
         request.install_dir = program.parent_path();
         request.exec = program.filename().string();
-        auto process = core::runner::spawn_game_process(request);
+        auto process = core::content::runner::spawn_game_process(request);
         EXPECT_TRUE(process.has_value()) << (process ? "" : process.error().text);
         auto& game = m_games.emplace_back();
         // A game that did not start counts as ended, so nothing waits for or signals its pid.

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 namespace {
 
 using namespace std::chrono_literals;
@@ -284,4 +284,4 @@ TEST_F(PresenceConnection, UnusableUrlEndsAtOnce) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

@@ -35,15 +35,17 @@ class PresenceController : public ::testing::Test {
 protected:
     PresenceController() {
         services.bridge->is_hosting_game = [this] { return hosting; };
-        halvenport::testing::change_record(state, [this](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(state, [this](hc::state::config::LauncherConfig& s) {
             s.path_override = dir.path() / "config.json";
             s.persona_status = "online";
         });
         // The signed-in session publishes on the recording connection.
         const auto session = std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "u-1"},
                                                                    halvenport::SessionClients{});
-        session->connect_realtime([this](std::string_view, const halvenport::api::SessionToken&,
-                                         hc::RealtimeEventHandler) { return hc::RealtimeConnectionPtr(connection); });
+        session->connect_realtime(
+            [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler) {
+                return hc::realtime::RealtimeConnectionPtr(connection);
+            });
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
             halvenport::social::PresenceLinks{.sessions = sessions,
@@ -83,7 +85,7 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     struct Case {
         std::string key;
         std::optional<std::optional<std::string>> game;  // running game and its rich presence
-        hc::ws::SetPresence published;
+        hc::realtime::ws::SetPresence published;
         std::string saved_persona;
         std::string shown;
     };
@@ -106,7 +108,8 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         games->end();
-        halvenport::testing::change_record(state, [](hc::config::LauncherConfig& s) { s.persona_status = "online"; });
+        halvenport::testing::change_record(state,
+                                           [](hc::state::config::LauncherConfig& s) { s.persona_status = "online"; });
         if (c.game) run_game(*c.game);
         const auto before = connection->presences().size();
         choose(c.key);
@@ -115,7 +118,7 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
         ASSERT_EQ(presences.size(), before + 1);
         EXPECT_EQ(presences.back(), c.published);
         EXPECT_EQ(connection->calls().at(connection->calls().size() - 2), "reconnect");
-        state->read([&](const hc::config::LauncherConfig& s) {
+        state->read([&](const hc::state::config::LauncherConfig& s) {
             EXPECT_EQ(s.persona_status, c.saved_persona);
             EXPECT_FALSE(s.offline_mode);
         });
@@ -132,7 +135,7 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     choose("away");
     choose("offline");
     EXPECT_EQ(connection->calls().back(), "disconnect");
-    state->read([](const hc::config::LauncherConfig& s) {
+    state->read([](const hc::state::config::LauncherConfig& s) {
         EXPECT_TRUE(s.offline_mode);
         EXPECT_EQ(s.persona_status, "away");
     });
@@ -147,7 +150,7 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     // Back online: the connection resumes with the saved choice's effective presence.
     choose("online");
     EXPECT_EQ(connection->calls().back(), "presence online");
-    state->read([](const hc::config::LauncherConfig& s) { EXPECT_FALSE(s.offline_mode); });
+    state->read([](const hc::state::config::LauncherConfig& s) { EXPECT_FALSE(s.offline_mode); });
 }
 
 TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
@@ -158,7 +161,7 @@ TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
     } cases[] = {{"away", false, "away"}, {"invisible", false, "invisible"}, {"away", true, "offline"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.persona);
-        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
             s.persona_status = c.persona;
             s.offline_mode = c.offline;
         });

@@ -131,8 +131,8 @@ using halvenport::testing::RecordingToasts;
 class RealtimeEvents : public ::testing::Test {
 protected:
     RealtimeEvents() {
-        services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
-        services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
+        services.game->forward_realtime_event_to_games = [](const hc::realtime::WsServerNotification&) {};
+        services.bridge->handle_p2p_signal = [](const hc::realtime::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
         services.social->chat_window = [windows = windows]() -> halvenport::social::ChatWindowServices* {
             return windows->chat_open ? &windows->chat : nullptr;
@@ -144,7 +144,7 @@ protected:
         context.runtime = &runtime;
         context.window_lifetime = &window;
         context.config = state;
-        halvenport::testing::change_record(state, [this](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(state, [this](hc::state::config::LauncherConfig& s) {
             s.path_override = dir.path() / "config.json";
             s.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
         });
@@ -158,7 +158,7 @@ protected:
                                               .social = services.social},
             halvenport::launcher::main_window_presence(window), std::make_shared<RecordingToasts>(toasts));
         halvenport::social::serve_presence(*services.social, presence);
-        account->friends.with([](hc::SocialState& social) {
+        account->friends.with([](hc::realtime::SocialState& social) {
             social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
             social.loaded = true;
         });
@@ -208,7 +208,7 @@ protected:
     }
 
     void receive(const nlohmann::json& message) {
-        auto decoded = hc::decode_server_message(message.dump());
+        auto decoded = hc::realtime::decode_server_message(message.dump());
         ASSERT_TRUE(decoded) << message.dump();
         follow_shown_conversation();
         session->events().dispatch(*decoded);
@@ -301,10 +301,10 @@ TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) 
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "invisible"}});
     EXPECT_EQ(friends.status_key, "invisible");
     EXPECT_EQ(window.account().presence_status(), "invisible");
-    EXPECT_TRUE(state->read([](const hc::config::LauncherConfig& s) { return s.offline_mode; }));
+    EXPECT_TRUE(state->read([](const hc::state::config::LauncherConfig& s) { return s.offline_mode; }));
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "away"}});
     EXPECT_EQ(friends.status_key, "away");
-    EXPECT_FALSE(state->read([](const hc::config::LauncherConfig& s) { return s.offline_mode; }));
+    EXPECT_FALSE(state->read([](const hc::state::config::LauncherConfig& s) { return s.offline_mode; }));
 }
 
 TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutAToast) {

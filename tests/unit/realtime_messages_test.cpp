@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 namespace {
 
 TEST(RealtimeEncode, WritesTypeFirstAndLeavesOutUnsetFields) {
@@ -174,4 +174,4 @@ TEST(FriendPresence, UpdatesMatchingEntriesAndTellsTheEarlierState) {
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

@@ -24,7 +24,7 @@ namespace halvenport {
 namespace {
 
 namespace fs = std::filesystem;
-namespace remote = core::remote_image;
+namespace remote = core::desktop::remote_image;
 using testing::FakeBackend;
 using testing::ScriptedReply;
 
@@ -80,7 +80,7 @@ TEST(RemoteImageCache, PathIsTheUrlHashUnderTheCacheHome) {
     const std::string url = "https://cdn.example/a.png";
     EXPECT_EQ(remote::image_cache_dir(), home.path() / "halvenport" / "images");
     EXPECT_EQ(remote::image_cache_path(url),
-              home.path() / "halvenport" / "images" / core::to_hex(core::sha256_of(url)));
+              home.path() / "halvenport" / "images" / core::content::to_hex(core::content::sha256_of(url)));
     EXPECT_FALSE(fs::exists(remote::image_cache_dir())) << "naming the directory creates nothing";
 }
 

@@ -84,16 +84,17 @@ const std::vector<Function>& functions() {
          }},
         {"sign_download_urls",
          [](ApiClient api) -> Outcome {
-             core::DownloadSource source{.signer = core::new_download_url_signer(
-                                             core::new_content_api_client(SessionApiClient{api, SessionToken("tok")}),
-                                             "1002", "linux", {"a.pak"})};
-             co_return outcome_of(co_await core::sign_download_urls(source, "a.pak"));
+             core::content::DownloadSource source{
+                 .signer = core::content::new_download_url_signer(
+                     core::content::new_content_api_client(SessionApiClient{api, SessionToken("tok")}), "1002", "linux",
+                     {"a.pak"})};
+             co_return outcome_of(co_await core::content::sign_download_urls(source, "a.pak"));
          }},
         {"get_signed_object",
          [](ApiClient api) -> Outcome {
              const SessionApiClient session{api, SessionToken("tok")};
-             auto result = co_await core::get_signed_object(core::new_content_api_client(session),
-                                                            api.base_url + "/objects/a.pak?sig=1", 1u << 20);
+             auto result = co_await core::content::get_signed_object(core::content::new_content_api_client(session),
+                                                                     api.base_url + "/objects/a.pak?sig=1", 1u << 20);
              if (!result) co_return result.error().message();
              co_return result->has_value() ? "bytes: " + **result : std::string("no object");
          }},

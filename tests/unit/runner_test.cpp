@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-namespace halvenport::core::runner {
+namespace halvenport::core::content::runner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,4 +182,4 @@ TEST(TerminalLookup, NamesAreSearchedAlongPathAndPathsTakenAsTheyAre) {
 }
 
 }  // namespace
-}  // namespace halvenport::core::runner
+}  // namespace halvenport::core::content::runner

@@ -153,7 +153,7 @@ protected:
         services = {std::make_shared<RecordingToasts>(toasts), recording.game, recording.bridge};
         game_services = recording.game;
         bridge_services = recording.bridge;
-        halvenport::testing::change_record(config_file, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(config_file, [&](core::state::config::LauncherConfig& state) {
             state.api_url = backend.base_url() + "/";
             state.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
         });
@@ -397,12 +397,12 @@ TEST_F(SdkServerTest, WelcomeGivesTheUserAndRegistersTheGame) {
 
     // Without a display name the user name stands in; an empty one is kept.
     halvenport::testing::change_record(
-        config_file, [](core::config::LauncherConfig& state) { state.auth_user->display_name.reset(); });
+        config_file, [](core::state::config::LauncherConfig& state) { state.auth_user->display_name.reset(); });
     got = events(client(), 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", "demo"}}}));
-    halvenport::testing::change_record(config_file,
-                                       [](core::config::LauncherConfig& state) { state.auth_user->display_name = ""; });
+    halvenport::testing::change_record(
+        config_file, [](core::state::config::LauncherConfig& state) { state.auth_user->display_name = ""; });
     got = events(client(), 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", ""}}}));
@@ -868,11 +868,10 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     halvenport::launcher::LauncherServices launcher = halvenport::launcher::LauncherServices{};
     install_sdk_services(
         launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
-    auto connection = core::start_presence_connection(
+    auto connection = core::realtime::start_presence_connection(
         test_runtime().executor(), backend.base_url(), api::SessionToken("session-token"), "online",
-        [forward = launcher.game->forward_realtime_event_to_games](const core::WsServerNotification& notification) {
-            forward(notification);
-        });
+        [forward = launcher.game->forward_realtime_event_to_games](
+            const core::realtime::WsServerNotification& notification) { forward(notification); });
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"
                           R"("game_name":"Emberfold","connect_string":"p2p:u2","sent_at":"2026-12-17T10:00:00Z"})");
@@ -899,7 +898,7 @@ TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut)
         std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"}, SessionClients{});
     const auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
     session->connect_realtime(
-        [&](std::string_view, const api::SessionToken&, core::RealtimeEventHandler) { return connection; });
+        [&](std::string_view, const api::SessionToken&, core::realtime::RealtimeEventHandler) { return connection; });
     sessions->replace(session);
     services.game->send_typing_notice("u2", true);
     services.game->send_presence_update("in_game", "emberfold", 1002, "Na fase 3");
@@ -917,9 +916,11 @@ TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut)
 }
 
 TEST(SdkGameEvents, EachNotificationMapsToItsEventOrToNone) {
-    namespace ws = core::ws;
+    namespace ws = core::realtime::ws;
     const std::optional<std::string> me = "u1";
-    const auto event = [&](core::WsServerNotification notification) { return game_event_for(notification, me); };
+    const auto event = [&](core::realtime::WsServerNotification notification) {
+        return game_event_for(notification, me);
+    };
     EXPECT_EQ(event({ws::PresenceUpdate{"u2", "amiga", "in_game", "emberfold", "Na fase 3"}}),
               (orvek::ServerMessage{orvek::FriendPresence{"u2", "in_game", "emberfold", "Na fase 3"}}));
     EXPECT_EQ(event({ws::FriendRequestReceived{}}), friends_changed_event());
@@ -986,12 +987,12 @@ std::string run_example_game(const std::filesystem::path& logs, const std::strin
                              const std::string& game_id) {
     test::ScopedEnv log_dir("HALVENPORT_LOGS_DIR", logs.c_str());
     const std::filesystem::path program(test::build::example_game_exe);
-    core::runner::GameLaunchRequest request;
+    core::content::runner::GameLaunchRequest request;
     request.env = {{"ORVEK_SDK_ENDPOINT", endpoint}, {"ORVEK_LAUNCHER_IPC_TOKEN", token}, {"ORVEK_GAME_ID", game_id}};
     request.game_id = game_id;
     request.install_dir = program.parent_path();
     request.exec = program.filename().string();
-    auto process = core::runner::spawn_game_process(request);
+    auto process = core::content::runner::spawn_game_process(request);
     if (!process) return "<not started: " + process.error().text + ">";
     int status = 0;
     ::waitpid(process->pid, &status, 0);

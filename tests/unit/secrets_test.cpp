@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace secrets = halvenport::core::secrets;
+namespace secrets = halvenport::core::state::secrets;
 using halvenport::test::LogCapture;
 using halvenport::test::PrivateSecretService;
 using halvenport::test::ScopedEnv;

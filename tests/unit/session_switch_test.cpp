@@ -118,7 +118,7 @@ public:
                 },
                 Qt::QueuedConnection);
         });
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
             s.auth_token = demo.token;
             s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
@@ -138,7 +138,7 @@ public:
             return;
         }
         win.account().switch_account();
-        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& s) {
             s.auth_token = "token-of-amiga";
             s.auth_user = api::AuthUserInfo{.id = "u-amiga", .username = "amiga", .email = "amiga@x"};
         });
@@ -235,7 +235,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     for (const Leave how : {Leave::switch_account, Leave::sign_out}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (how == Leave::sign_out ? ", signed out" : ", switched"));
-            halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
                 s.auth_token = demo.token;
                 s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
             });
@@ -262,7 +262,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
 TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
     for (const Leave how : {Leave::switch_account, Leave::sign_out}) {
         SCOPED_TRACE(how == Leave::sign_out ? "signed out" : "switched");
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
             s.auth_token = demo.token;
             s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });

@@ -30,14 +30,14 @@ std::shared_ptr<Session> session_of(std::string user_id, std::string api_url = "
 struct Connected {
     std::shared_ptr<Session> session;
     std::weak_ptr<halvenport::testing::RecordingConnection> connection;
-    hc::RealtimeEventHandler handler;
+    hc::realtime::RealtimeEventHandler handler;
     std::string token_seen;
 };
 
 Connected connected(std::string user_id) {
     Connected out{session_of(std::move(user_id)), {}, {}, {}};
     out.session->connect_realtime(
-        [&](std::string_view, const halvenport::api::SessionToken& token, hc::RealtimeEventHandler handler) {
+        [&](std::string_view, const halvenport::api::SessionToken& token, hc::realtime::RealtimeEventHandler handler) {
             auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
             out.connection = connection;
             out.handler = std::move(handler);
@@ -47,10 +47,10 @@ Connected connected(std::string user_id) {
     return out;
 }
 
-hc::WsServerNotification decode(const nlohmann::json& message) {
-    auto decoded = hc::decode_server_message(message.dump());
+hc::realtime::WsServerNotification decode(const nlohmann::json& message) {
+    auto decoded = hc::realtime::decode_server_message(message.dump());
     EXPECT_TRUE(decoded) << message.dump();
-    return decoded ? *decoded : hc::WsServerNotification{};
+    return decoded ? *decoded : hc::realtime::WsServerNotification{};
 }
 
 TEST(SessionObject, HoldsItsAccountAndBindsClientsToItsBase) {
@@ -68,7 +68,7 @@ TEST(SessionObject, ItsConnectionHearsWithTheSessionsTokenAndDoesNotKeepItAlive)
     ASSERT_NE(c.session->realtime(), nullptr);
     std::weak_ptr<Session> weak = c.session;
     int heard = 0;
-    c.session->events().on<hc::ws::Error>([&](const hc::ws::Error&) { ++heard; });
+    c.session->events().on<hc::realtime::ws::Error>([&](const hc::realtime::ws::Error&) { ++heard; });
     c.handler(decode({{"type", "error"}, {"message", "x"}}));
     EXPECT_EQ(heard, 1);
     c.session.reset();
@@ -80,7 +80,7 @@ TEST(SessionObject, ItsConnectionHearsWithTheSessionsTokenAndDoesNotKeepItAlive)
 }
 
 TEST(SessionSourceSwitch, EachChangeEndsThePreviousSessionAndMovesTheRealtimeSlot) {
-    auto slot = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
+    auto slot = std::make_shared<hc::state::Slot<hc::realtime::RealtimeConnectionPtr>>();
     auto source = std::make_shared<SessionSource>(slot);
     const auto in_slot = [&] { return slot->with([](auto& held) { return held ? *held : nullptr; }); };
 
@@ -173,10 +173,12 @@ TEST(SessionSourceSwitch, EachChangeIsAnnouncedWithTheNewCurrentSession) {
 TEST(SessionRealtimeEvents, TheGateRunsFirstThenSubscribersByKindInOrder) {
     halvenport::RealtimeEvents events;
     std::vector<std::string> seen;
-    events.on_every([&](const hc::WsServerNotification&) { seen.push_back("every"); });
-    events.on<hc::ws::DirectMessage>([&](const hc::ws::DirectMessage& m) { seen.push_back("dm " + m.content); });
-    events.on<hc::ws::PresenceUpdate>([&](const hc::ws::PresenceUpdate& p) { seen.push_back("presence " + p.status); });
-    events.set_gate([](const hc::WsServerNotification& m) { return !m.get_if<hc::ws::Error>(); });
+    events.on_every([&](const hc::realtime::WsServerNotification&) { seen.push_back("every"); });
+    events.on<hc::realtime::ws::DirectMessage>(
+        [&](const hc::realtime::ws::DirectMessage& m) { seen.push_back("dm " + m.content); });
+    events.on<hc::realtime::ws::PresenceUpdate>(
+        [&](const hc::realtime::ws::PresenceUpdate& p) { seen.push_back("presence " + p.status); });
+    events.set_gate([](const hc::realtime::WsServerNotification& m) { return !m.get_if<hc::realtime::ws::Error>(); });
 
     events.dispatch(decode({{"type", "presence_update"}, {"user_id", "u2"}, {"username", "a"}, {"status", "away"}}));
     events.dispatch(decode({{"type", "error"}, {"message", "dropped by the gate"}}));

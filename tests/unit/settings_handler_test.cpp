@@ -27,17 +27,17 @@ using halvenport::testing::RecordingToasts;
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
     MainWindowFolders(MainWindowState& win, std::shared_ptr<const hc::state::ConfigFile> state,
-                      std::shared_ptr<const hc::Catalogue> catalogue,
+                      std::shared_ptr<const hc::state::Catalogue> catalogue,
                       const halvenport::library::LibraryServices& library)
         : win(win), state(std::move(state)), catalogue(std::move(catalogue)), library(library) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override {
         const auto games = catalogue->games();
-        return state->read([&](const hc::config::LauncherConfig& s) {
+        return state->read([&](const hc::state::config::LauncherConfig& s) {
             return halvenport::library::build_library_folder_items(s, games);
         });
     }
-    std::expected<void, hc::config::SaveError> change_folders(
-        const std::function<bool(hc::config::LauncherConfig&)>& edit) override {
+    std::expected<void, hc::state::config::SaveError> change_folders(
+        const std::function<bool(hc::state::config::LauncherConfig&)>& edit) override {
         return library.change_library_folders(edit);
     }
     void refresh_folder_rows() override { library.refresh_library_folder_models(); }
@@ -45,7 +45,7 @@ struct MainWindowFolders final : halvenport::system::LibraryFolders {
     void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
     std::shared_ptr<const hc::state::ConfigFile> state;
-    std::shared_ptr<const hc::Catalogue> catalogue;
+    std::shared_ptr<const hc::state::Catalogue> catalogue;
     const halvenport::library::LibraryServices& library;
 };
 
@@ -55,7 +55,7 @@ protected:
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
         context.file_chooser = chooser;
-        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
             s.path_override = config_file();
             s.library_folders = {{library(), "Biblioteca Padrão", true}};
         });
@@ -79,12 +79,12 @@ protected:
         return window && window->window() && window->window()->isVisible();
     }
     fs::path config_file() const { return root / "saved" / "config.json"; }
-    hc::config::LauncherConfig config() {
-        return context.config->read([](const hc::config::LauncherConfig& s) { return s; });
+    hc::state::config::LauncherConfig config() {
+        return context.config->read([](const hc::state::config::LauncherConfig& s) { return s; });
     }
     // The library folders a restart reads back from the file: path and default mark.
     std::vector<std::pair<std::string, bool>> stored_folders() {
-        const auto stored = hc::config::parse_config(read_text(config_file()));
+        const auto stored = hc::state::config::parse_config(read_text(config_file()));
         EXPECT_TRUE(stored.has_value());
         std::vector<std::pair<std::string, bool>> folders;
         if (stored)
@@ -107,7 +107,7 @@ protected:
 };
 
 TEST_F(SettingsController, OpeningFillsEveryFieldFromTheConfiguration) {
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
         s.server_url = "http://example.test/cdn/";
         s.extra_args = {"-dx11", "-windowed"};
         s.start_with_system = false;
@@ -211,7 +211,7 @@ TEST_F(SettingsController, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheIm
     const fs::path exe = *base::current_executable();
     ScopedEnv appimage("APPIMAGE", image.c_str());
     ScopedEnv appdir("APPDIR", exe.parent_path().c_str());
-    ASSERT_FALSE(fs::exists(hc::installed_launcher_path()));
+    ASSERT_FALSE(fs::exists(hc::desktop::installed_launcher_path()));
     SettingsWindowState& window = open();
     window.save_settings(window.server_url(), window.install_dir(), "", true, false);
     const std::string entry = read_text(home.autostart() / "halvenport.desktop");
@@ -221,8 +221,9 @@ TEST_F(SettingsController, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheIm
 TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     fs::create_directories(root / "blocked");
     write_file_bytes(root / "blocked" / "file", "x");
-    halvenport::testing::change_record(
-        context.config, [&](hc::config::LauncherConfig& s) { s.path_override = root / "blocked" / "file" / "c.json"; });
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
+        s.path_override = root / "blocked" / "file" / "c.json";
+    });
     SettingsWindowState& window = open();
     window.save_settings(window.server_url(), window.install_dir(), "-x", false, true);
     EXPECT_EQ(config().extra_args, std::vector<std::string>{"-x"}) << "the values still apply in memory";

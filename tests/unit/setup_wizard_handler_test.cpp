@@ -67,8 +67,8 @@ std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>&
 struct RecordingLibrary final : sy::LibraryFolders {
     explicit RecordingLibrary(std::vector<std::string>& calls) : calls(calls) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override { return {}; }
-    std::expected<void, hc::config::SaveError> change_folders(
-        const std::function<bool(hc::config::LauncherConfig&)>&) override {
+    std::expected<void, hc::state::config::SaveError> change_folders(
+        const std::function<bool(hc::state::config::LauncherConfig&)>&) override {
         calls.emplace_back("change_library_folders");
         return {};
     }
@@ -90,14 +90,14 @@ protected:
         context.ui_thread = QThread::currentThread();
         context.window_lifetime = &main_window->state();
         context.config = std::make_shared<const hc::state::ConfigFile>();
-        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
             s.install_dir = root / "default-games";
             s.path_override = root / "config.json";
         });
         context.runtime = &runtime;
         context.file_chooser = chooser;
 
-        account->apply_user_to_main_window = [this](const hc::config::LauncherConfig& config, bool online,
+        account->apply_user_to_main_window = [this](const hc::state::config::LauncherConfig& config, bool online,
                                                     bool in_game) {
             calls.push_back("apply_user " + (config.auth_user ? config.auth_user->username : std::string("-")) +
                             (online ? " online" : "") + (in_game ? " in-game" : ""));
@@ -123,8 +123,8 @@ protected:
     fs::path appimage() const { return root / "apps" / "Halvenport-x86_64.AppImage"; }
     fs::path bin_home() const { return desktop.home() / ".local" / "bin"; }
     fs::path installed() const { return bin_home() / "halvenport.AppImage"; }
-    hc::config::LauncherConfig config() {
-        return context.config->read([](const hc::config::LauncherConfig& s) { return s; });
+    hc::state::config::LauncherConfig config() {
+        return context.config->read([](const hc::state::config::LauncherConfig& s) { return s; });
     }
 
     SetupWizardWindowState& open() {
@@ -160,7 +160,7 @@ protected:
     // and its installation with what the options page then hands over; says on stderr what is wrong.
     bool profile_wizard_offers_no_desktop_integration() {
         ScopedEnv profile("HALVENPORT_PROFILE", "teste");
-        halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
             s.start_with_system = true;
             s.menu_shortcut = true;
         });
@@ -357,7 +357,7 @@ TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {
 }
 
 TEST_F(SetupWizardTest, OpeningFillsTheWizardFromTheConfigurationAndStartsOverAtStepOne) {
-    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
         s.start_with_system = false;
         s.auto_update = true;
         s.menu_shortcut = false;
@@ -399,7 +399,7 @@ TEST_F(SetupWizardTest, ThePickerAsksForAFolderAndOnlyAPickChangesTheField) {
 }
 
 TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoices) {
-    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
         s.library_folders = {{root / "old", "Antiga", true}, {root / "games", "Jogos", false}};
     });
     SetupWizardWindowState& w = open();
@@ -456,7 +456,8 @@ TEST_F(SetupWizardTest, ClosingQuitsBeforeSetupIsCompletedAndOnlyHidesAfterwards
     EXPECT_TRUE(w.window()->isVisible());
 
     calls.clear();
-    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) { s.setup_completed = true; });
+    halvenport::testing::change_record(context.config,
+                                       [](hc::state::config::LauncherConfig& s) { s.setup_completed = true; });
     w.cancel_setup();
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(w.window()->isVisible());
@@ -480,7 +481,7 @@ TEST_F(SetupWizardTest, FinishingQuitsOrHandsOverToTheMainOrTheLoginWindow) {
         SCOPED_TRACE(c.name);
         calls.clear();
         main_window->state().account().set_signed_in(false);
-        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
             s.setup_completed = false;
             s.auth_token.reset();
             s.auth_user.reset();

@@ -10,7 +10,7 @@
 using halvenport::choose_first_window;
 using halvenport::FirstWindow;
 using halvenport::initial_selected_game_id;
-namespace cfg = halvenport::core::config;
+namespace cfg = halvenport::core::state::config;
 namespace api = halvenport::api;
 
 TEST(InitialSelectedGame, DecisionTable) {

@@ -226,12 +226,12 @@ protected:
         context.runtime = &runtime;
         context.clients = api::make_clients();
         context.config = std::make_shared<const core::state::ConfigFile>();
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& state) {
             state.api_url = backend.base_url();
             state.auth_token = demo.token;
         });
         halvenport::testing::follow_config_session(context);
-        stand_ins.account->on_show_user = [this](const core::config::LauncherConfig& config) {
+        stand_ins.account->on_show_user = [this](const core::state::config::LauncherConfig& config) {
             applied.push_back(config.auth_user->username);
         };
         stand_ins.library->on_rebuild = [this] { ++library_builds; };
@@ -267,7 +267,7 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
     backend.route("GET", "/api/users/me",
                   testing::ScriptedReply{.body = user_json.dump(), .delay = std::chrono::milliseconds(300)});
     controller->schedule_owned_games_refresh();
-    halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& state) {
         state.auth_token = "another-session";
         state.auth_user = api::AuthUserInfo{};
         state.auth_user->username = "amiga";
@@ -279,7 +279,7 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(store.store_games().size(), 0);
     context.config->read(
-        [](const core::config::LauncherConfig& state) { EXPECT_EQ(state.auth_user->username, "amiga"); });
+        [](const core::state::config::LauncherConfig& state) { EXPECT_EQ(state.auth_user->username, "amiga"); });
 }
 
 }  // namespace

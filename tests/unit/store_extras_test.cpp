@@ -59,7 +59,7 @@ protected:
     }
 
     void sign_in(const std::string& token, const std::string& user_id) {
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& state) {
             state.auth_token = token;
             state.auth_user = api::AuthUserInfo{};
             state.auth_user->id = user_id;
@@ -321,7 +321,7 @@ TEST_F(StoreExtras, AnAccountSwitchLoadsAtOnceAndNeverShowsThePreviousMarks) {
     settle();
 
     // Signed out: nobody's marks.
-    halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& state) {
+    halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& state) {
         state.auth_token.reset();
         state.auth_user.reset();
     });

@@ -58,7 +58,7 @@ protected:
     }
 
     void sign_in() {
-        change_record(context.config, [&](core::config::LauncherConfig& state) {
+        change_record(context.config, [&](core::state::config::LauncherConfig& state) {
             state.auth_token = demo.token;
             state.auth_user = api::AuthUserInfo{};
             state.auth_user->id = "u-1";

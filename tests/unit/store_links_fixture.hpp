@@ -22,15 +22,15 @@ namespace halvenport::testing {
 
 struct RecordingAccount final : account::AccountStoreServices {
     // Keeps the user as the account area does, in the test's shared state.
-    std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
-                                                                    const api::AuthUserInfo& user) override {
+    std::optional<core::state::config::LauncherConfig> keep_purchased_user(const Session& asked,
+                                                                           const api::AuthUserInfo& user) override {
         return account::keep_user_of_session(*record, *sessions, asked, user);
     }
-    void show_user(const core::config::LauncherConfig& config) override {
+    void show_user(const core::state::config::LauncherConfig& config) override {
         if (on_show_user) on_show_user(config);
     }
     void open_account_dialog() override { ++account_dialogs; }
-    std::function<void(const core::config::LauncherConfig&)> on_show_user;
+    std::function<void(const core::state::config::LauncherConfig&)> on_show_user;
     int account_dialogs = 0;
     std::optional<core::state::AccountRecordWriter> record;
     std::shared_ptr<const SessionSource> sessions;

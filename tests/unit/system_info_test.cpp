@@ -43,7 +43,7 @@ private:
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-core::SystemInfoInputs inputs() {
+core::desktop::SystemInfoInputs inputs() {
     return {.config_path = "/home/ana/.config/halvenport/config.json",
             .logs_dir = "/home/ana/.local/share/halvenport/logs",
             .library_folders = {}};
@@ -68,7 +68,7 @@ TEST(SystemInfoReport, TwoCardsAndEveryOtherSource) {
     TempDir library;
     auto in = inputs();
     in.library_folders = {{"Biblioteca Padrão", library.path()}, {"Externo", "/nonexistent-\xff"}};
-    const auto report = core::build_system_info("0.3.19", in, root.path());
+    const auto report = core::desktop::build_system_info("0.3.19", in, root.path());
 
     ASSERT_EQ(report.size(), 4u);
     EXPECT_EQ(report[0].title, "Halvenport");
@@ -118,7 +118,7 @@ TEST(SystemInfoReport, MissingSourcesReadUnknown) {
     ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
     ScopedEnv session("XDG_SESSION_TYPE", "wayland");
 
-    const auto report = core::build_system_info("0.3.19", inputs(), root.path());
+    const auto report = core::desktop::build_system_info("0.3.19", inputs(), root.path());
     EXPECT_EQ(report[1].rows,
               (Rows{{"Distribuição", "Desconhecido"}, {"Kernel", "Desconhecido"}, {"Ambiente gráfico", "wayland"}}));
     ASSERT_EQ(report[2].rows.size(), 4u);
@@ -131,17 +131,17 @@ TEST(SystemInfoReport, MissingSourcesReadUnknown) {
 
 TEST(SystemInfoReport, NoCardsGiveOneUnknownRowBeforeTheThreads) {
     FakeRoot root;
-    const auto report = core::build_system_info("0.3.19", inputs(), root.path());
+    const auto report = core::desktop::build_system_info("0.3.19", inputs(), root.path());
     ASSERT_EQ(report[2].rows.size(), 4u);
     EXPECT_EQ(report[2].rows[2], (std::pair<std::string, std::string>{"Placa de vídeo", "Desconhecido"}));
     EXPECT_EQ(report[2].rows[3].first, "Threads lógicas");
 }
 
 TEST(SystemInfoReport, ReadersTable) {
-    EXPECT_TRUE(core::is_drm_card_name("card0"));
-    EXPECT_TRUE(core::is_drm_card_name("card12"));
+    EXPECT_TRUE(core::desktop::is_drm_card_name("card0"));
+    EXPECT_TRUE(core::desktop::is_drm_card_name("card12"));
     for (const char* name : {"card", "card0-DP-1", "renderD128", "cardx", "Card0"})
-        EXPECT_FALSE(core::is_drm_card_name(name)) << name;
+        EXPECT_FALSE(core::desktop::is_drm_card_name(name)) << name;
 
     FakeRoot root;
     const struct {
@@ -150,20 +150,21 @@ TEST(SystemInfoReport, ReadersTable) {
     } ids[] = {{"0x10de\n", 0x10de}, {"8086", 0x8086}, {"0x", std::nullopt}, {"zz", std::nullopt}, {"", std::nullopt}};
     for (const auto& c : ids) {
         root.write("id", c.text);
-        EXPECT_EQ(core::read_sysfs_hex_id(root.path() / "id"), c.id) << c.text;
+        EXPECT_EQ(core::desktop::read_sysfs_hex_id(root.path() / "id"), c.id) << c.text;
     }
     root.write("meminfo", "MemTotalX: 5 kB\nMemTotal: 7 kB\nMemTotal: 9 kB\nBad: x kB\n");
-    EXPECT_EQ(core::read_meminfo_kb(root.path() / "meminfo", "MemTotal:"), 7u);
-    EXPECT_EQ(core::read_meminfo_kb(root.path() / "meminfo", "Bad:"), std::nullopt);
-    EXPECT_EQ(core::read_meminfo_kb(root.path() / "meminfo", "Swap:"), std::nullopt);
+    EXPECT_EQ(core::desktop::read_meminfo_kb(root.path() / "meminfo", "MemTotal:"), 7u);
+    EXPECT_EQ(core::desktop::read_meminfo_kb(root.path() / "meminfo", "Bad:"), std::nullopt);
+    EXPECT_EQ(core::desktop::read_meminfo_kb(root.path() / "meminfo", "Swap:"), std::nullopt);
     root.write("bad-utf8", "\xff\xfe");
-    EXPECT_EQ(core::read_trimmed_file(root.path() / "bad-utf8"), std::nullopt);
-    EXPECT_EQ(core::read_trimmed_file(root.path() / "missing"), std::nullopt);
+    EXPECT_EQ(core::desktop::read_trimmed_file(root.path() / "bad-utf8"), std::nullopt);
+    EXPECT_EQ(core::desktop::read_trimmed_file(root.path() / "missing"), std::nullopt);
 }
 
 TEST(SystemInfoReport, TextFormEndsWithAnEmptyLine) {
-    const std::vector<core::SystemInfoSection> sections = {{"A", {{"x", "1"}, {"y", "2"}}}, {"B", {{"z", "3"}}}};
-    EXPECT_EQ(core::system_info_to_text(sections), "== A ==\nx: 1\ny: 2\n\n== B ==\nz: 3\n\n");
+    const std::vector<core::desktop::SystemInfoSection> sections = {{"A", {{"x", "1"}, {"y", "2"}}},
+                                                                    {"B", {{"z", "3"}}}};
+    EXPECT_EQ(core::desktop::system_info_to_text(sections), "== A ==\nx: 1\ny: 2\n\n== B ==\nz: 3\n\n");
 }
 
 // The window opens the logs folder after a save, as every folder opens; saving opens nothing itself.
@@ -172,8 +173,8 @@ TEST(SystemInfoSave, WritesTheFileOverAnEarlierOne) {
     TempDir logs;
     ScopedEnv logs_env("HALVENPORT_LOGS_DIR", (logs.path() / "logs").c_str());
     const fs::path file = logs.path() / "logs" / "informacoes-do-sistema.txt";
-    EXPECT_EQ(core::save_system_info("first\n"), "Salvo em " + file.string());
-    EXPECT_EQ(core::save_system_info("== A ==\nx: 1\n\n"), "Salvo em " + file.string());
+    EXPECT_EQ(core::desktop::save_system_info("first\n"), "Salvo em " + file.string());
+    EXPECT_EQ(core::desktop::save_system_info("== A ==\nx: 1\n\n"), "Salvo em " + file.string());
     EXPECT_EQ(read_text(file), "== A ==\nx: 1\n\n");
     EXPECT_TRUE(home.calls().empty());
 }
@@ -183,7 +184,7 @@ TEST(SystemInfoSave, ADirectoryBelowAFileFailsWithTheSystemsText) {
     TempDir dir;
     std::ofstream(dir.path() / "file") << "x";
     ScopedEnv logs_env("HALVENPORT_LOGS_DIR", (dir.path() / "file" / "logs").c_str());
-    EXPECT_EQ(core::save_system_info("text"),
+    EXPECT_EQ(core::desktop::save_system_info("text"),
               std::unexpected(std::string("Não foi possível salvar: Not a directory (os error 20)")));
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
-namespace up = halvenport::core::updater;
+namespace up = halvenport::core::desktop::updater;
 using halvenport::testing::FakeBackend;
 using halvenport::testing::run_task;
 
@@ -97,12 +97,12 @@ TEST_F(UpdaterTest, CheckReadsEachKindOfReply) {
         ASSERT_TRUE(result.has_value()) << result.error().detailed();
         EXPECT_EQ(result->has_value(), c.update);
         if (c.update) {
-            EXPECT_EQ(**result, (hc::LauncherUpdate{.version = "0.4.0",
-                                                    .url = "https://cdn.example/h",
-                                                    .platform = "linux_x86_64",
-                                                    .sha256 = "ab",
-                                                    .signature = "c2ln",
-                                                    .size = 5}));
+            EXPECT_EQ(**result, (hc::desktop::LauncherUpdate{.version = "0.4.0",
+                                                             .url = "https://cdn.example/h",
+                                                             .platform = "linux_x86_64",
+                                                             .sha256 = "ab",
+                                                             .signature = "c2ln",
+                                                             .size = 5}));
         }
     }
     const auto sent = backend.requests_to(kVersionPath);
@@ -171,7 +171,8 @@ protected:
     fs::path staging() const { return target.string() + ".new"; }
     fs::path backup() const { return target.string() + ".old"; }
 
-    std::expected<void, halvenport::api::RequestError> install(hc::LauncherUpdate update, up::InstallOptions options) {
+    std::expected<void, halvenport::api::RequestError> install(hc::desktop::LauncherUpdate update,
+                                                               up::InstallOptions options) {
         auto token = up::RunToken::acquire();
         if (!token) return std::unexpected(halvenport::api::RequestError("busy"));
         return run_task(runtime, up::install_launcher_update(std::move(*token), std::move(update), std::move(options)));
@@ -241,7 +242,8 @@ TEST_F(InstallTest, ReplacesTheAppImageAndRestartsIt) {
 TEST_F(InstallTest, FailuresLeaveTheTargetAsItWas) {
     const std::string rejected = "Atualização rejeitada por falha de verificação de segurança: ";
     // Each case publishes its own version, so a route it sets for its package stays its own.
-    using Change = std::function<void(hc::LauncherUpdate&, up::InstallOptions&, const std::string& package_path)>;
+    using Change =
+        std::function<void(hc::desktop::LauncherUpdate&, up::InstallOptions&, const std::string& package_path)>;
     struct Case {
         const char* name;
         Change change;
@@ -252,49 +254,53 @@ TEST_F(InstallTest, FailuresLeaveTheTargetAsItWas) {
     const auto stranger = halvenport::test::generate_signing_key();
     const std::vector<Case> cases{
         {"one byte short",
-         [&](hc::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
+         [&](hc::desktop::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
              u = halvenport::test::publish_launcher_release(backend, "0.5.0", std::string(999, 'x')).update;
              u.size = 1000;
          },
          rejected + "tamanho inesperado (999 bytes, esperado 1000)", false},
         {"wrong hash",
-         [](hc::LauncherUpdate& u, up::InstallOptions&, const std::string&) { u.sha256 = std::string(64, 'a'); },
+         [](hc::desktop::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
+             u.sha256 = std::string(64, 'a');
+         },
          rejected + "hash SHA-256 não confere", false},
         {"foreign signature",
-         [&](hc::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
+         [&](hc::desktop::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
              u.signature =
                  halvenport::test::sign_launcher_release(u.version, package, u.url, stranger).update.signature;
          },
-         rejected + std::string(hc::kSignatureMismatchError), false},
+         rejected + std::string(hc::content::kSignatureMismatchError), false},
         {"manifest signature offered",
-         [&](hc::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
+         [&](hc::desktop::LauncherUpdate& u, up::InstallOptions&, const std::string&) {
              const std::vector<std::string> parts{"linux_x86_64", u.version};
              u.signature = halvenport::test::sign_statement(halvenport::test::dev_signing_key(),
-                                                            hc::kGameManifestContext, parts, hc::sha256_of(package));
+                                                            hc::content::kGameManifestContext, parts,
+                                                            hc::content::sha256_of(package));
          },
-         rejected + std::string(hc::kSignatureMismatchError), false},
-        {"no key", [](hc::LauncherUpdate&, up::InstallOptions& o, const std::string&) { o.publisher_key.clear(); },
-         rejected + std::string(hc::kInvalidKeyError), false},
+         rejected + std::string(hc::content::kSignatureMismatchError), false},
+        {"no key",
+         [](hc::desktop::LauncherUpdate&, up::InstallOptions& o, const std::string&) { o.publisher_key.clear(); },
+         rejected + std::string(hc::content::kInvalidKeyError), false},
         {"directory at the backup path",
-         [&](hc::LauncherUpdate&, up::InstallOptions&, const std::string&) {
+         [&](hc::desktop::LauncherUpdate&, up::InstallOptions&, const std::string&) {
              fs::create_directories(backup() / "inside");
          },
          "Falha ao mover executável atual (\"" + target.string() + "\") para \"" + backup().string() + "\"", true,
          true},
         {"final rename fails",
-         [](hc::LauncherUpdate&, up::InstallOptions& o, const std::string&) {
+         [](hc::desktop::LauncherUpdate&, up::InstallOptions& o, const std::string&) {
              o.files.rename = [](const fs::path&, const fs::path&) {
                  return std::make_error_code(std::errc::permission_denied);
              };
          },
          "Falha ao ativar novo executável do launcher: Permission denied", true},
         {"server error",
-         [&](hc::LauncherUpdate&, up::InstallOptions&, const std::string& path) {
+         [&](hc::desktop::LauncherUpdate&, up::InstallOptions&, const std::string& path) {
              backend.route("GET", path, halvenport::testing::json_reply(500, "{}"));
          },
          "Erro HTTP 500 Internal Server Error ao baixar atualização do launcher", false},
         {"stalled server",
-         [&](hc::LauncherUpdate&, up::InstallOptions& o, const std::string& path) {
+         [&](hc::desktop::LauncherUpdate&, up::InstallOptions& o, const std::string& path) {
              backend.route("GET", path, halvenport::testing::ScriptedReply{.body = package, .stall_after = 4});
              o.client = download_client(std::chrono::seconds(1));
          },
@@ -368,7 +374,7 @@ TEST_F(InstallTest, ProgressFollowsTheClock) {
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back().fraction, 1.0f);
         EXPECT_EQ(seen.back().done_text, seen.back().total_text);
-        EXPECT_EQ(seen.back().total_text, hc::format_download_size(big.size()));
+        EXPECT_EQ(seen.back().total_text, hc::content::format_download_size(big.size()));
         if (c.every_chunk) {
             EXPECT_GT(seen.size(), 1u);
         } else {

@@ -74,10 +74,10 @@ protected:
         made.create_window = [this](up::Updater& owner) {
             return sy::create_updater_window(&main_window->window(), owner);
         };
-        made.install =
-            [this](
-                hc::updater::RunToken token, hc::LauncherUpdate requested, std::vector<std::string> extra,
-                std::function<void(const hc::updater::Progress&)> progress) -> boost::asio::awaitable<InstallResult> {
+        made.install = [this](hc::desktop::updater::RunToken token, hc::desktop::LauncherUpdate requested,
+                              std::vector<std::string> extra,
+                              std::function<void(const hc::desktop::updater::Progress&)> progress)
+            -> boost::asio::awaitable<InstallResult> {
             const auto held = std::move(token);
             std::optional<InstallResult> outcome;
             {
@@ -115,7 +115,7 @@ protected:
     bool hold = false;
     std::vector<std::string> shutdowns;
     int primary_windows = 0;
-    const hc::LauncherUpdate update{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
+    const hc::desktop::LauncherUpdate update{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
 };
 
 TEST_F(UpdaterWindowTest, StartProgressFailureRetryAndRestart) {
@@ -209,14 +209,14 @@ TEST_F(UpdaterWindowTest, ASecondRequestWhileARunGoesOnStartsNothing) {
     updater.open_updater_window(update);
     UpdaterWindowState* first = current_state(updater);
     ASSERT_TRUE(wait_until([&] { return run_count() == 1; }));
-    updater.open_updater_window(hc::LauncherUpdate{.version = "0.5.0"});
+    updater.open_updater_window(hc::desktop::LauncherUpdate{.version = "0.5.0"});
     EXPECT_EQ(current_state(updater), first);
     EXPECT_EQ(first->update_version(), "0.4.0");
 
     // The window was left, but its run goes on: a new request brings the main window back.
     first->open_launcher();
     main_window->window().hide();
-    updater.open_updater_window(hc::LauncherUpdate{.version = "0.5.0"});
+    updater.open_updater_window(hc::desktop::LauncherUpdate{.version = "0.5.0"});
     EXPECT_FALSE(updater.updater_window_open());
     EXPECT_TRUE(main_window->window().isVisible());
     EXPECT_EQ(run_count(), 1u);
@@ -262,7 +262,7 @@ protected:
             ++checks;
             co_return check_answer;
         };
-        update_services->open_updater_window = [this](const hc::LauncherUpdate& u, bool from_main_window) {
+        update_services->open_updater_window = [this](const hc::desktop::LauncherUpdate& u, bool from_main_window) {
             opened.push_back(u.version);
             EXPECT_TRUE(from_main_window) << "the commands hid the main window";
         };
@@ -278,7 +278,8 @@ protected:
     halvenport::launcher::MainWindowState& win() { return main_window->state(); }
     std::string label() { return win().top_bar().launcher_update_label().toStdString(); }
 
-    hc::SharedSlot<hc::LauncherUpdate> pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
+    hc::state::SharedSlot<hc::desktop::LauncherUpdate> pending_update =
+        std::make_shared<hc::state::Slot<hc::desktop::LauncherUpdate>>();
     std::shared_ptr<halvenport::UpdateServices> update_services = std::make_shared<halvenport::UpdateServices>();
     sy::LauncherUpdateLinks links;
     RecordingToasts recorder;
@@ -287,16 +288,16 @@ protected:
     std::vector<std::string> opened;
     std::atomic<int> checks{0};
     std::atomic<int> recorded{0};
-    halvenport::VersionCheckResult check_answer = std::optional<hc::LauncherUpdate>{};
+    halvenport::VersionCheckResult check_answer = std::optional<hc::desktop::LauncherUpdate>{};
     bool busy = false;
 };
 
 TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
-    const hc::LauncherUpdate found{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
+    const hc::desktop::LauncherUpdate found{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
     struct Case {
         const char* name;
         bool busy;
-        std::optional<hc::LauncherUpdate> pending;
+        std::optional<hc::desktop::LauncherUpdate> pending;
         halvenport::VersionCheckResult answer;
         std::vector<std::string> toast_messages;
         int checks;
@@ -308,7 +309,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         {"a game or download runs",
          true,
          found,
-         std::optional<hc::LauncherUpdate>{},
+         std::optional<hc::desktop::LauncherUpdate>{},
          {"Não é possível atualizar agora."},
          0,
          {},
@@ -317,7 +318,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         {"pending update",
          false,
          found,
-         std::optional<hc::LauncherUpdate>{},
+         std::optional<hc::desktop::LauncherUpdate>{},
          {},
          0,
          {"0.4.0"},
@@ -326,7 +327,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         {"nothing newer",
          false,
          std::nullopt,
-         std::optional<hc::LauncherUpdate>{},
+         std::optional<hc::desktop::LauncherUpdate>{},
          {},
          1,
          {},
@@ -383,7 +384,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
 }
 
 TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
-    const hc::LauncherUpdate found{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
+    const hc::desktop::LauncherUpdate found{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
     struct Case {
         const char* name;
         halvenport::VersionCheckResult answer;
@@ -392,7 +393,7 @@ TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
     };
     const std::vector<Case> cases{
         {"up to date",
-         std::optional<hc::LauncherUpdate>{},
+         std::optional<hc::desktop::LauncherUpdate>{},
          {.kind = "success",
           .icon = "H",
           .title = "Halvenport",
@@ -484,7 +485,7 @@ TEST_F(AboutWindowTest, ShowsTheUpdateStateOfEachOpening) {
 
     about->close_window();
     EXPECT_FALSE(about->window()->isVisible());
-    pending_update->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "1.4.0"}; });
+    pending_update->with([](auto& slot) { slot = hc::desktop::LauncherUpdate{.version = "1.4.0"}; });
     EXPECT_EQ(open(), about);
     EXPECT_TRUE(about->window()->isVisible());
     EXPECT_TRUE(about->update_available());
@@ -514,7 +515,7 @@ TEST_F(AboutWindowTest, LinksOpenTheStorePagesWithXdgOpen) {
 TEST_F(AboutWindowTest, UpdateNowHidesTheWindowAndSystemInfoRaisesTheMainWindowsEntry) {
     int system_info = 0;
     win().on_open_system_info().set_handler([&] { ++system_info; });
-    pending_update->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "1.4.0"}; });
+    pending_update->with([](auto& slot) { slot = hc::desktop::LauncherUpdate{.version = "1.4.0"}; });
     AboutWindowState* about = open();
     ASSERT_NE(about, nullptr);
     about->open_system_info();

@@ -105,8 +105,8 @@ protected:
     fs::path notified_file() const { return dir / "notified.txt"; }
 
     void sign_in() {
-        halvenport::testing::change_record(context.config,
-                                           [&](core::config::LauncherConfig& s) { s.auth_token = session.token; });
+        halvenport::testing::change_record(
+            context.config, [&](core::state::config::LauncherConfig& s) { s.auth_token = session.token; });
         halvenport::testing::follow_config_session(context);
     }
 
@@ -391,7 +391,7 @@ TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCod
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
         const std::size_t before = log.count(c.warning);
-        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& s) {
             s.api_url = c.reply ? backend.base_url() : unreachable;
         });
         // A session's API base is the one it signed in with.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 constexpr std::uint64_t kMiB = 1u << 20;
@@ -73,4 +73,4 @@ TEST(WritebackWindow, TheWriterWaitsForItsOlderWindowsSoOnlyTheLastFewAreLeftUnw
 }
 
 }  // namespace
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -37,7 +37,8 @@ struct SessionOpenLinks {
 // The signed-in account, the login window and the session's realtime connection.
 struct AccountServices {
     // The account area and the own profile from the configuration's user, or their signed-out defaults.
-    std::function<void(const core::config::LauncherConfig&, bool online, bool in_game)> apply_user_to_main_window;
+    std::function<void(const core::state::config::LauncherConfig&, bool online, bool in_game)>
+        apply_user_to_main_window;
     std::function<void()> show_login_window;
     // Makes the session of a signed-in account with its realtime connection, whose messages reach the
     // realtime handling; it becomes the current one when the caller hands it to the session source.

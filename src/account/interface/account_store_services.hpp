@@ -21,10 +21,10 @@ public:
     // A purchase asked for by `asked` went through and the backend sent the user after it: the account
     // keeps it (games, wallet) while `asked` is still the current session and returns the record it
     // saved; none when the session changed meanwhile. Any thread.
-    virtual std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
-                                                                            const api::AuthUserInfo& user) = 0;
+    virtual std::optional<core::state::config::LauncherConfig> keep_purchased_user(const Session& asked,
+                                                                                   const api::AuthUserInfo& user) = 0;
     // Shows the user of `config` (name, wallet, games) in the main window, online. UI thread.
-    virtual void show_user(const core::config::LauncherConfig& config) = 0;
+    virtual void show_user(const core::state::config::LauncherConfig& config) = 0;
     // Opens the account dialog, where a signed-out user signs in. UI thread.
     virtual void open_account_dialog() = 0;
 };

@@ -16,16 +16,17 @@ asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> connect_fri
 }
 
 // The connection the slot holds now, or none.
-core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot) {
+core::realtime::RealtimeConnectionPtr connection_in(
+    const core::state::SharedSlot<core::realtime::RealtimeConnectionPtr>& slot) {
     if (!slot) return nullptr;
-    return slot->with([](const std::optional<core::RealtimeConnectionPtr>& held) {
-        return held ? *held : core::RealtimeConnectionPtr{};
+    return slot->with([](const std::optional<core::realtime::RealtimeConnectionPtr>& held) {
+        return held ? *held : core::realtime::RealtimeConnectionPtr{};
     });
 }
 
 }  // namespace
 
-RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
+RealtimeLink realtime_link(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> slot) {
     auto current = [slot] { return connection_in(slot); };
     return {.send =
                 [current](RealtimeMessage message) {
@@ -38,9 +39,9 @@ RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
                         auto& presence = std::get<PresenceMessage>(message);
                         std::optional<std::int32_t> app_id;
                         if (presence.app_id) app_id = static_cast<std::int32_t>(*presence.app_id);
-                        connection->set_presence(core::ws::SetPresence{std::move(presence.status),
-                                                                       std::move(presence.game_id), app_id,
-                                                                       std::move(presence.rich_presence)});
+                        connection->set_presence(core::realtime::ws::SetPresence{std::move(presence.status),
+                                                                                 std::move(presence.game_id), app_id,
+                                                                                 std::move(presence.rich_presence)});
                     }
                     return true;
                 },
@@ -87,8 +88,8 @@ void install_bridge_services(BridgeServices& services, NetBridgePtr bridge,
         bridge->end_game_networking();
         if (games && games->end_overlay_ui_host) games->end_overlay_ui_host();
     };
-    services.handle_p2p_signal = [bridge](const core::WsServerNotification& notification) {
-        if (const auto* signal = notification.get_if<core::ws::P2pSignal>()) {
+    services.handle_p2p_signal = [bridge](const core::realtime::WsServerNotification& notification) {
+        if (const auto* signal = notification.get_if<core::realtime::ws::P2pSignal>()) {
             bridge->handle_p2p_signal(
                 IncomingP2pSignal{signal->from_user_id, signal->from_username, signal->session_id, signal->payload});
         }

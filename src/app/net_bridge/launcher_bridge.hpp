@@ -24,7 +24,7 @@ using HostingReported = std::function<void()>;
 struct NetBridgeLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
-    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime;
     api::HttpClient client;
 };
 
@@ -44,6 +44,6 @@ void install_bridge_services(BridgeServices& services, NetBridgePtr bridge,
                              HostingReported hosting_reported = {});
 
 // The realtime slot as the bridge uses it.
-RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);
+RealtimeLink realtime_link(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> slot);
 
 }  // namespace halvenport::net_bridge

@@ -198,8 +198,8 @@ void OverlayHostSlot::end_host() {
 OverlayHostLaunchOptions launcher_overlay_host_options() {
     return {
         .program = "/proc/self/exe",
-        .sdk_endpoint = core::instance::sdk_socket_path(),
-        .endpoint_path = [](std::string_view id) { return core::instance::ui_socket_path(id); },
+        .sdk_endpoint = core::desktop::instance::sdk_socket_path(),
+        .endpoint_path = [](std::string_view id) { return core::desktop::instance::ui_socket_path(id); },
     };
 }
 

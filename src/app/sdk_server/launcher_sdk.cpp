@@ -6,9 +6,9 @@
 
 namespace halvenport::sdk_server {
 
-namespace ws = core::ws;
+namespace ws = core::realtime::ws;
 
-std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotification& notification,
+std::optional<orvek::ServerMessage> game_event_for(const core::realtime::WsServerNotification& notification,
                                                    const std::optional<std::string>& session_user_id) {
     if (const auto* invite = notification.get_if<ws::GameInvite>())
         return game_invite_event(invite->from_username, invite->game_id, invite->game_name, invite->connect_string);
@@ -31,7 +31,8 @@ void install_sdk_services(const std::shared_ptr<GameServices>& game, const std::
                           std::shared_ptr<const SessionSource> sessions) {
     // The current session's connection, or none while signed out or without one. The source is held
     // weakly: its sessions' subscriptions hold these services.
-    const auto connection_now = [weak = std::weak_ptr<const SessionSource>(sessions)]() -> core::RealtimeConnectionPtr {
+    const auto connection_now =
+        [weak = std::weak_ptr<const SessionSource>(sessions)]() -> core::realtime::RealtimeConnectionPtr {
         const auto source = weak.lock();
         const auto session = source ? source->current() : nullptr;
         return session ? session->realtime() : nullptr;
@@ -43,7 +44,7 @@ void install_sdk_services(const std::shared_ptr<GameServices>& game, const std::
     };
     services.sdk_game_connected = &sdk_games_connected;
     services.drop_sdk_connections = &drop_sdk_connections;
-    services.forward_realtime_event_to_games = [](const core::WsServerNotification& notification) {
+    services.forward_realtime_event_to_games = [](const core::realtime::WsServerNotification& notification) {
         forward_realtime_event_to_games(
             [&](const std::optional<std::string>& user_id) { return game_event_for(notification, user_id); });
     };

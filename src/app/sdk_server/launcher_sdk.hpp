@@ -18,7 +18,7 @@ namespace halvenport::sdk_server {
 
 // The event games hear of one realtime notification; none for those that mean nothing to games.
 // `session_user_id` marks the user's own chat messages.
-std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotification& notification,
+std::optional<orvek::ServerMessage> game_event_for(const core::realtime::WsServerNotification& notification,
                                                    const std::optional<std::string>& session_user_id);
 
 // Fills the SDK server's entries of `game`: the server thread, forwarding notifications to games,

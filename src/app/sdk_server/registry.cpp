@@ -10,13 +10,13 @@ namespace halvenport::sdk_server {
 namespace {
 
 // Never destroyed: detached connection threads may register or broadcast while the process exits.
-core::Locked<std::vector<OutgoingSender>>& connections() {
-    static auto* list = new core::Locked<std::vector<OutgoingSender>>();
+core::state::Locked<std::vector<OutgoingSender>>& connections() {
+    static auto* list = new core::state::Locked<std::vector<OutgoingSender>>();
     return *list;
 }
 
-core::Locked<std::optional<std::string>>& session_user() {
-    static auto* id = new core::Locked<std::optional<std::string>>();
+core::state::Locked<std::optional<std::string>>& session_user() {
+    static auto* id = new core::state::Locked<std::optional<std::string>>();
     return *id;
 }
 

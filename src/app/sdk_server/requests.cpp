@@ -121,11 +121,11 @@ asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::string
 // One invitation a game asked for; every failure ends it silently.
 asio::awaitable<void> invite_friend_task(SdkServerContext server, api::SessionApiClient client,
                                          std::string friend_user_id, std::string game_id) {
-    auto friends = co_await core::friends::fetch_friends(std::move(client));
+    auto friends = co_await core::realtime::friends::fetch_friends(std::move(client));
     if (!friends) co_return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
     if (found == friends->end()) co_return;
-    const std::string own_id = server.config->read([](const core::config::LauncherConfig& config) {
+    const std::string own_id = server.config->read([](const core::state::config::LauncherConfig& config) {
         return config.auth_user ? config.auth_user->id : std::string();
     });
     const auto running = server.games->running_game();
@@ -160,7 +160,7 @@ struct Dispatcher {
     bool operator()(orvek::Hello&) const { return true; }  // a second hello gets no answer
 
     bool operator()(orvek::GetFriends& request) const {
-        auto friends = core::friends::fetch_friends_blocking(c.server.runtime, c.api_main);
+        auto friends = core::realtime::friends::fetch_friends_blocking(c.server.runtime, c.api_main);
         if (!friends) return answer(error_answer(request.request_id, friends.error()));
         orvek::Friends reply{request.request_id, {}};
         reply.friends.reserve(friends->size());
@@ -172,7 +172,7 @@ struct Dispatcher {
     // stays the one of the handshake.
     api::SessionApiClient current_main_client() const {
         const std::string base =
-            c.server.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
+            c.server.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
         api::SessionApiClient client = c.api_main;
         client.api = api::api_client_for(base, c.server.clients.main);
         return client;
@@ -200,7 +200,8 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::GetChatHistory& request) const {
-        auto history = core::chat::fetch_chat_history_blocking(c.server.runtime, c.api_social, request.user_id);
+        auto history =
+            core::realtime::chat::fetch_chat_history_blocking(c.server.runtime, c.api_social, request.user_id);
         if (!history) return answer(error_answer(request.request_id, history.error()));
         orvek::ChatHistory reply{request.request_id, std::move(request.user_id), {}};
         reply.messages.reserve(history->size());
@@ -213,8 +214,8 @@ struct Dispatcher {
         if (content.empty() || orvek::count_chars(content) > kMaxChatChars) {
             return answer({orvek::Error{request.request_id, "mensagem vazia ou longa demais"}});
         }
-        auto sent = core::chat::post_chat_message_blocking(c.server.runtime, c.api_social, request.user_id,
-                                                           std::string(content));
+        auto sent = core::realtime::chat::post_chat_message_blocking(c.server.runtime, c.api_social, request.user_id,
+                                                                     std::string(content));
         if (!sent) return answer(error_answer(request.request_id, sent.error()));
         return answer({orvek::ChatSent{request.request_id, to_sdk_chat_message(*sent)}});
     }

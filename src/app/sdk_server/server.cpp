@@ -184,7 +184,8 @@ GameSessionSnapshot snapshot(const SdkServerContext& context) {
         copy.game_id = running->game_id;
         copy.app_id = running->app_id;
     }
-    copy.user = context.config->read([](const core::config::LauncherConfig& config) { return config.auth_user; });
+    copy.user =
+        context.config->read([](const core::state::config::LauncherConfig& config) { return config.auth_user; });
     return copy;
 }
 
@@ -270,7 +271,7 @@ void spawn_sdk_server_thread(const SdkServerLinks& links, SdkLinks services) {
                              .games = links.games,
                              .services = std::move(services),
                              .clients = links.clients};
-    const std::string path = core::instance::sdk_socket_path();
+    const std::string path = core::desktop::instance::sdk_socket_path();
     auto bound = SdkListener::bind(path);
     if (!bound) {
         server_log().warn("Game SDK server disabled: cannot listen on {}: {}", path, bound.error());

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 ContentActivity::Ticket::Ticket(Ticket&& other) noexcept
     : m_owner(std::exchange(other.m_owner, nullptr)), m_kind(other.m_kind), m_serial(other.m_serial) {}
@@ -93,4 +93,4 @@ bool ContentActivity::is_busy(std::string_view game_id) const {
            (m_move && m_move->game_id == game_id);
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

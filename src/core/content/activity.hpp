@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 inline constexpr std::string_view kBusyWithDownloadText = "Aguarde o download ou a verificação em andamento terminar.";
 inline constexpr std::string_view kGameRunningText = "Feche o jogo para verificar ou mover os arquivos.";
@@ -84,4 +84,4 @@ private:
     std::optional<Record> m_move;
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

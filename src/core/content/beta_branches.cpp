@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 namespace {
 
@@ -53,4 +53,4 @@ asio::awaitable<std::expected<api::BranchInfo, RequestError>> check_beta_code(Co
     co_return std::move(*branch);
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 inline constexpr std::string_view kUnknownBetaCodeText = "Nenhuma beta com este código de acesso.";
 inline constexpr std::string_view kTooManyBetaCodeAttemptsText = "Muitas tentativas. Tente mais tarde.";
@@ -29,4 +29,4 @@ asio::awaitable<std::expected<api::BranchInfo, api::RequestError>> check_beta_co
                                                                                    std::string game_id,
                                                                                    std::string code);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 BytePipe::BytePipe(std::size_t block_size, std::size_t max_blocks)
     : m_block_size(std::max<std::size_t>(block_size, 1)), m_max_blocks(std::max<std::size_t>(max_blocks, 1)) {}
@@ -97,4 +97,4 @@ bool BytePipe::finished_complete() const {
     return m_closed && m_complete && !m_broken && m_queue.empty();
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // A bounded hand-off of a byte stream from one producer thread to one consumer thread, in blocks.
 // The producer (a transfer's body callback) copies bytes in and waits while `max_blocks` full blocks
@@ -65,4 +65,4 @@ private:
     bool m_abandoned = false;
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace halvenport::core::cloud_sync {
+namespace halvenport::core::content::cloud_sync {
 
 namespace {
 
@@ -453,4 +453,4 @@ void CloudSyncClaim::release() {
     if (next) next();
 }
 
-}  // namespace halvenport::core::cloud_sync
+}  // namespace halvenport::core::content::cloud_sync

@@ -54,7 +54,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core::cloud_sync {
+namespace halvenport::core::content::cloud_sync {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -243,4 +243,4 @@ CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_
 asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                       CloudSyncTarget target, CloudSyncClaim claim);
 
-}  // namespace halvenport::core::cloud_sync
+}  // namespace halvenport::core::content::cloud_sync

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-namespace halvenport::core::cloud_sync {
+namespace halvenport::core::content::cloud_sync {
 
 using base::UniqueFd;
 
@@ -140,4 +140,4 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-}  // namespace halvenport::core::cloud_sync
+}  // namespace halvenport::core::content::cloud_sync

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvenport::core::cloud_sync {
+namespace halvenport::core::content::cloud_sync {
 
 constexpr std::size_t kHashBlock = 64 * 1024;
 
@@ -70,4 +70,4 @@ std::string slot_key(std::string_view user_id, std::string_view game_id);
 bool last_download_failed(const std::string& key);
 void note_download_result(const std::string& key, bool failed);
 
-}  // namespace halvenport::core::cloud_sync
+}  // namespace halvenport::core::content::cloud_sync

@@ -13,7 +13,7 @@
 #include <set>
 #include <utility>
 
-namespace halvenport::core::cloud_sync {
+namespace halvenport::core::content::cloud_sync {
 
 using base::UniqueFd;
 using Clock = std::chrono::system_clock;
@@ -382,4 +382,4 @@ asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, ap
     co_return result;
 }
 
-}  // namespace halvenport::core::cloud_sync
+}  // namespace halvenport::core::content::cloud_sync

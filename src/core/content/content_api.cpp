@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 using api::RequestError;
 
@@ -150,4 +150,4 @@ asio::awaitable<std::expected<std::string, RequestError>> sign_download_urls(Dow
     co_return api::join_url(*source.base_url, path);
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 namespace asio = boost::asio;
 
@@ -132,4 +132,4 @@ inline constexpr std::string_view kDownloadSourceMissing = "Fonte de download n√
 asio::awaitable<std::expected<std::string, api::RequestError>> sign_download_urls(DownloadSource source,
                                                                                   std::string path);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -10,7 +10,7 @@
 
 #include <unordered_set>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 const base::Logger& content_source_log() {
@@ -180,4 +180,4 @@ std::vector<std::string> object_paths_of(const GameManifest& manifest, const std
     return paths;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // What decides where a game's content comes from (a snapshot taken under the configuration's lock).
 struct ContentSourceInputs {
@@ -79,4 +79,4 @@ std::shared_ptr<ObjectLocator> make_object_locator(const ContentSource& source, 
 // The object paths an install run fetches for these files, in order (bodies and delta blocks).
 std::vector<std::string> object_paths_of(const GameManifest& manifest, const std::vector<std::size_t>& pending);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

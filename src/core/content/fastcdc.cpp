@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 // splitmix64 from a fixed seed ("Halvenpo"): a documented, reproducible stream of 64-bit values.
@@ -172,4 +172,4 @@ std::expected<void, std::error_code> chunk_fd(int fd, const ChunkingParams& para
     return {};
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 inline constexpr std::string_view kFastCdcScheme = "fastcdc-2020";
 
@@ -80,4 +80,4 @@ std::expected<void, std::error_code> chunk_fd(int fd, const ChunkingParams& para
 // The same over bytes in memory.
 void chunk_bytes(std::span<const std::byte> data, const ChunkingParams& params, const ChunkVisitor& visit);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
@@ -337,4 +337,4 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
     return result;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // Where one game's files live: `<library>/<id>` for the install and `<library>/downloading/<id>` for
 // staging, so that committing is a rename on one file system. Staging holds verified files under
@@ -98,4 +98,4 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
 
 inline constexpr std::string_view kVerificationCancelledText = "Verificação cancelada";
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 std::span<std::byte> thread_io_buffer() {
     constexpr std::size_t kSize = 1 << 20;
@@ -10,4 +10,4 @@ std::span<std::byte> thread_io_buffer() {
     return {buffer.get(), kSize};
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace halvenport::core::launch_options {
+namespace halvenport::core::content::launch_options {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::expected<LaunchOptions, std::string> parse_launch_options(std::string_view 
     return options;
 }
 
-}  // namespace halvenport::core::launch_options
+}  // namespace halvenport::core::content::launch_options

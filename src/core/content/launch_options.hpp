@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core::launch_options {
+namespace halvenport::core::content::launch_options {
 
 inline constexpr std::string_view kCommandMarker = "%command%";
 // Variables the launcher sets itself; launch options never override them.
@@ -32,4 +32,4 @@ std::expected<LaunchOptions, std::string> parse_launch_options(std::string_view 
 // A name made of ASCII letters, digits and "_", not starting with a digit.
 bool is_env_name(std::string_view name);
 
-}  // namespace halvenport::core::launch_options
+}  // namespace halvenport::core::content::launch_options

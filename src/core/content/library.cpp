@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
-using config::LauncherConfig;
-using config::LibraryFolder;
+using state::config::LauncherConfig;
+using state::config::LibraryFolder;
 
 const base::Logger& library_log() {
     static const base::Logger logger("halvenport::core::installer");
@@ -61,7 +61,7 @@ bool has_entries(const fs::path& dir) {
 
 std::vector<LibraryFolder> list_library_folders(const LauncherConfig& config) {
     if (!config.library_folders.empty()) return config.library_folders;
-    return {LibraryFolder{config.install_dir, std::string(config::kDefaultLibraryLabel), true}};
+    return {LibraryFolder{config.install_dir, std::string(state::config::kDefaultLibraryLabel), true}};
 }
 
 fs::path default_library_path(const LauncherConfig& config) {
@@ -284,4 +284,4 @@ std::expected<void, std::string> uninstall_game_files(const LauncherConfig& conf
     return {};
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // Library folders and game locations. These take the configuration, change it and return; the caller
 // saves it under the configuration's lock. Nothing here touches a file outside the given paths.
@@ -24,38 +24,39 @@ inline constexpr std::string_view kTargetNotEmptyText = "A pasta de destino já 
 inline constexpr std::string_view kInvalidGameIdText = "Identificador de jogo inválido.";
 
 // The configured folders in order, or one default folder at install_dir when none is configured.
-std::vector<config::LibraryFolder> list_library_folders(const config::LauncherConfig& config);
+std::vector<state::config::LibraryFolder> list_library_folders(const state::config::LauncherConfig& config);
 
 // The first folder marked default, else the first folder, else install_dir.
-std::filesystem::path default_library_path(const config::LauncherConfig& config);
+std::filesystem::path default_library_path(const state::config::LauncherConfig& config);
 
 // The game's directory: its recorded location when that directory exists, else the first library
 // folder holding a directory named after it, else the default folder. Pure: creates nothing.
-std::filesystem::path game_install_dir(const config::LauncherConfig& config, std::string_view game_id);
+std::filesystem::path game_install_dir(const state::config::LauncherConfig& config, std::string_view game_id);
 
 // The configured library folder that holds the game's directory (its parent, matched against the folders,
 // resolved with realpath when needed); the default folder when none matches.
-std::filesystem::path game_library_folder(const config::LauncherConfig& config, std::string_view game_id);
+std::filesystem::path game_library_folder(const state::config::LauncherConfig& config, std::string_view game_id);
 
 // The label of the library folder that holds the game: the configured folder's label, else the
 // folder's last name when it is a plain name, else "Principal".
-std::string library_folder_label(const config::LauncherConfig& config, std::string_view game_id);
+std::string library_folder_label(const state::config::LauncherConfig& config, std::string_view game_id);
 
 // The ids, in the given order, whose directory folder/id exists and holds at least one entry.
 std::vector<std::string> installed_games_in_folder(const std::filesystem::path& folder,
                                                    const std::vector<std::string>& game_ids);
 
-std::expected<void, std::string> add_library_folder(config::LauncherConfig& config, const std::filesystem::path& path,
+std::expected<void, std::string> add_library_folder(state::config::LauncherConfig& config,
+                                                    const std::filesystem::path& path,
                                                     std::optional<std::string> label);
-std::expected<void, std::string> remove_library_folder(config::LauncherConfig& config,
+std::expected<void, std::string> remove_library_folder(state::config::LauncherConfig& config,
                                                        const std::filesystem::path& path);
 // Marks the configured folder at `path` as the default one and points install_dir at it; an unknown
 // folder fails with kFolderNotFoundText and changes nothing.
-std::expected<void, std::string> set_default_library_folder(config::LauncherConfig& config,
+std::expected<void, std::string> set_default_library_folder(state::config::LauncherConfig& config,
                                                             const std::filesystem::path& path);
 // The same, adding the folder first (as add_library_folder does) when it is not one yet: what a folder
 // typed in the settings or chosen in the setup wizard becomes.
-std::expected<void, std::string> use_as_default_library_folder(config::LauncherConfig& config,
+std::expected<void, std::string> use_as_default_library_folder(state::config::LauncherConfig& config,
                                                                const std::filesystem::path& path);
 
 // Resolves where a move goes, under the caller's lock. Equal paths give an empty plan (nothing to do).
@@ -66,7 +67,7 @@ struct MovePlan {
     std::filesystem::path destination_folder;
     bool nothing_to_do() const { return source == target; }
 };
-std::expected<MovePlan, std::string> plan_move(const config::LauncherConfig& config, std::string_view game_id,
+std::expected<MovePlan, std::string> plan_move(const state::config::LauncherConfig& config, std::string_view game_id,
                                                const std::filesystem::path& destination_folder);
 
 // Copies the game's tree to the target (links as links, never followed), checks the copy against
@@ -87,14 +88,15 @@ std::filesystem::path move_journal_path(const std::filesystem::path& folder, std
 // was recorded there (then only the journal goes). `claim`, when given, is asked before a game's copy
 // is removed (the caller keeps other work off that game's files); a game it refuses keeps its copy and
 // journal for a later start or move. Returns the ids whose partial copy was removed.
-std::vector<std::string> discard_interrupted_moves(const config::LauncherConfig& config,
+std::vector<std::string> discard_interrupted_moves(const state::config::LauncherConfig& config,
                                                    const std::function<bool(const std::string&)>& claim = {});
 
 // Records the finished move: the game's location becomes the destination folder.
-void record_move(config::LauncherConfig& config, const MovePlan& plan);
+void record_move(state::config::LauncherConfig& config, const MovePlan& plan);
 
 // Removes the game's directory with everything in it, never following a link out of it. Refuses an id
 // that is not a plain name and a directory that is a library folder itself.
-std::expected<void, std::string> uninstall_game_files(const config::LauncherConfig& config, std::string_view game_id);
+std::expected<void, std::string> uninstall_game_files(const state::config::LauncherConfig& config,
+                                                      std::string_view game_id);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

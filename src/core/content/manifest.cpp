@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 std::uint32_t parse_version_piece(std::string_view piece) {
@@ -322,4 +322,4 @@ std::expected<void, ManifestRejection> validate_manifest(const GameManifest& man
     return validate_packs(manifest);
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // One content-defined block of a file, offered for delta updates; its object is zstd-compressed.
 struct FileChunk {
@@ -262,4 +262,4 @@ std::expected<AcceptedManifest, ManifestRejection> accept_manifest(
     std::span<const std::uint8_t> publisher_key, std::string_view launcher_version,
     ManifestStatements statements = ManifestStatements::Current);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <map>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 std::expected<DeltaPlan, std::error_code> plan_delta(int old_fd, const ManifestFile& file,
                                                      const ChunkingParams& params) {
@@ -61,4 +61,4 @@ std::expected<void, std::error_code> copy_range_hashed(int from, std::uint64_t o
     return {};
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

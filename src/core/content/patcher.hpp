@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // How to rebuild one file from the old copy on disk and the manifest's blocks.
 struct DeltaPlan {
@@ -31,4 +31,4 @@ std::expected<DeltaPlan, std::error_code> plan_delta(int old_fd, const ManifestF
 std::expected<void, std::error_code> copy_range_hashed(int from, std::uint64_t offset, std::uint64_t size, int to,
                                                        Sha256& hash);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 float download_fraction(std::uint64_t done, std::uint64_t total) {
     if (total == 0) return 1.0f;
@@ -117,4 +117,4 @@ DownloadProgress ProgressMeter::snapshot() {
     return build_locked(m_now());
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 enum class DownloadPhase { Downloading, Decompressing, Verifying };
 
@@ -96,4 +96,4 @@ private:
     std::optional<Clock::time_point> m_last_emit;
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace halvenport::core::runner {
+namespace halvenport::core::content::runner {
 
 namespace fs = std::filesystem;
 
@@ -222,4 +222,4 @@ std::expected<void, RunnerError> open_game_console(const fs::path& log_path, std
     return std::unexpected(RunnerError{"nenhum emulador de terminal encontrado (defina a variável TERMINAL)", {}});
 }
 
-}  // namespace halvenport::core::runner
+}  // namespace halvenport::core::content::runner

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core::runner {
+namespace halvenport::core::content::runner {
 
 struct GameLaunchRequest {
     std::vector<std::string> args;
@@ -70,4 +70,4 @@ std::optional<std::filesystem::path> find_terminal_program(std::string_view name
 std::expected<void, RunnerError> open_game_console(const std::filesystem::path& log_path, std::uint32_t pid,
                                                    const std::string& title);
 
-}  // namespace halvenport::core::runner
+}  // namespace halvenport::core::content::runner

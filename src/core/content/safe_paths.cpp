@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 namespace {
 
 std::error_code last_error() {
@@ -358,4 +358,4 @@ std::expected<base::UniqueFd, std::error_code> OpenDirectories::open(std::string
     return fd;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

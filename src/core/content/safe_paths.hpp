@@ -15,7 +15,7 @@
 
 #include <sys/types.h>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // Names the engine keeps in a game directory; no manifest file may take them.
 inline constexpr std::string_view kInstalledMarkerName = ".halvenport_installed.json";
@@ -69,9 +69,9 @@ std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path&
 // What copy_tree would count for a tree, walked the same way (used to check a finished copy).
 std::expected<CopyStats, std::error_code> measure_tree(const std::filesystem::path& root);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // Opens `relative` (a safe relative path) below `root` without following a symlink in any component:
 // a planted link cannot redirect a read or a write out of the directory. Returns the descriptor.
@@ -114,4 +114,4 @@ private:
 std::string_view leaf_of(std::string_view relative);
 std::string_view parent_of(std::string_view relative);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 Sha256::Sha256() : m_ctx(EVP_MD_CTX_new()) {
     if (m_ctx == nullptr || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
@@ -114,4 +114,4 @@ std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::
     return digest;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -14,7 +14,7 @@
 
 struct evp_md_ctx_st;
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -56,4 +56,4 @@ std::expected<Sha256Digest, std::error_code> sha256_fd(int fd, const KeepGoing& 
 std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::path& path,
                                                          const KeepGoing& keep_going = {});
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

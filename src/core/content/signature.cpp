@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 std::string signed_statement(std::string_view label, std::string_view context, std::span<const std::string> parts,
                              const Sha256Digest& digest) {
@@ -125,4 +125,4 @@ std::expected<void, std::string> verify_publisher_signature(std::string_view con
     return verify_ed25519_statement(builtin_publisher_key(), context, parts, digest, signature_text);
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // The fixed labels that open signed statements, and the context words that keep a signature made for
 // one purpose from being accepted for another. Game manifests are signed with the second label, whose
@@ -56,4 +56,4 @@ std::expected<void, std::string> verify_publisher_signature(std::string_view con
                                                             const Sha256Digest& digest,
                                                             std::string_view signature_text);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

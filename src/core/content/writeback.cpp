@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::expected<void, std::error_code> flush_file_system(const std::filesystem::pa
     return {};
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // Game files reach the disk in two steps: their writeback starts as their bytes are written (a large
 // file's every few MiB, small files in batches), so the disk works while the install goes on, and one
@@ -75,4 +75,4 @@ private:
 // sizes and the entries of their folders) is on the disk.
 std::expected<void, std::error_code> flush_file_system(const std::filesystem::path& path);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

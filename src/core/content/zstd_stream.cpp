@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 ZstdStreamDecoder::ZstdStreamDecoder(std::uint64_t max_output)
     : m_ctx(ZSTD_createDCtx()),
@@ -75,4 +75,4 @@ std::string zstd_compress_frames(std::span<const std::byte> input, int level, st
     return out;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

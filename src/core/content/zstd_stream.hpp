@@ -10,7 +10,7 @@
 
 struct ZSTD_DCtx_s;
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 // The largest back-reference window a frame may ask for (32 MiB): bounds what decoding allocates,
 // whatever the object claims.
@@ -64,4 +64,4 @@ std::string zstd_compress(std::span<const std::byte> input, int level);
 // so that decoding can start again at any frame end (publisher and test support).
 std::string zstd_compress_frames(std::span<const std::byte> input, int level, std::uint64_t frame_size);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace halvenport::core {
+namespace halvenport::core::desktop {
 namespace fs = std::filesystem;
 
 namespace {
@@ -355,16 +355,16 @@ std::optional<bool> flag_argument(const std::vector<std::string>& args, std::str
 
 }  // namespace
 
-void apply_installer_choices(config::LauncherConfig& settings, const std::vector<std::string>& args) {
+void apply_installer_choices(state::config::LauncherConfig& settings, const std::vector<std::string>& args) {
     if (auto autostart = flag_argument(args, "--autostart=")) settings.start_with_system = *autostart;
     if (auto auto_update = flag_argument(args, "--auto-update=")) settings.auto_update = *auto_update;
     settings.setup_completed = true;
 }
 
 std::expected<void, std::string> apply_installer_options(const std::vector<std::string>& args) {
-    config::LauncherConfig settings = config::load_config();
+    state::config::LauncherConfig settings = state::config::load_config();
     apply_installer_choices(settings, args);
-    if (auto saved = config::save_config(settings); !saved) return std::unexpected(saved.error().message);
+    if (auto saved = state::config::save_config(settings); !saved) return std::unexpected(saved.error().message);
     // An AppImage's entry names the image, not the mount it runs from.
     if (auto written = set_autostart(launcher_executable_path(), settings.start_with_system); !written)
         return std::unexpected(written.error().message());
@@ -462,7 +462,7 @@ std::expected<void, std::error_code> write_game_desktop_entry(const std::string&
                                                               const std::string& display_name,
                                                               const fs::path& game_dir) {
     if (!desktop_integration_enabled()) return {};
-    if (!is_plain_game_id(game_id) || game_id == "halvenport") {
+    if (!content::is_plain_game_id(game_id) || game_id == "halvenport") {
         // "halvenport" would replace the launcher's own menu entry.
         desktop_entries_log().warn({{"game_id", game_id}}, "No desktop entry for a game whose id cannot name one");
         return {};
@@ -509,14 +509,15 @@ std::expected<void, std::error_code> write_game_desktop_entry(const std::string&
     return {};
 }
 
-void refresh_game_desktop_entries(const config::LauncherConfig& config, const std::vector<api::GameEntry>& catalog) {
+void refresh_game_desktop_entries(const state::config::LauncherConfig& config,
+                                  const std::vector<api::GameEntry>& catalog) {
     for (const auto& game : catalog) {
-        if (!is_plain_game_id(game.id)) continue;
-        const fs::path dir = game_install_dir(config, game.id);
+        if (!content::is_plain_game_id(game.id)) continue;
+        const fs::path dir = content::game_install_dir(config, game.id);
         std::error_code ec;
-        if (!fs::exists(dir / kInstalledMarkerName, ec)) continue;
+        if (!fs::exists(dir / content::kInstalledMarkerName, ec)) continue;
         (void)write_game_desktop_entry(game.id, game.name, dir);
     }
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::desktop

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::desktop {
 
 // XDG_BIN_HOME when absolute, else ~/.local/bin; "./bin" when there is no home. Creates nothing.
 std::filesystem::path user_bin_dir();
@@ -105,7 +105,7 @@ void install_desktop_integration(bool start_with_system, bool menu_shortcut);
 
 // What an external installer chose: the first "--autostart=" and "--auto-update=" argument each set
 // their option (true only for exactly "true" or "1"); setup counts as completed.
-void apply_installer_choices(config::LauncherConfig& settings, const std::vector<std::string>& args);
+void apply_installer_choices(state::config::LauncherConfig& settings, const std::vector<std::string>& args);
 
 // The --apply-installer-options mode: takes --autostart= and --auto-update= from `args`, marks
 // setup as completed, saves, and writes or removes the autostart entry.
@@ -122,6 +122,7 @@ std::expected<void, std::error_code> write_game_desktop_entry(const std::string&
                                                               const std::filesystem::path& game_dir);
 
 // At start-up: the entry of every game of `catalog` whose directory holds the install marker.
-void refresh_game_desktop_entries(const config::LauncherConfig& config, const std::vector<api::GameEntry>& catalog);
+void refresh_game_desktop_entries(const state::config::LauncherConfig& config,
+                                  const std::vector<api::GameEntry>& catalog);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::desktop

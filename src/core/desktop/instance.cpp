@@ -19,7 +19,7 @@
 #include <thread>
 #include <utility>
 
-namespace halvenport::core::instance {
+namespace halvenport::core::desktop::instance {
 namespace fs = std::filesystem;
 
 namespace {
@@ -267,4 +267,4 @@ void serve_instance_commands(InstanceListener listener, std::function<void(Insta
     }
 }
 
-}  // namespace halvenport::core::instance
+}  // namespace halvenport::core::desktop::instance

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::core::instance {
+namespace halvenport::core::desktop::instance {
 
 // "halvenport", or "halvenport-<profile>" for a side-by-side profile.
 std::string runtime_dir_name();
@@ -79,4 +79,4 @@ std::optional<InstanceCommand> parse_instance_command(std::string_view bytes);
 // thread and must only post work elsewhere. Returns when the listener is shut down.
 void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand)> on_command);
 
-}  // namespace halvenport::core::instance
+}  // namespace halvenport::core::desktop::instance

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace halvenport::core {
+namespace halvenport::core::desktop {
 
 // A newer, signed launcher build for this platform, as the version check found it.
 struct LauncherUpdate {
@@ -17,4 +17,4 @@ struct LauncherUpdate {
     friend bool operator==(const LauncherUpdate&, const LauncherUpdate&) = default;
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::desktop

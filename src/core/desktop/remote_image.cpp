@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvenport::core::remote_image {
+namespace halvenport::core::desktop::remote_image {
 
 namespace fs = std::filesystem;
 
@@ -118,7 +118,7 @@ fs::path image_cache_dir() {
 }
 
 fs::path image_cache_path(std::string_view url) {
-    return image_cache_dir() / to_hex(sha256_of(url));
+    return image_cache_dir() / content::to_hex(content::sha256_of(url));
 }
 
 bool is_fresh(std::chrono::system_clock::time_point modified, std::chrono::system_clock::time_point now) {
@@ -275,4 +275,4 @@ bool is_avatar_api_path(std::string_view api_base, std::string_view url) {
     return url.starts_with(base) && url.substr(base.size()).starts_with("/api/avatars/");
 }
 
-}  // namespace halvenport::core::remote_image
+}  // namespace halvenport::core::desktop::remote_image

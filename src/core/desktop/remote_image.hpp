@@ -4,8 +4,8 @@
 // the disk cache of the downloaded files, the fetch with its size cap and stale fallback, and the
 // start-up trim of the cache. Qt-free; decoding lives in ui/image_decode.
 //
-//   if (core::remote_image::is_allowed_image_url(url)) {
-//       auto bytes = co_await core::remote_image::fetch_remote_image(client, runtime, url);
+//   if (core::desktop::remote_image::is_allowed_image_url(url)) {
+//       auto bytes = co_await core::desktop::remote_image::fetch_remote_image(client, runtime, url);
 //       if (bytes) ... decode *bytes ...
 //   }
 
@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::core::remote_image {
+namespace halvenport::core::desktop::remote_image {
 
 inline constexpr std::size_t kMinUrlBytes = 8;
 inline constexpr std::size_t kMaxUrlBytes = 2048;
@@ -75,4 +75,4 @@ std::optional<std::string> image_base_url();
 // True when `url` lies under "<base>/api/avatars/" and the base is https.
 bool is_avatar_api_path(std::string_view api_base, std::string_view url);
 
-}  // namespace halvenport::core::remote_image
+}  // namespace halvenport::core::desktop::remote_image

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-namespace halvenport::core {
+namespace halvenport::core::desktop {
 namespace fs = std::filesystem;
 
 namespace {
@@ -313,4 +313,4 @@ std::expected<std::string, std::string> save_system_info(std::string_view text) 
     return "Salvo em " + path_text(file);
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::desktop

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::desktop {
 
 struct SystemInfoSection {
     std::string title;
@@ -59,4 +59,4 @@ bool is_drm_card_name(std::string_view name);
 std::vector<std::string> describe_gpus(const std::filesystem::path& drm_dir, const std::vector<std::string>& cards,
                                        const std::optional<std::string>& nvidia_version);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::desktop

@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace halvenport::core::updater {
+namespace halvenport::core::desktop::updater {
 
 namespace fs = std::filesystem;
 using api::RequestError;
@@ -113,7 +113,7 @@ struct Transfer {
     std::uint64_t total = 0;
     std::uint64_t written = 0;
     int fd = -1;
-    Sha256 sha;
+    content::Sha256 sha;
     std::optional<int> bad_status;
     std::optional<std::error_code> create_error;
     std::optional<std::error_code> write_error;
@@ -146,14 +146,15 @@ std::optional<std::uint64_t> content_length(const api::HttpHead& head) {
 
 // Size, digest and signature; the failure is the inner text of the rejection.
 std::expected<void, RequestError> verify_download(const LauncherUpdate& update, const Transfer& transfer,
-                                                  const Sha256Digest& digest, const PublicKey& key) {
+                                                  const content::Sha256Digest& digest, const content::PublicKey& key) {
     if (update.size != 0 && transfer.written != update.size)
         return std::unexpected(
             RequestError(fmt::format("tamanho inesperado ({} bytes, esperado {})", transfer.written, update.size)));
-    if (!equal_ignoring_ascii_case(to_hex(digest), trim(update.sha256)))
+    if (!equal_ignoring_ascii_case(content::to_hex(digest), trim(update.sha256)))
         return std::unexpected(RequestError("hash SHA-256 não confere"));
     const std::vector<std::string> parts{update.platform, update.version};
-    if (auto verified = verify_ed25519_statement(key, kLauncherUpdateContext, parts, digest, update.signature);
+    if (auto verified =
+            content::verify_ed25519_statement(key, content::kLauncherUpdateContext, parts, digest, update.signature);
         !verified)
         return std::unexpected(RequestError(verified.error()));
     return {};
@@ -202,7 +203,7 @@ asio::awaitable<CheckResult> check_launcher_version(api::HttpClient client, std:
         co_return std::unexpected(
             RequestError("Falha ao ler version.json do launcher", RequestError(manifest.error().to_string())));
     const std::string version = strip_leading_v(manifest->version);
-    if (parse_version(version) <= parse_version(kVersion)) co_return std::nullopt;
+    if (content::parse_version(version) <= content::parse_version(kVersion)) co_return std::nullopt;
     if (!manifest->linux_x86_64) co_return std::nullopt;
     const api::LauncherPlatformUpdate& entry = *manifest->linux_x86_64;
     if (!entry.sha256 || !entry.signature)
@@ -307,8 +308,8 @@ asio::awaitable<std::expected<void, RequestError>> install_launcher_update(RunTo
                 if (on_progress) {
                     const float fraction = std::min(1.0f, static_cast<float>(static_cast<double>(transfer->written) /
                                                                              static_cast<double>(transfer->total)));
-                    on_progress(Progress{fraction, format_download_size(transfer->written),
-                                         format_download_size(transfer->total)});
+                    on_progress(Progress{fraction, content::format_download_size(transfer->written),
+                                         content::format_download_size(transfer->total)});
                 }
                 return true;
             },
@@ -339,7 +340,7 @@ asio::awaitable<std::expected<void, RequestError>> install_launcher_update(RunTo
     }
     if (flush_error) co_return std::unexpected(system_error(*flush_error));
 
-    const Sha256Digest digest = transfer->sha.finish();
+    const content::Sha256Digest digest = transfer->sha.finish();
     if (auto verified = verify_download(update, *transfer, digest, options.publisher_key); !verified) {
         std::error_code ignored;
         fs::remove(staging, ignored);
@@ -377,4 +378,4 @@ asio::awaitable<std::expected<void, RequestError>> install_launcher_update(RunTo
     co_return std::expected<void, RequestError>{};
 }
 
-}  // namespace halvenport::core::updater
+}  // namespace halvenport::core::desktop::updater

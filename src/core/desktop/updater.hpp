@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core::updater {
+namespace halvenport::core::desktop::updater {
 
 namespace asio = boost::asio;
 
@@ -80,7 +80,7 @@ struct InstallOptions {
     // No whole-request limit; a transfer that receives nothing for 30 s fails.
     api::HttpClient client;
     // The launcher passes its built-in key; no key rejects every update.
-    PublicKey publisher_key;
+    content::PublicKey publisher_key;
     // Passed to the restarted launcher after "--updated".
     std::vector<std::string> extra_args;
     // Called on the transfer's thread, at most every 40 ms and always for the last chunk, only when
@@ -99,4 +99,4 @@ std::expected<std::filesystem::path, api::RequestError> update_target();
 asio::awaitable<std::expected<void, api::RequestError>> install_launcher_update(RunToken run, LauncherUpdate update,
                                                                                 InstallOptions options);
 
-}  // namespace halvenport::core::updater
+}  // namespace halvenport::core::desktop::updater

@@ -5,7 +5,7 @@
 #include "api/status.hpp"
 #include "core/content/block_on.hpp"
 
-namespace halvenport::core::chat {
+namespace halvenport::core::realtime::chat {
 
 namespace {
 
@@ -66,13 +66,13 @@ asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::
 api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(asio::any_io_executor runtime,
                                                                                  api::SessionApiClient client,
                                                                                  std::string friend_id) {
-    return block_on(runtime, fetch_chat_history(std::move(client), std::move(friend_id)));
+    return content::block_on(runtime, fetch_chat_history(std::move(client), std::move(friend_id)));
 }
 
 api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(asio::any_io_executor runtime,
                                                                    api::SessionApiClient client, std::string friend_id,
                                                                    std::string content) {
-    return block_on(runtime, post_chat_message(std::move(client), std::move(friend_id), std::move(content)));
+    return content::block_on(runtime, post_chat_message(std::move(client), std::move(friend_id), std::move(content)));
 }
 
-}  // namespace halvenport::core::chat
+}  // namespace halvenport::core::realtime::chat

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core::chat {
+namespace halvenport::core::realtime::chat {
 
 // The conversation with a friend, in the backend's order. Failures: "Falha ao conectar com o serviço de
 // chat" (with its cause), "Erro ao carregar mensagens: {body}", or the decoding failure.
@@ -35,4 +35,4 @@ api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(boost::asio::
                                                                    api::SessionApiClient client, std::string friend_id,
                                                                    std::string content);
 
-}  // namespace halvenport::core::chat
+}  // namespace halvenport::core::realtime::chat

@@ -5,7 +5,7 @@
 #include "api/status.hpp"
 #include "core/content/block_on.hpp"
 
-namespace halvenport::core::friends {
+namespace halvenport::core::realtime::friends {
 
 namespace {
 
@@ -76,7 +76,7 @@ asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends
 
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(asio::any_io_executor runtime,
                                                                          api::SessionApiClient client) {
-    return block_on(std::move(runtime), fetch_friends(std::move(client)));
+    return content::block_on(std::move(runtime), fetch_friends(std::move(client)));
 }
 
 asio::awaitable<api::RequestResult<std::string>> post_friend_request(api::SessionApiClient client, std::string target) {
@@ -112,4 +112,4 @@ asio::awaitable<std::vector<api::UnreadChatCountDto>> fetch_unread_chat_counts(a
     co_return co_await quiet_list<api::UnreadChatCountDto>(std::move(client.api), std::move(built));
 }
 
-}  // namespace halvenport::core::friends
+}  // namespace halvenport::core::realtime::friends

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core::friends {
+namespace halvenport::core::realtime::friends {
 
 // Friends and pending requests in the backend's order. Failures: "Não foi possível conectar ao servidor
 // de amigos" (with its cause), the reply's `error` or "Erro ao obter lista de amigos (HTTP {})", or
@@ -44,4 +44,4 @@ boost::asio::awaitable<api::RequestResult<std::string>> set_user_blocked(api::Se
 boost::asio::awaitable<std::vector<api::BlockedUser>> fetch_blocked_users(api::SessionApiClient client);
 boost::asio::awaitable<std::vector<api::UnreadChatCountDto>> fetch_unread_chat_counts(api::SessionApiClient client);
 
-}  // namespace halvenport::core::friends
+}  // namespace halvenport::core::realtime::friends

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvenport::core::hosting {
+namespace halvenport::core::realtime::hosting {
 
 namespace {
 
@@ -153,4 +153,4 @@ void HostingListener::stop() {
     if (const int fd = m_fd.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
-}  // namespace halvenport::core::hosting
+}  // namespace halvenport::core::realtime::hosting

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::core::hosting {
+namespace halvenport::core::realtime::hosting {
 
 // Older games announce a hosted world with one line "HOSTING <game id> <address> [<ipc token>]"
 // sent to this loopback port; newer ones use the SDK channel.
@@ -68,4 +68,4 @@ private:
     std::atomic<std::uint16_t> m_bound_port{0};
 };
 
-}  // namespace halvenport::core::hosting
+}  // namespace halvenport::core::realtime::hosting

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace halvenport::core::inbox {
+namespace halvenport::core::realtime::inbox {
 
 namespace {
 
@@ -123,4 +123,4 @@ boost::asio::awaitable<api::RequestResult<void>> mark_announcements_read(api::Se
 
 #pragma GCC diagnostic pop
 
-}  // namespace halvenport::core::inbox
+}  // namespace halvenport::core::realtime::inbox

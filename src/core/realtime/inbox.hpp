@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-namespace halvenport::core::inbox {
+namespace halvenport::core::realtime::inbox {
 
 // A 2xx reply passes. Any other status fails with the body's `error` text when the body is an object
 // that has one, else "Erro ao {action} (HTTP {status})", as "Erro ao carregar avisos (HTTP 404 Not Found)".
@@ -39,4 +39,4 @@ boost::asio::awaitable<api::RequestResult<api::Page<api::AnnouncementItem>>> fet
 // POST /api/announcements/read without a body; the reply body is not read.
 boost::asio::awaitable<api::RequestResult<void>> mark_announcements_read(api::SessionApiClient session);
 
-}  // namespace halvenport::core::inbox
+}  // namespace halvenport::core::realtime::inbox

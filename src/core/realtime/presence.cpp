@@ -27,7 +27,7 @@
 #include <optional>
 #include <variant>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -533,4 +533,4 @@ RealtimeConnectionPtr start_presence_connection(asio::any_io_executor executor, 
     return handle;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

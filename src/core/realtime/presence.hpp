@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 // The statuses a connection may announce: "away", "busy", "in_game" and "invisible" stay, anything
 // else is "online".
@@ -53,4 +53,4 @@ RealtimeConnectionPtr start_presence_connection(boost::asio::any_io_executor exe
                                                 api::SessionToken token, std::string_view status,
                                                 RealtimeEventHandler handler, PresenceOptions options = {});
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

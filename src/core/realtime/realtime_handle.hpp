@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 namespace ws {
 struct SetPresence;
@@ -40,4 +40,4 @@ public:
 
 using RealtimeConnectionPtr = std::shared_ptr<RealtimeConnection>;
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

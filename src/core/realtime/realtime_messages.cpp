@@ -1,6 +1,6 @@
 #include "core/realtime/realtime_messages.hpp"
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 std::string encode_client_message(const WsClientMessage& message) {
     return json::write_json(message);
@@ -10,4 +10,4 @@ std::expected<WsServerNotification, json::JsonReadError> decode_server_message(s
     return json::read_json_record<WsServerNotification>(text, {.max_text_chars = kMaxRealtimeTextChars});
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

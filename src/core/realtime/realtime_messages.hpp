@@ -15,7 +15,7 @@
 #include <string_view>
 #include <variant>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 namespace ws {
 
@@ -309,4 +309,4 @@ inline constexpr std::size_t kMaxRealtimeTextChars = 4000;
 // One frame's text; any fault rejects the whole message. Its texts are cut at kMaxRealtimeTextChars.
 std::expected<WsServerNotification, json::JsonReadError> decode_server_message(std::string_view text);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool friend_started_playing(const PreviousPresence& previous, const std::optiona
     return previous.game_id != new_game;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::realtime {
 
 struct SocialState {
     // As last fetched by the friends sync (requests and blocked entries included); presence updates
@@ -53,4 +53,4 @@ std::optional<PreviousPresence> apply_presence_update(std::vector<api::FriendEnt
 // Whether an "in_game" update is a new start, given the friend's earlier state.
 bool friend_started_playing(const PreviousPresence& previous, const std::optional<std::string>& new_game);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::realtime

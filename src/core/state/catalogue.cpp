@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace halvenport::core {
+namespace halvenport::core::state {
 
 Catalogue::Catalogue(std::vector<api::GameEntry> games) : m_games(std::move(games)) {}
 
@@ -31,4 +31,4 @@ Catalogue::Subscription Catalogue::on_change(Listener listener) const {
     return m_listeners->add(std::move(listener));
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::state

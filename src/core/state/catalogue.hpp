@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::state {
 
 // The games the launcher knows: the built-in two at start, then each "catalog.json" that reads. The
 // catalogue refresh is its one writer; everybody else reads a copy or hears of each change. Safe from
@@ -21,7 +21,7 @@ public:
     // listener must return at once: one that touches a page posts its work to the UI thread.
     using Listener = std::function<void()>;
 
-    using Subscription = core::Subscription;
+    using Subscription = core::state::Subscription;
 
     explicit Catalogue(std::vector<api::GameEntry> games = {});
     Catalogue(const Catalogue&) = delete;
@@ -45,4 +45,4 @@ private:
     std::shared_ptr<Listeners<>> m_listeners = Listeners<>::make();
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::state

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <set>
 
-namespace halvenport::core::config {
+namespace halvenport::core::state::config {
 
 namespace fs = std::filesystem;
 
@@ -265,4 +265,4 @@ std::expected<void, SaveError> write_config_file(const LauncherConfig& config, c
     return {};
 }
 
-}  // namespace halvenport::core::config
+}  // namespace halvenport::core::state::config

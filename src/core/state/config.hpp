@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvenport::core::config {
+namespace halvenport::core::state::config {
 
 // Per-game maps of the configuration, keyed by game id.
 template <class V>
@@ -164,4 +164,4 @@ void load_vault_tokens(LauncherConfig& config, secrets::Vault& vault = secrets::
 // Whole seconds since 1970-01-01 UTC; 0 for an earlier instant.
 std::uint64_t unix_seconds(std::chrono::system_clock::time_point when);
 
-}  // namespace halvenport::core::config
+}  // namespace halvenport::core::state::config

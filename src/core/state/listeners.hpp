@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::state {
 
 // Keeps a listener subscribed while it lives; a moved-from or default one holds none. It may outlive
 // what it listens to.
@@ -84,4 +84,4 @@ private:
     std::uint64_t m_next = 1;
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::state

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core::config {
+namespace halvenport::core::state::config {
 
 namespace {
 
@@ -53,4 +53,4 @@ void remove_saved_account(LauncherConfig& config, std::string_view user_id, secr
     (void)save_config(config, vault);
 }
 
-}  // namespace halvenport::core::config
+}  // namespace halvenport::core::state::config

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace halvenport::core::config {
+namespace halvenport::core::state::config {
 
 // The remembered accounts of the configuration. Each operation changes `config` in place and saves
 // it (a failed save is dropped); the caller holds the configuration's lock for the whole call.
@@ -25,4 +25,4 @@ std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::st
 void remove_saved_account(LauncherConfig& config, std::string_view user_id,
                           secrets::Vault& vault = secrets::process_vault());
 
-}  // namespace halvenport::core::config
+}  // namespace halvenport::core::state::config

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace halvenport::core::secrets {
+namespace halvenport::core::state::secrets {
 
 namespace {
 
@@ -542,4 +542,4 @@ std::expected<void, std::string> SecretService::remove(const Attributes& attribu
     return {};
 }
 
-}  // namespace halvenport::core::secrets
+}  // namespace halvenport::core::state::secrets

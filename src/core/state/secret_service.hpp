@@ -13,7 +13,7 @@
 
 typedef struct DBusConnection DBusConnection;
 
-namespace halvenport::core::secrets {
+namespace halvenport::core::state::secrets {
 
 // Attribute pairs that identify an item, in the order they are sent.
 using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -57,4 +57,4 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
-}  // namespace halvenport::core::secrets
+}  // namespace halvenport::core::state::secrets

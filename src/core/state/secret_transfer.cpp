@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace halvenport::core::secrets {
+namespace halvenport::core::state::secrets {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::expected<std::string, std::string> TransferCipher::open(std::span<const std
     return plain;
 }
 
-}  // namespace halvenport::core::secrets
+}  // namespace halvenport::core::state::secrets

@@ -11,7 +11,7 @@
 
 typedef struct evp_pkey_st EVP_PKEY;
 
-namespace halvenport::core::secrets {
+namespace halvenport::core::state::secrets {
 
 // The Secret Service transfer algorithm this client speaks.
 inline constexpr std::string_view kTransferAlgorithm = "dh-ietf1024-sha256-aes128-cbc-pkcs7";
@@ -55,4 +55,4 @@ private:
     bool m_ready = false;
 };
 
-}  // namespace halvenport::core::secrets
+}  // namespace halvenport::core::state::secrets

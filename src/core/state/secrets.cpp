@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace halvenport::core::secrets {
+namespace halvenport::core::state::secrets {
 
 namespace {
 
@@ -197,4 +197,4 @@ void delete_vault_secret(std::string_view key) {
     process_vault().delete_vault_secret(key);
 }
 
-}  // namespace halvenport::core::secrets
+}  // namespace halvenport::core::state::secrets

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::core::secrets {
+namespace halvenport::core::state::secrets {
 
 // Service attribute of every entry this launcher writes.
 inline constexpr std::string_view kServiceName = "halvenport";
@@ -77,4 +77,4 @@ std::optional<std::string> read_vault_secret(std::string_view key);
 bool store_vault_secret(std::string_view key, std::string_view value);
 void delete_vault_secret(std::string_view key);
 
-}  // namespace halvenport::core::secrets
+}  // namespace halvenport::core::state::secrets

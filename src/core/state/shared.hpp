@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-namespace halvenport::core {
+namespace halvenport::core::state {
 
 // A value behind its own mutex. Holders lock briefly: copy or change, then let go; never await or
 // wait for another lock while holding one.
@@ -76,4 +76,4 @@ private:
     std::optional<T> m_value;
 };
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::state

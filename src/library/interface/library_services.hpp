@@ -17,7 +17,7 @@ namespace halvenport::library {
 struct LibraryServices {
     // What the content engine is doing (the download, a verification, a move): the library's record,
     // which the others only read or wait on.
-    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<core::content::ContentActivity> content_activity;
     // The library list and the selected game's card, from the configuration as it is now. UI thread.
     std::function<void()> build_library_model;
     // Keeps the selected game when it is one of `owned`, else selects the first of them (a sign-in, the
@@ -28,8 +28,8 @@ struct LibraryServices {
     // Applies `edit` to the library folders (the settings window's add, remove and default) and saves
     // at once through the library's part of the file; `edit` returns false when it changed nothing, and
     // then nothing is written. Served once the library controller is made. UI thread.
-    std::function<std::expected<void, core::config::SaveError>(
-        const std::function<bool(core::config::LauncherConfig&)>& edit)>
+    std::function<std::expected<void, core::state::config::SaveError>(
+        const std::function<bool(core::state::config::LauncherConfig&)>& edit)>
         change_library_folders;
 };
 

@@ -23,10 +23,10 @@ struct FriendRefreshes {
 };
 
 struct SocialAccount {
-    core::Locked<core::SocialState> friends;
-    core::Slot<PendingGameInvite> pending_invite;
+    core::state::Locked<core::realtime::SocialState> friends;
+    core::state::Slot<PendingGameInvite> pending_invite;
     // The sender of the last direct message shown as a toast.
-    core::Locked<std::string> last_chat_sender;
+    core::state::Locked<std::string> last_chat_sender;
     // An older refresh whose answer comes after a newer one was asked changes nothing.
     FriendRefreshes refreshes;
 };

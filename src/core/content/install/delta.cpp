@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core::install {
+namespace halvenport::core::content::install {
 
 namespace fs = std::filesystem;
 
@@ -169,4 +169,4 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     co_return true;
 }
 
-}  // namespace halvenport::core::install
+}  // namespace halvenport::core::content::install

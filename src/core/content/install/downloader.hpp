@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 namespace asio = boost::asio;
 
@@ -101,4 +101,4 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
 // memory. Staging is kept when paused or interrupted and removed when cancelled.
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context);
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::core::install {
+namespace halvenport::core::content::install {
 
 const base::Logger& downloader_log();
 
@@ -263,4 +263,4 @@ struct InstallRun::PackJob {
     std::vector<std::size_t> files;
 };
 
-}  // namespace halvenport::core::install
+}  // namespace halvenport::core::content::install

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 PlainObjectLocator::PlainObjectLocator(std::string base_url) : m_base(api::trim_trailing_slashes(base_url)) {}
 
@@ -33,4 +33,4 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
     return pending;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

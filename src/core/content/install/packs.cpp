@@ -14,7 +14,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace halvenport::core::install {
+namespace halvenport::core::content::install {
 
 namespace fs = std::filesystem;
 
@@ -597,4 +597,4 @@ void InstallRun::unpack_run(PackStream& stream) {
     if (current) m_meter.undo_done(counted);
 }
 
-}  // namespace halvenport::core::install
+}  // namespace halvenport::core::content::install

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace halvenport::core::install {
+namespace halvenport::core::content::install {
 
 namespace fs = std::filesystem;
 
@@ -266,9 +266,9 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     co_return outcome;
 }
 
-}  // namespace halvenport::core::install
+}  // namespace halvenport::core::content::install
 
-namespace halvenport::core {
+namespace halvenport::core::content {
 
 namespace {
 
@@ -300,4 +300,4 @@ asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext conte
     co_return outcome;
 }
 
-}  // namespace halvenport::core
+}  // namespace halvenport::core::content

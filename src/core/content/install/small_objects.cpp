@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-namespace halvenport::core::install {
+namespace halvenport::core::content::install {
 
 namespace fs = std::filesystem;
 
@@ -332,4 +332,4 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
     co_return true;
 }
 
-}  // namespace halvenport::core::install
+}  // namespace halvenport::core::content::install

@@ -15,7 +15,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace halvenport::core::install {
+namespace halvenport::core::content::install {
 
 namespace fs = std::filesystem;
 
@@ -383,4 +383,4 @@ asio::awaitable<Step> InstallRun::stream_object(const ManifestFile& f, std::uint
     }
 }
 
-}  // namespace halvenport::core::install
+}  // namespace halvenport::core::content::install
