@@ -121,10 +121,7 @@ protected:
 
     // The signed-in session with its realtime connection open, as after a sign-in.
     void connect_realtime() {
-        const auto session = services.account->open_session(
-            context.session_open(), {backend.base_url(), demo.token, context.sessions->current()->user_id()}, "online");
-        context.sessions->replace(session);
-        connection = session->realtime();
+        connection = context.reopen_session(*services.account, backend.base_url(), demo.token);
         ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
     }
 

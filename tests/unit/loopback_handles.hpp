@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <memory>
+#include <string>
 
 namespace halvenport::ui {
 class FileChooser;
@@ -91,6 +92,16 @@ struct LoopbackHandles {
     }
 
     account::MainWindowAccountLinks main_window_account() const { return {session_open(), session_tasks(), config}; }
+
+    // The current user's session opened again through `account`, as a sign-in does, and made current; its
+    // realtime connection is what a test then waits on.
+    core::realtime::RealtimeConnectionPtr reopen_session(const account::AccountServices& account,
+                                                         const std::string& base_url, const std::string& token) const {
+        const auto session =
+            account.open_session(session_open(), {base_url, token, sessions->current()->user_id()}, "online");
+        sessions->replace(session);
+        return session->realtime();
+    }
 };
 
 }  // namespace halvenport::testing
