@@ -41,18 +41,6 @@ namespace halvenport::social::invite_join {
 struct JoinTarget;
 }
 
-namespace halvenport::library {
-class LibraryServiceLinks;
-}
-
-namespace halvenport::store {
-struct StoreServiceLinks;
-}
-
-namespace halvenport::system {
-struct UpdateServiceLinks;
-}
-
 namespace halvenport::launcher {
 
 // What the slices' members share with the controllers the root makes on the main window: where they

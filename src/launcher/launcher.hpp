@@ -23,10 +23,6 @@
 
 class QQmlEngine;
 
-namespace halvenport::ui {
-class FileChooser;
-}  // namespace halvenport::ui
-
 namespace halvenport {
 class MemoryTrim;
 class Tray;
@@ -37,7 +33,6 @@ class FriendsController;
 struct FriendsWindowLinks;
 struct GameLinks;
 class PresenceController;
-struct SocialLinks;
 }  // namespace halvenport::social
 
 namespace halvenport::launcher {
