@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
     // From here on, the program's main.
     base::ensure_standard_fds();
     base::LogGuard log_guard = base::init_logging();
-    const auto args = halvenport::LaunchArguments::scan(1, argv);
+    const auto args = halvenport::app::LaunchArguments::scan(1, argv);
     namespace instance = halvenport::core::desktop::instance;
     if (instance::acquire_single_instance({}) != instance::InstanceOutcome::owner) {
         std::fprintf(stderr, "bench: another launcher holds the demo profile\n");
@@ -522,7 +522,7 @@ int main(int argc, char** argv) {
     base::stop_background_threads();
     halvenport::api::shut_down_http_clients();
     base::join_runtime_threads();
-    halvenport::desktop_notifier().shut_down();
+    halvenport::app::desktop_notifier().shut_down();
     runtime.reset();
     return status;
 }

@@ -133,8 +133,8 @@ double process_cpu_seconds() {
 // in the host process while nothing changes, and the CPU the whole process uses meanwhile is the
 // host's (the peers' threads only wait on their sockets).
 void BM_IdleHostCpu(benchmark::State& state) {
-    using overlay_host::FakeGame;
-    using overlay_host::FakeSdkServer;
+    using app::overlay_host::FakeGame;
+    using app::overlay_host::FakeSdkServer;
     const float scale = static_cast<float>(state.range(0));
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
@@ -147,7 +147,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
     }
     const std::string endpoint = (dir / "ui.sock").string();
     {
-        overlay::OverlayHost host(engine, {.endpoint = endpoint, .token = overlay_host::kToken, .sdk = *sdk});
+        overlay::OverlayHost host(engine, {.endpoint = endpoint, .token = app::overlay_host::kToken, .sdk = *sdk});
         if (!host.start()) {
             state.SkipWithError("the host did not start");
             return;
@@ -161,7 +161,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
         profile.username = "bia";
         profile.display_name = "Bia";
         sdk_server.send({orvek::Profile{0, profile}});
-        auto client = orvek::OverlayClient::connect(endpoint, overlay_host::kToken, scale);
+        auto client = orvek::OverlayClient::connect(endpoint, app::overlay_host::kToken, scale);
         if (!client) {
             state.SkipWithError("the game could not connect");
             return;
@@ -177,7 +177,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
         friends()->open_chat(QStringLiteral("u2"));
         friends()->open_profile(QStringLiteral("u3"));
         if (!test::wait_until([&] { return game.messages_of<orvek::WindowOpened>().size() == 3; }) ||
-            !overlay_host::wait_for_idle_frames(game, minimize)) {
+            !app::overlay_host::wait_for_idle_frames(game, minimize)) {
             state.SkipWithError("the windows did not open and settle");
             return;
         }

@@ -51,7 +51,7 @@ void stop_process_threads() {
     halvenport::base::stop_background_threads();
     halvenport::api::shut_down_http_clients();
     halvenport::base::join_runtime_threads();
-    halvenport::desktop_notifier().shut_down();
+    halvenport::app::desktop_notifier().shut_down();
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const Logger log("halvenport");
     log.info("Starting Halvenport v{}", halvenport::kVersion);
 
-    const auto args = halvenport::LaunchArguments::scan(argc, argv);
+    const auto args = halvenport::app::LaunchArguments::scan(argc, argv);
     if (args.overlay_ui_host) {
         auto result = halvenport::overlay::run_overlay_ui_host(argc, argv);
         if (!result) {
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     // Closing every window must not end the process: the launcher lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     halvenport::ui::prepare_application();
-    halvenport::install_quit_signals(app);
+    halvenport::app::install_quit_signals(app);
 
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);

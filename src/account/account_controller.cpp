@@ -52,11 +52,11 @@ void post_to_controller(Weak controller, F job) {
 
 // The session of an accepted token, with its realtime connection, made the current one: the previous
 // session ends, and its replies still on their way land nowhere.
-std::shared_ptr<const Session> start_session(const AccountLinks& links, const std::string& api_url,
-                                             const std::string& token, const api::AuthUserInfo& user,
-                                             const std::string& persona_status) {
-    std::shared_ptr<const Session> session =
-        links.open_session(SessionAccount{api_url, token, user.id}, persona_status);
+std::shared_ptr<const app::Session> start_session(const AccountLinks& links, const std::string& api_url,
+                                                  const std::string& token, const api::AuthUserInfo& user,
+                                                  const std::string& persona_status) {
+    std::shared_ptr<const app::Session> session =
+        links.open_session(app::SessionAccount{api_url, token, user.id}, persona_status);
     links.sessions->replace(session);
     return session;
 }
@@ -120,8 +120,8 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
     });
     const auto session = start_session(task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
     task.links.load_inventory(session);
-    post_while_current(task.controller, session,
-                       [snapshot](AccountController& held) { held.dialog_signed_in(snapshot); });
+    app::post_while_current(task.controller, session,
+                            [snapshot](AccountController& held) { held.dialog_signed_in(snapshot); });
 }
 
 asio::awaitable<void> dialog_login_task(DialogTask task, std::string login, std::string password) {
@@ -373,7 +373,7 @@ void AccountController::switch_account() {
 // ---- sign-out and switching
 
 void AccountController::leave_session(Leave how) {
-    const std::shared_ptr<const Session> leaving = m_links.sessions->current();
+    const std::shared_ptr<const app::Session> leaving = m_links.sessions->current();
     // The areas hear the change and clear what they kept of this account.
     m_links.sessions->clear();
     core::state::config::LauncherConfig snapshot;

@@ -58,18 +58,18 @@ public:
 struct AccountLinks {
     base::Runtime* runtime = nullptr;
     // Made current on sign-in, cleared on sign-out.
-    std::shared_ptr<SessionSource> sessions;
+    std::shared_ptr<app::SessionSource> sessions;
     // The signed-in user, the token and the saved accounts.
     core::state::AccountRecordWriter account_record;
     // The sign-in and session requests' client (35 s).
     api::HttpClient client;
     // Makes the session of a signed-in account with its realtime connection; not current yet.
-    std::function<std::shared_ptr<Session>(const SessionAccount& account, const std::string& persona_status)>
+    std::function<std::shared_ptr<app::Session>(const app::SessionAccount& account, const std::string& persona_status)>
         open_session;
     // The store catalogue, fetched and reported to the areas.
     std::function<void()> load_catalog;
     // The session's inventory, fetched and reported while the session is current; from any thread.
-    std::function<void(std::shared_ptr<const Session> session)> load_inventory;
+    std::function<void(std::shared_ptr<const app::Session> session)> load_inventory;
     std::shared_ptr<const account::InboxServices> inbox;
     std::shared_ptr<SessionChangeLinks> views;
 };

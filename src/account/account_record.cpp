@@ -3,8 +3,8 @@
 namespace halvenport::account {
 
 std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                        const SessionSource& sessions,
-                                                                        const Session& asked,
+                                                                        const app::SessionSource& sessions,
+                                                                        const app::Session& asked,
                                                                         const api::AuthUserInfo& user) {
     std::optional<core::state::config::LauncherConfig> saved;
     // Checked under the record's lock: a switch made meanwhile sees either the old user or none of this.
@@ -23,7 +23,7 @@ class RecordUser final : public StoredUser {
 public:
     explicit RecordUser(core::state::AccountRecordWriter record) : m_record(std::move(record)) {}
 
-    void change_user_of_session(const Session& asked,
+    void change_user_of_session(const app::Session& asked,
                                 const std::function<void(api::AuthUserInfo&)>& edit) const override {
         // Checked under the record's lock, like a purchased user.
         (void)m_record.change([&](core::state::config::LauncherConfig& config) {

@@ -19,8 +19,8 @@ namespace halvenport::account {
 // returns the record as saved; none when the session changed meanwhile, so a late reply never lands in
 // another account's record. A failed write keeps the record in memory, as every save does.
 std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                        const SessionSource& sessions,
-                                                                        const Session& asked,
+                                                                        const app::SessionSource& sessions,
+                                                                        const app::Session& asked,
                                                                         const api::AuthUserInfo& user);
 
 // The stored user as the profile changes it, written through the account's `record`.

@@ -47,7 +47,7 @@ AccountWindowLinks desktop_account_window_links(QQuickWindow* main_window) {
     host.hide_main = [main_window] {
         if (main_window != nullptr) main_window->hide();
     };
-    host.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
+    host.request_shutdown = [](std::string_view reason) { halvenport::app::request_shutdown(reason); };
     return host;
 }
 

@@ -37,8 +37,8 @@ InboxPanelsState* reachable(const WindowHandle& handle) {
 // The session a load was asked for: its answer reaches the feed only while that session is still the
 // current one, so nothing of an account left behind shows in the next one's inbox.
 struct Asker {
-    std::shared_ptr<const SessionSource> sessions;
-    std::shared_ptr<const Session> session;
+    std::shared_ptr<const app::SessionSource> sessions;
+    std::shared_ptr<const app::Session> session;
 
     bool current() const { return sessions->is_current(session.get()); }
     // Says so when it is not: the reply is dropped.

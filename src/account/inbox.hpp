@@ -21,7 +21,7 @@ namespace halvenport::account::inbox {
 // What the inbox reaches outside its feed.
 struct InboxLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // Read for the offline mode.
     std::shared_ptr<const core::state::ConfigFile> config;
     // The inbox requests' client (20 s).

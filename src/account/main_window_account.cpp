@@ -43,7 +43,7 @@ private:
 
 std::shared_ptr<AccountController> register_account_callbacks(AccountState& page, const MainWindowAccountLinks& links,
                                                               SignInLinks services, AccountWindowLinks host) {
-    const SessionTaskLinks& tasks = links.session_tasks;
+    const app::SessionTaskLinks& tasks = links.session_tasks;
     auto views = std::make_shared<MainWindowSessionChangeLinks>(page, services);
     AccountLinks account_links{
         .runtime = tasks.runtime,
@@ -51,13 +51,13 @@ std::shared_ptr<AccountController> register_account_callbacks(AccountState& page
         .account_record = core::state::AccountRecordWriter(links.config),
         .client = links.session_open.clients.account,
         .open_session =
-            [account = services.account, open = links.session_open](const SessionAccount& session_account,
+            [account = services.account, open = links.session_open](const app::SessionAccount& session_account,
                                                                     const std::string& persona_status) {
                 return account->open_session(open, session_account, persona_status);
             },
         .load_catalog = [tasks, reports = services.session_reports] { spawn_catalog_task(tasks, reports); },
         .load_inventory =
-            [tasks, reports = services.session_reports](std::shared_ptr<const Session> session) {
+            [tasks, reports = services.session_reports](std::shared_ptr<const app::Session> session) {
                 spawn_inventory_task(tasks, reports, std::move(session));
             },
         .inbox = services.inbox,

@@ -27,7 +27,7 @@ struct SignInLinks {
     std::shared_ptr<const AccountServices> account;
     std::shared_ptr<const library::LibraryServices> library;
     std::shared_ptr<const InboxServices> inbox;
-    std::shared_ptr<SessionReportLinks> session_reports;
+    std::shared_ptr<app::SessionReportLinks> session_reports;
     std::shared_ptr<const social::SocialServices> social;
 };
 
@@ -41,7 +41,7 @@ struct SignedInUserLinks {
 // tasks it starts, and the configuration file whose account record it writes.
 struct MainWindowAccountLinks {
     SessionOpenLinks session_open;
-    SessionTaskLinks session_tasks;
+    app::SessionTaskLinks session_tasks;
     std::shared_ptr<const core::state::ConfigFile> config;
 };
 

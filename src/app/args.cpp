@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace halvenport {
+namespace halvenport::app {
 
 LaunchArguments LaunchArguments::scan(std::span<const std::string> args) {
     LaunchArguments result;
@@ -24,4 +24,4 @@ LaunchArguments LaunchArguments::scan(int argc, const char* const* argv) {
     return scan(args);
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

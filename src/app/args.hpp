@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport {
+namespace halvenport::app {
 
 // What the command line asks for. Every option is matched against each whole argument,
 // exactly and case-sensitively, wherever it stands (the program path included).
@@ -23,4 +23,4 @@ struct LaunchArguments {
     static LaunchArguments scan(int argc, const char* const* argv);
 };
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -7,10 +7,11 @@
 
 #include <system_error>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto desktop_notifier_log = base::module_logger<"halvenport::desktop_notifier">;
 
 }  // namespace
@@ -131,4 +132,4 @@ DesktopNotifier& desktop_notifier() {
     return *notifier;
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

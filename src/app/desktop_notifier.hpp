@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvenport {
+namespace halvenport::app {
 
 struct DesktopNotification {
     std::string title;
@@ -61,4 +61,4 @@ private:
 // The process's notifier.
 DesktopNotifier& desktop_notifier();
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace halvenport::game_session {
+namespace halvenport::app::game_session {
 
 std::optional<RunningGame> GameActivity::running_game() const {
     std::lock_guard lock(m_mutex);
@@ -42,4 +42,4 @@ void GameActivity::set_rich_presence(std::optional<std::string> text) {
     if (m_running) m_running->rich_presence = std::move(text);
 }
 
-}  // namespace halvenport::game_session
+}  // namespace halvenport::app::game_session

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::game_session {
+namespace halvenport::app::game_session {
 
 // The game session the launcher started.
 struct RunningGame {
@@ -51,4 +51,4 @@ private:
     std::optional<std::string> m_launching;
 };
 
-}  // namespace halvenport::game_session
+}  // namespace halvenport::app::game_session

@@ -25,7 +25,7 @@
 #include <array>
 #include <cerrno>
 
-namespace halvenport::game_session {
+namespace halvenport::app::game_session {
 
 namespace asio = boost::asio;
 namespace cloud = core::content::cloud_sync;
@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto game_session_log = base::module_logger<"halvenport::game_session">;
 
 // The card follows the session only while its game is the selected one; another selected game keeps
@@ -381,4 +382,4 @@ void install_game_session_services(GameServices& game, GameSessionPeerLinks serv
     };
 }
 
-}  // namespace halvenport::game_session
+}  // namespace halvenport::app::game_session

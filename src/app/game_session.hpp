@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::game_session {
+namespace halvenport::app::game_session {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
@@ -145,4 +145,4 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
 // Fills the game session's entries of `game`.
 void install_game_session_services(GameServices& game, GameSessionPeerLinks services);
 
-}  // namespace halvenport::game_session
+}  // namespace halvenport::app::game_session

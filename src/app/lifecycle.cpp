@@ -15,12 +15,13 @@
 
 #include <memory>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace asio = boost::asio;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto lifecycle_log = base::module_logger<"halvenport::lifecycle">;
 
 asio::awaitable<void> sleep_for(std::chrono::milliseconds delay) {
@@ -277,4 +278,4 @@ void restore_from_tray(const std::optional<std::string>& game_id) {
     if (Lifecycle* current = lifecycle()) current->restore_from_tray(game_id);
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

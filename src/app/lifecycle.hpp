@@ -23,7 +23,7 @@
 class QQuickWindow;
 class QThread;
 
-namespace halvenport {
+namespace halvenport::app {
 
 // Moves the launcher between shown, background and quitting: closing the main window keeps the
 // process alive, a restore brings it back, and only an explicit quit ends it. Also decides what
@@ -117,4 +117,4 @@ Lifecycle* lifecycle();
 void request_shutdown(std::string_view reason);
 void restore_from_tray(const std::optional<std::string>& game_id);
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace {
 
@@ -49,4 +49,4 @@ void MemoryTrim::trim() {
     m_settled = true;
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

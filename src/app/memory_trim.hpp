@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace halvenport {
+namespace halvenport::app {
 
 // Gives back to the system the memory the launcher freed: when a window was closed, when start-up
 // settled, and when a page with many pictures was left. A closed window is hidden and its scene graph,
@@ -43,4 +43,4 @@ private:
     bool m_settled = false;
 };
 
-}  // namespace halvenport
+}  // namespace halvenport::app

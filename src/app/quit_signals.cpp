@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <csignal>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace {
 
@@ -38,4 +38,4 @@ void install_quit_signals(QCoreApplication& app) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -2,9 +2,9 @@
 
 class QCoreApplication;
 
-namespace halvenport {
+namespace halvenport::app {
 
 // SIGINT and SIGTERM end the event loop through the normal shutdown path.
 void install_quit_signals(QCoreApplication& app);
 
-}  // namespace halvenport
+}  // namespace halvenport::app

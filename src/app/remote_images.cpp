@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace halvenport {
+namespace halvenport::app {
 
 ui::ImageSource remote_image_source(api::HttpClient client, base::Runtime& runtime) {
     return {
@@ -17,4 +17,4 @@ ui::ImageSource remote_image_source(api::HttpClient client, base::Runtime& runti
     };
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -28,19 +28,19 @@ namespace halvenport::launcher {
 struct SetupWizardOpenLinks;
 }  // namespace halvenport::launcher
 
-namespace halvenport::game_session {
+namespace halvenport::app::game_session {
 struct GameSessionLinks;
-}  // namespace halvenport::game_session
+}  // namespace halvenport::app::game_session
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 struct SdkServerLinks;
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 struct NetBridgeLinks;
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge
 
-namespace halvenport {
+namespace halvenport::app {
 
 // The one game invitation offered in the toast, until it is accepted, declined or expires.
 struct PendingGameInvite {
@@ -177,4 +177,4 @@ struct AppServices {
     std::shared_ptr<UpdateServices> update = std::make_shared<UpdateServices>();
 };
 
-}  // namespace halvenport
+}  // namespace halvenport::app

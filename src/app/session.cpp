@@ -1,6 +1,6 @@
 #include "app/session.hpp"
 
-namespace halvenport {
+namespace halvenport::app {
 
 void RealtimeEvents::add(Handler handler) {
     std::lock_guard lock(m_mutex);
@@ -152,4 +152,4 @@ void SessionSource::announce(const std::shared_ptr<const Session>& current) cons
     m_listeners->notify(current);
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

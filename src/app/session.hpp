@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport {
+namespace halvenport::app {
 
 // Who signs in, as sign-in and the stored session know it.
 struct SessionAccount {
@@ -189,4 +189,4 @@ private:
         core::state::Listeners<const std::shared_ptr<const Session>&>::make();
 };
 
-}  // namespace halvenport
+}  // namespace halvenport::app

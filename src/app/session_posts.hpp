@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace halvenport {
+namespace halvenport::app {
 
 // The owner of a job that holds what it needs itself.
 inline constexpr struct NoOwner {
@@ -99,4 +99,4 @@ template <class Owner, class F>
     });
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace asio = boost::asio;
 
@@ -136,4 +136,4 @@ void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared
     links.runtime->spawn(session_restore_task(links, reports, std::move(session)));
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport {
+namespace halvenport::app {
 
 // What the session tasks run with.
 struct SessionTaskLinks {
@@ -72,4 +72,4 @@ void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared
 // True when an item of the inventory is the founder badge (the id is compared exactly).
 bool has_founder_badge(const std::vector<api::InventoryItem>& items);
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -16,12 +16,13 @@
 #include <system_error>
 #include <thread>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto setup_install_log = base::module_logger<"halvenport::setup_install">;
 
 void report_stage(const SetupStageReport& report, float progress, const char* status, std::chrono::milliseconds pause) {
@@ -130,4 +131,4 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
     return launcher;
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

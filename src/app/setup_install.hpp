@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport {
+namespace halvenport::app {
 
 struct SetupInstallOptions {
     std::filesystem::path library_folder;
@@ -38,4 +38,4 @@ std::expected<std::filesystem::path, std::string> run_setup_install(
 std::filesystem::path install_launcher_copy(const std::optional<std::filesystem::path>& source,
                                             const std::filesystem::path& target);
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -20,10 +20,11 @@
 #include <algorithm>
 #include <functional>
 
-namespace halvenport {
+namespace halvenport::app {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto startup_log = base::module_logger<"halvenport">;
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
@@ -151,4 +152,4 @@ void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_brid
         "hosting-listen", [hosting] { hosting->serve(); }, [hosting] { hosting->stop(); });
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport {
+namespace halvenport::app {
 
 // The game selected in the library when the launcher starts: a launch id wins; else the stored
 // selection when the stored user owns it (or owns nothing) and the catalogue knows it; else the
@@ -65,4 +65,4 @@ StartedTray start_tray(const LaunchArguments& args);
 void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_bridge::NetBridgeLinks& bridge,
                            const AppServices& services);
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -10,7 +10,7 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
-namespace halvenport {
+namespace halvenport::app {
 
 bool tray_supported() {
     for (const char* watcher : {"org.kde.StatusNotifierWatcher", "org.freedesktop.StatusNotifierWatcher"}) {
@@ -70,4 +70,4 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(Actions actions) 
 
 Tray::~Tray() = default;
 
-}  // namespace halvenport
+}  // namespace halvenport::app

@@ -10,7 +10,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-namespace halvenport {
+namespace halvenport::app {
 
 // True when the desktop's session bus has a status-notifier watcher (KDE's or freedesktop's name),
 // asked through busctl; a busctl that cannot run counts as no.
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 
-}  // namespace halvenport
+}  // namespace halvenport::app

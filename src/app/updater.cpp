@@ -19,10 +19,11 @@
 #include <mutex>
 #include <utility>
 
-namespace halvenport::updater {
+namespace halvenport::app::updater {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto updater_log = base::module_logger<"halvenport::updater">;
 
 }  // namespace
@@ -235,7 +236,7 @@ struct LazyUpdater {
                  .extra_args = std::move(extra),
                  .on_progress = std::move(progress)});
         };
-        env.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
+        env.request_shutdown = [](std::string_view reason) { halvenport::app::request_shutdown(reason); };
         env.show_primary_window = [] {
             if (Lifecycle* current = lifecycle()) current->show_primary_window(std::nullopt);
         };
@@ -269,4 +270,4 @@ void install_updater_services(const std::shared_ptr<UpdateServices>& update, Upd
     };
 }
 
-}  // namespace halvenport::updater
+}  // namespace halvenport::app::updater

@@ -23,7 +23,7 @@
 class QQuickWindow;
 class QThread;
 
-namespace halvenport::updater {
+namespace halvenport::app::updater {
 
 namespace asio = boost::asio;
 
@@ -123,4 +123,4 @@ using UpdaterWindowMaker = std::function<std::expected<std::unique_ptr<UpdaterWi
 // runtime and quit path, and make their HTTP clients, on first use.
 void install_updater_services(const std::shared_ptr<UpdateServices>& update, UpdaterWindowMaker make_window);
 
-}  // namespace halvenport::updater
+}  // namespace halvenport::app::updater

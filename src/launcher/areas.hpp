@@ -78,13 +78,13 @@ struct AreaStart {
     std::shared_ptr<ui::Toasts> toasts;
     QThread* ui_thread = nullptr;
     std::shared_ptr<const core::state::ConfigFile> config;
-    std::shared_ptr<SessionSource> sessions;
+    std::shared_ptr<app::SessionSource> sessions;
     api::Clients clients;
-    std::shared_ptr<SessionReportLinks> session_reports;
-    SessionTaskLinks session_tasks;
+    std::shared_ptr<app::SessionReportLinks> session_reports;
+    app::SessionTaskLinks session_tasks;
     account::SessionOpenLinks session_open;
     account::inbox::InboxLinks inbox;
-    game_session::GameSessionLinks game_session;
+    app::game_session::GameSessionLinks game_session;
     core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
     std::shared_ptr<ui::FileChooser> file_chooser;
     SetupWizardOpenLinks setup_wizard;

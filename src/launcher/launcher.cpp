@@ -62,6 +62,7 @@ namespace halvenport::launcher {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto launcher_log = base::module_logger<"halvenport">;
 
 // The account, profile and library of the main window, as the friends controller asks for them;
@@ -97,14 +98,16 @@ private:
 
 // The stored sign-in as the current session (its realtime connection queued to disconnect in offline
 // mode); the caller shows its user and starts its restore.
-std::shared_ptr<const Session> open_stored_session(const account::SessionOpenLinks& links, SessionSource& sessions,
-                                                   const core::state::config::LauncherConfig& config,
-                                                   const account::AccountServices& account) {
+std::shared_ptr<const app::Session> open_stored_session(const account::SessionOpenLinks& links,
+                                                        app::SessionSource& sessions,
+                                                        const core::state::config::LauncherConfig& config,
+                                                        const account::AccountServices& account) {
     // The stored sign-in: its session is current at once, and the restore task checks it.
-    std::shared_ptr<const Session> session = account.open_session(
-        links,
-        SessionAccount{config.api_url, *config.auth_token, config.auth_user ? config.auth_user->id : std::string()},
-        config.persona_status);
+    std::shared_ptr<const app::Session> session =
+        account.open_session(links,
+                             app::SessionAccount{config.api_url, *config.auth_token,
+                                                 config.auth_user ? config.auth_user->id : std::string()},
+                             config.persona_status);
     if (const auto connection = session->realtime(); connection && config.offline_mode)
         (void)connection->queue_disconnect();
     sessions.replace(session);
@@ -113,21 +116,21 @@ std::shared_ptr<const Session> open_stored_session(const account::SessionOpenLin
 
 }  // namespace
 
-social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
-                                    std::shared_ptr<const GameServices> game) {
+social::GameLinks social_game_links(const app::game_session::GameSessionLinks& links,
+                                    std::shared_ptr<const app::GameServices> game) {
     return {.running_game = [activity = links.game_activity] { return activity->running_game(); },
             .join_friend_game =
                 [links, game = std::move(game)](std::function<void(const std::string&)> select_game,
                                                 const std::string& game_id, const std::string& address,
                                                 const std::string& host_username) {
-                    game_session::join_friend_game(links, game, std::move(select_game), game_id, address,
-                                                   host_username);
+                    app::game_session::join_friend_game(links, game, std::move(select_game), game_id, address,
+                                                        host_username);
                 }};
 }
 
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    launcher::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
-    std::shared_ptr<const game_session::GameActivity> games,
+    launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions,
+    std::shared_ptr<const app::game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services) {
     auto presence = std::make_shared<social::PresenceController>(
         social::PresenceLinks{.sessions = std::move(sessions),
@@ -143,7 +146,7 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
 }
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
+    launcher::MainWindowState& win, const social::SocialLinks& links, const app::game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowLinks host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account) {
@@ -156,15 +159,15 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 }
 
 std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services) {
-    return std::make_shared<WindowToasts>(win, [game = weakly(services.game)] {
+    return std::make_shared<WindowToasts>(win, [game = app::weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
 }
 
 InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
-                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
-                                         const LauncherLinks& links) {
+                                         app::net_bridge::NetBridgePtr bridge,
+                                         const std::shared_ptr<ui::Toasts>& toasts, const LauncherLinks& links) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>(),
                          .social_account = std::make_shared<social::SocialAccount>(),
@@ -184,11 +187,11 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
                                           win.account(), std::make_shared<profile::OwnProfilePage>(win.profile()));
     // Read when called: the subscribers are filled below, after the slices they reach.
     services.account->open_session = [session_subscribers](const account::SessionOpenLinks& open,
-                                                           const SessionAccount& session_account,
+                                                           const app::SessionAccount& session_account,
                                                            const std::string& persona_status) {
         return open_session(open, *session_subscribers, session_account, persona_status);
     };
-    const auto sync_presence = [social = weakly(services.social)] {
+    const auto sync_presence = [social = app::weakly(services.social)] {
         if (const auto held = social.lock()) held->sync_presence();
     };
     // The social messages show in the main window when the session is opened on the UI thread.
@@ -196,7 +199,7 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
         [events = social::install_social_services(services.social, areas.social_links, win.friends(),
                                                   areas.social_windows, areas.conversations, areas.social_account),
          shown = QPointer<launcher::MainWindowState>(&win), user = areas.signed_in_user,
-         toasts](const std::shared_ptr<const Session>& session, const account::SessionOpenLinks& opened) {
+         toasts](const std::shared_ptr<const app::Session>& session, const account::SessionOpenLinks& opened) {
             if (!shown.isNull() && QThread::currentThread() == opened.ui_thread)
                 events->attach(shown->friends(), user, toasts);
             events->subscribe(session);
@@ -211,32 +214,33 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
     // The selected game's card follows its session and shows a hosted world.
     const auto card = std::make_shared<library::SessionCard>(win.library());
     // A game's start and exit change the presence; its exit may have unlocked achievements.
-    game_session::install_game_session_services(*services.game,
-                                                {.toasts = toasts,
-                                                 .game_started = sync_presence,
-                                                 .game_exited =
-                                                     [sync_presence, library = areas.library] {
-                                                         sync_presence();
-                                                         if (auto controller = library->controller())
-                                                             controller->refresh_achievements();
-                                                     },
-                                                 .bridge = services.bridge,
-                                                 .view = card,
-                                                 .play_time = core::state::PlayTimeWriter(links.config)});
-    sdk_server::install_sdk_services(
+    app::game_session::install_game_session_services(*services.game,
+                                                     {.toasts = toasts,
+                                                      .game_started = sync_presence,
+                                                      .game_exited =
+                                                          [sync_presence, library = areas.library] {
+                                                              sync_presence();
+                                                              if (auto controller = library->controller())
+                                                                  controller->refresh_achievements();
+                                                          },
+                                                      .bridge = services.bridge,
+                                                      .view = card,
+                                                      .play_time = core::state::PlayTimeWriter(links.config)});
+    app::sdk_server::install_sdk_services(
         services.game, toasts, services.bridge,
         [shown = QPointer<launcher::MainWindowState>(&win)](const std::string& user_id) {
             if (shown) shown->show_user_profile(QString::fromStdString(user_id));
         },
         links.sessions);
-    net_bridge::install_bridge_services(
+    app::net_bridge::install_bridge_services(
         *services.bridge, std::move(bridge), services.game,
         [card](const std::string& game_id) { card->show_hosting(game_id); },
-        [social = weakly(services.social)] {
+        [social = app::weakly(services.social)] {
             if (const auto held = social.lock(); held && held->mark_friends_window_hosting)
                 held->mark_friends_window_hosting();
         });
-    overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
+    app::overlay_host::install_overlay_host_services(*services.game,
+                                                     app::overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
     services.update->install_desktop_integration = &core::desktop::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::desktop::refresh_game_desktop_entries;
@@ -246,7 +250,7 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
         (void)core::desktop::write_game_desktop_entry(id, name, directory);
     };
     areas.update_commands = install_system_services(win, services);
-    updater::install_updater_services(services.update, &system::create_updater_window);
+    app::updater::install_updater_services(services.update, &system::create_updater_window);
     return areas;
 }
 
@@ -267,15 +271,15 @@ namespace {
 // The window's first contents, before any session: the version, the platform and the library list as it
 // stands (the library controller keeps the selection once it is made). Returns the first selection: the
 // launch request's game, else the saved one.
-std::string show_first_contents(launcher::MainWindowState& win, const LaunchArguments& args,
+std::string show_first_contents(launcher::MainWindowState& win, const app::LaunchArguments& args,
                                 const core::state::config::LauncherConfig& config, const LauncherServices& services,
                                 const core::state::Catalogue& catalogue, const core::state::ConfigFile& config_file,
-                                const game_session::GameActivity& games) {
+                                const app::game_session::GameActivity& games) {
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     const std::string first_selection = config_file.read([&](const core::state::config::LauncherConfig& record) {
         const std::vector<api::GameEntry> listed = catalogue.games();
-        const std::string wanted = initial_selected_game_id(args.launch_id, config, listed);
+        const std::string wanted = app::initial_selected_game_id(args.launch_id, config, listed);
         return library::build_library_list(win.library(), win.downloads(), record, listed, games, wanted);
     });
     services.account->apply_user_to_main_window(config, false, false);
@@ -285,72 +289,72 @@ std::string show_first_contents(launcher::MainWindowState& win, const LaunchArgu
 // The stored session brought up to date, or the store's catalogue loaded for a signed-out start.
 void restore_stored_session(const AreaStart& start, const core::state::config::LauncherConfig& config) {
     if (!config.auth_token) {
-        spawn_catalog_task(start.session_tasks, start.session_reports);
+        app::spawn_catalog_task(start.session_tasks, start.session_reports);
         return;
     }
     const account::AccountServices& account = *start.services.account;
-    const std::shared_ptr<const Session> session =
+    const std::shared_ptr<const app::Session> session =
         open_stored_session(start.session_open, *start.sessions, config, account);
     account.apply_user_to_main_window(config, !config.offline_mode, false);
-    spawn_inventory_task(start.session_tasks, start.session_reports, session);
-    spawn_session_restore_task(start.session_tasks, start.session_reports, session);
+    app::spawn_inventory_task(start.session_tasks, start.session_reports, session);
+    app::spawn_session_restore_task(start.session_tasks, start.session_reports, session);
 }
 
 // The lifecycle over what start-up built: the quit path, the tray, the update offers and launch requests.
-void start_lifecycle(const AreaStart& start, const SessionHandles& handles,
-                     const std::shared_ptr<game_session::GameActivity>& games, bool has_tray,
-                     const LaunchArguments& args) {
+void start_lifecycle(const AreaStart& start, const app::SessionHandles& handles,
+                     const std::shared_ptr<app::game_session::GameActivity>& games, bool has_tray,
+                     const app::LaunchArguments& args) {
     launcher::MainWindowState& win = start.main_window.state();
     const LauncherServices& svc = start.services;
-    init_lifecycle({.ui_thread = start.ui_thread,
-                    .main_qwindow = &start.main_window.window(),
-                    .config = start.config,
-                    .realtime = handles.realtime,
-                    .sessions = start.sessions,
-                    .pending_update = start.pending_update,
-                    .content_activity = svc.library->content_activity,
-                    .games = games,
-                    .has_tray = has_tray,
-                    .runtime = &start.runtime,
-                    .toasts = start.toasts,
-                    .update = svc.update,
-                    .sign_in_wanted =
-                        [account = svc.account] {
-                            if (account->show_login_window) account->show_login_window();
-                        },
-                    .quit_begun =
-                        [social = svc.social, login = start.areas.account] {
-                            social->hide_social_windows();
-                            if (const auto held = login->controller.lock()) held->hide_login_window();
-                        },
-                    .content_busy =
-                        [library = start.areas.library] {
-                            const auto controller = library->controller();
-                            return controller && controller->content_busy();
-                        },
-                    .launch_requested = show_launch_request(win),
-                    .run_game_action =
-                        [library = QPointer<library::LibraryState>(&win.library())] {
-                            if (library) library->run_game_action();
-                        },
-                    .update_offered = show_update_offer(win),
-                    .stop_event_loop = [] { QCoreApplication::quit(); },
-                    .started_after_update = args.updated});
+    app::init_lifecycle({.ui_thread = start.ui_thread,
+                         .main_qwindow = &start.main_window.window(),
+                         .config = start.config,
+                         .realtime = handles.realtime,
+                         .sessions = start.sessions,
+                         .pending_update = start.pending_update,
+                         .content_activity = svc.library->content_activity,
+                         .games = games,
+                         .has_tray = has_tray,
+                         .runtime = &start.runtime,
+                         .toasts = start.toasts,
+                         .update = svc.update,
+                         .sign_in_wanted =
+                             [account = svc.account] {
+                                 if (account->show_login_window) account->show_login_window();
+                             },
+                         .quit_begun =
+                             [social = svc.social, login = start.areas.account] {
+                                 social->hide_social_windows();
+                                 if (const auto held = login->controller.lock()) held->hide_login_window();
+                             },
+                         .content_busy =
+                             [library = start.areas.library] {
+                                 const auto controller = library->controller();
+                                 return controller && controller->content_busy();
+                             },
+                         .launch_requested = show_launch_request(win),
+                         .run_game_action =
+                             [library = QPointer<library::LibraryState>(&win.library())] {
+                                 if (library) library->run_game_action();
+                             },
+                         .update_offered = show_update_offer(win),
+                         .stop_event_loop = [] { QCoreApplication::quit(); },
+                         .started_after_update = args.updated});
 }
 
 // The first window (the setup wizard, the main window or none when starting hidden), then the update
 // checks.
-void show_first_window(const AreaStart& start, const LaunchArguments& args,
+void show_first_window(const AreaStart& start, const app::LaunchArguments& args,
                        const core::state::config::LauncherConfig& config, bool start_hidden) {
     launcher::MainWindowState& win = start.main_window.state();
-    Lifecycle& life = *lifecycle();
-    switch (choose_first_window(config.setup_completed, start_hidden)) {
-        case FirstWindow::setup_wizard:
+    app::Lifecycle& life = *app::lifecycle();
+    switch (app::choose_first_window(config.setup_completed, start_hidden)) {
+        case app::FirstWindow::setup_wizard:
             win.account().set_signed_in(false);
             start.services.update->open_setup_wizard(start.setup_wizard);
             break;
-        case FirstWindow::nothing:
-        case FirstWindow::primary: {
+        case app::FirstWindow::nothing:
+        case app::FirstWindow::primary: {
             if (!config.setup_completed) {
                 win.account().set_signed_in(false);
                 break;  // hidden with setup pending: no window and no update check
@@ -369,10 +373,10 @@ void show_first_window(const AreaStart& start, const LaunchArguments& args,
 }
 
 // The shared image cache decodes on the runtime and tells the memory trim what is drawn.
-void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<MemoryTrim>& memory_trim) {
+void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<app::MemoryTrim>& memory_trim) {
     const auto& images = ui::ImageCache::shared();
     images->set_worker([&runtime](std::function<void()> decode) { runtime.spawn_blocking(std::move(decode)); });
-    images->set_drawn_observer([trim = std::weak_ptr<MemoryTrim>(memory_trim)](bool drawn) {
+    images->set_drawn_observer([trim = std::weak_ptr<app::MemoryTrim>(memory_trim)](bool drawn) {
         const auto held = trim.lock();
         if (!held) return;
         if (drawn) {
@@ -385,7 +389,7 @@ void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<MemoryTri
 
 }  // namespace
 
-std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
+std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine,
                                                            core::state::config::LauncherConfig config) {
     auto created = launcher::MainWindow::create(engine, make_main_window_pages());
@@ -401,9 +405,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The services: the launcher's one network bridge (friend sessions, hosted worlds and joins), the
     // session source, the record as read (its file has one owner from the start) and the games the launcher
     // knows before it fetches the catalogue.
-    running.bridge = net_bridge::NetBridge::create({});
+    running.bridge = app::net_bridge::NetBridge::create({});
     LauncherServices services;
-    const SessionHandles session_handles = make_session_handles();
+    const app::SessionHandles session_handles = app::make_session_handles();
     const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
     const auto catalogue = std::make_shared<core::state::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
@@ -412,28 +416,28 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const LauncherServices& svc = services;
 
     // Desktop integration.
-    start_desktop_integration(runtime, config, svc, *catalogue);
+    app::start_desktop_integration(runtime, config, svc, *catalogue);
 
-    const auto game_activity = std::make_shared<game_session::GameActivity>();
+    const auto game_activity = std::make_shared<app::game_session::GameActivity>();
     std::string first_selection = show_first_contents(win, args, config, svc, *catalogue, *config_file, *game_activity);
 
     // The handles the areas and the session tasks share, the window's among them.
     QThread* const ui_thread = QThread::currentThread();
-    const api::Clients clients = make_launcher_clients(config);
-    const std::shared_ptr<SessionSource>& sessions = session_handles.sessions;
-    const game_session::GameSessionLinks game_links{.runtime = &runtime,
-                                                    .config = config_file,
-                                                    .sessions = sessions,
-                                                    .clients = clients,
-                                                    .catalogue = catalogue,
-                                                    .content_activity = svc.library->content_activity,
-                                                    .game_activity = game_activity};
+    const api::Clients clients = app::make_launcher_clients(config);
+    const std::shared_ptr<app::SessionSource>& sessions = session_handles.sessions;
+    const app::game_session::GameSessionLinks game_links{.runtime = &runtime,
+                                                         .config = config_file,
+                                                         .sessions = sessions,
+                                                         .clients = clients,
+                                                         .catalogue = catalogue,
+                                                         .content_activity = svc.library->content_activity,
+                                                         .game_activity = game_activity};
     *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
     areas.invite_join->links = *areas.social_links;
     areas.invite_join->game_session = social_game_links(game_links, svc.game);
     // The presence is served from before the stored session opens.
     make_presence_controller(win, sessions, game_activity, config_file, svc);
-    win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, remote_image_source(clients.images, runtime)));
+    win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, app::remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     running.file_chooser = ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
         toasts->show(ui::Toast{"error",
@@ -464,7 +468,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                          .runtime = &runtime,
                          .config = config_file,
                          .sessions = sessions,
-                         .clients = SessionClients{clients.main, clients.account, clients.social, clients.short_limit}},
+                         .clients =
+                             app::SessionClients{clients.main, clients.account, clients.social, clients.short_limit}},
         .inbox = {.runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats},
         .game_session = game_links,
         .pending_update = std::make_shared<core::state::Slot<core::desktop::LauncherUpdate>>(),
@@ -480,14 +485,14 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     restore_stored_session(start, config);
 
     // The tray, and whether to start hidden in it.
-    StartedTray tray = start_tray(args);
+    app::StartedTray tray = start_tray(args);
     start_lifecycle(start, session_handles, game_activity, tray.tray != nullptr, args);
 
     // The areas connect to the main window, in order.
     for (const AreaEntry entry : kAreaEntries) entry(start);
 
     // Background threads.
-    start_background_work(
+    app::start_background_work(
         {.runtime = &runtime, .config = config_file, .sessions = sessions, .games = game_activity, .clients = clients},
         {.runtime = &runtime,
          .sessions = sessions,
@@ -499,7 +504,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     running.services = std::move(services);
     running.tray = std::move(tray.tray);
-    running.memory_trim = std::make_shared<MemoryTrim>();
+    running.memory_trim = std::make_shared<app::MemoryTrim>();
     connect_image_cache(runtime, running.memory_trim);
     return running;
 }

@@ -23,10 +23,10 @@
 
 class QQmlEngine;
 
-namespace halvenport {
+namespace halvenport::app {
 class MemoryTrim;
 class Tray;
-}  // namespace halvenport
+}  // namespace halvenport::app
 
 namespace halvenport::social {
 class FriendsController;
@@ -40,7 +40,7 @@ namespace halvenport::launcher {
 // What the launcher's services are built over.
 struct LauncherLinks {
     // The signed-in session: what games send on the realtime connection goes on its connection.
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The configuration file, whose sections' writers go to their owners.
     std::shared_ptr<const core::state::ConfigFile> config;
 };
@@ -54,24 +54,24 @@ std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& w
 // the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
 // others reach.
 InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
-                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
-                                         const LauncherLinks& links);
+                                         app::net_bridge::NetBridgePtr bridge,
+                                         const std::shared_ptr<ui::Toasts>& toasts, const LauncherLinks& links);
 
 // The game session's calls the friends list and an accepted invitation make, over `links`.
-social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
-                                    std::shared_ptr<const GameServices> game);
+social::GameLinks social_game_links(const app::game_session::GameSessionLinks& links,
+                                    std::shared_ptr<const app::GameServices> game);
 
 // The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
 // presence members and the account area's status choice.
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    launcher::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
-    std::shared_ptr<const game_session::GameActivity> games,
+    launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions,
+    std::shared_ptr<const app::game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `services`' friends members and tells through `toasts`.
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    launcher::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
+    launcher::MainWindowState& win, const social::SocialLinks& links, const app::game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowLinks host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account);
@@ -79,12 +79,12 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {
     std::unique_ptr<launcher::MainWindow> main_window;
-    net_bridge::NetBridgePtr bridge;
+    app::net_bridge::NetBridgePtr bridge;
     // What start-up built that lives until the event loop ends: the desktop's file chooser.
     std::shared_ptr<ui::FileChooser> file_chooser;
     LauncherServices services;
-    std::shared_ptr<Tray> tray;
-    std::shared_ptr<MemoryTrim> memory_trim;
+    std::shared_ptr<app::Tray> tray;
+    std::shared_ptr<app::MemoryTrim> memory_trim;
 
     // Once the event loop has ended: start-up's parts first, then the bridge, then the window.
     void stop();
@@ -94,7 +94,7 @@ struct RunningLauncher {
 // the services, shared state, the first contents, session restore, the tray and the lifecycle, the areas
 // (kAreaEntries), background threads and the first window. The error says why the main window could not
 // be made.
-std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
+std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine,
                                                            core::state::config::LauncherConfig config);
 

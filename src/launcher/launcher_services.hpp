@@ -15,7 +15,7 @@
 
 namespace halvenport::launcher {
 
-struct LauncherServices : AppServices {
+struct LauncherServices : app::AppServices {
     std::shared_ptr<account::AccountServices> account = std::make_shared<account::AccountServices>();
     std::shared_ptr<library::LibraryServices> library = std::make_shared<library::LibraryServices>();
     std::shared_ptr<social::SocialServices> social = std::make_shared<social::SocialServices>();

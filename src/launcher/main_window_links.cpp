@@ -44,11 +44,11 @@ constexpr int kStorePage = 0;
 // The rest of the launcher as the library page reaches it: the main window's pages and today's slices.
 class WindowLibraryPageLinks final : public library::LibraryPageLinks {
 public:
-    WindowLibraryPageLinks(launcher::MainWindowState& win, game_session::GameSessionLinks links,
-                           std::weak_ptr<const GameServices> game, std::weak_ptr<const UpdateServices> update)
+    WindowLibraryPageLinks(launcher::MainWindowState& win, app::game_session::GameSessionLinks links,
+                           std::weak_ptr<const app::GameServices> game, std::weak_ptr<const app::UpdateServices> update)
         : m_win(&win), m_links(std::move(links)), m_game(std::move(game)), m_update(std::move(update)) {}
 
-    void launch_game(const GameSessionRequest& request) override {
+    void launch_game(const app::GameSessionRequest& request) override {
         auto game = m_game.lock();
         if (game) game->request_game_launch(m_links, request);
     }
@@ -76,19 +76,19 @@ public:
 
 private:
     QPointer<launcher::MainWindowState> m_win;
-    game_session::GameSessionLinks m_links;
-    std::weak_ptr<const GameServices> m_game;
-    std::weak_ptr<const UpdateServices> m_update;
+    app::game_session::GameSessionLinks m_links;
+    std::weak_ptr<const app::GameServices> m_game;
+    std::weak_ptr<const app::UpdateServices> m_update;
 };
 
 // The account area as the store sees it: the main window's account.
 class WindowAccount final : public account::AccountStoreServices {
 public:
     WindowAccount(launcher::MainWindowState& win, std::weak_ptr<const account::AccountServices> account,
-                  core::state::AccountRecordWriter record, std::shared_ptr<const SessionSource> sessions)
+                  core::state::AccountRecordWriter record, std::shared_ptr<const app::SessionSource> sessions)
         : m_win(&win), m_account(std::move(account)), m_record(std::move(record)), m_sessions(std::move(sessions)) {}
 
-    std::optional<core::state::config::LauncherConfig> keep_purchased_user(const Session& asked,
+    std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
                                                                            const api::AuthUserInfo& user) override {
         return account::keep_user_of_session(m_record, *m_sessions, asked, user);
     }
@@ -105,7 +105,7 @@ private:
     QPointer<launcher::MainWindowState> m_win;
     std::weak_ptr<const account::AccountServices> m_account;
     core::state::AccountRecordWriter m_record;
-    std::shared_ptr<const SessionSource> m_sessions;
+    std::shared_ptr<const app::SessionSource> m_sessions;
 };
 
 // The library and the window's image loader as the store sees them.
@@ -226,12 +226,14 @@ library::GameSettingsMainWindowLinks game_settings_main_window_links(launcher::M
 }
 
 void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& root,
-                                library::LibraryServiceLinks& made, const std::shared_ptr<const GameServices>& game,
-                                const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
+                                library::LibraryServiceLinks& made,
+                                const std::shared_ptr<const app::GameServices>& game,
+                                const std::shared_ptr<const app::UpdateServices>& update,
+                                std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::state::secrets::Vault& vault) {
     library::LibraryLinks links;
-    const game_session::GameSessionLinks& games = root.game_session;
+    const app::game_session::GameSessionLinks& games = root.game_session;
     links.runtime = games.runtime;
     links.games = games.game_activity;
     links.catalogue = games.catalogue;
@@ -301,10 +303,10 @@ void register_settings_callbacks(launcher::MainWindowState& win, const SetupWiza
     };
     auto controller = std::make_shared<system::SettingsController>(
         window_engine(win), core::state::LauncherSwitchesWriter(links.config), window_toasts(win, std::move(toasts)),
-        main_window_library(win, links.config, links.catalogue, weakly(services.library)),
+        main_window_library(win, links.config, links.catalogue, app::weakly(services.library)),
         system::SettingsLinks{.file_chooser = links.file_chooser,
                               .open_setup_wizard =
-                                  [update = weakly(services.update), links] {
+                                  [update = app::weakly(services.update), links] {
                                       const auto held = update.lock();
                                       if (held && held->open_setup_wizard) held->open_setup_wizard(links);
                                   },
@@ -330,14 +332,14 @@ std::shared_ptr<system::UpdateServiceLinks> install_system_services(launcher::Ma
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
     services.update->open_setup_wizard = [wizard, window = QPointer<launcher::MainWindowState>(&main_window),
-                                          account = weakly(services.account),
-                                          library = weakly(services.library)](const SetupWizardOpenLinks& links) {
+                                          account = app::weakly(services.account),
+                                          library = app::weakly(services.library)](const SetupWizardOpenLinks& links) {
         auto controller = wizard->lock();
         if (!controller) {
             launcher::MainWindowState* win = window.data();
             if (win == nullptr) return;
             auto show = [window] {
-                if (auto* life = lifecycle()) {
+                if (auto* life = app::lifecycle()) {
                     life->show_primary_window(std::nullopt);
                 } else if (!window.isNull() && window->window() != nullptr) {
                     ui::bring_to_front(*window->window());
@@ -355,7 +357,7 @@ std::shared_ptr<system::UpdateServiceLinks> install_system_services(launcher::Ma
                             const auto held = account.lock();
                             if (held && held->show_login_window) held->show_login_window();
                         },
-                    .request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); }});
+                    .request_shutdown = [](std::string_view reason) { halvenport::app::request_shutdown(reason); }});
             ui::keep_with(*win, controller);
             *wizard = controller;
         }

@@ -44,14 +44,14 @@ namespace halvenport::launcher {
 // What the library page runs with: the game session its games start through, and the launcher
 // update it offers.
 struct LibraryWindowLinks {
-    game_session::GameSessionLinks game_session;
+    app::game_session::GameSessionLinks game_session;
     core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
 };
 
 // What the store page runs with: its requests go through `client` for the signed-in session.
 struct StoreWindowLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     api::HttpClient client;
 };
 
@@ -62,7 +62,7 @@ struct SetupWizardOpenLinks {
     std::shared_ptr<const core::state::Catalogue> catalogue;
     std::shared_ptr<const core::state::ConfigFile> config;
     std::shared_ptr<ui::FileChooser> file_chooser;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
 };
 
 // What the About window and the update commands run with.
@@ -85,8 +85,10 @@ library::GameSettingsMainWindowLinks game_settings_main_window_links(launcher::M
 // `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
 // update buttons reach the controller.
 void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& links,
-                                library::LibraryServiceLinks& made, const std::shared_ptr<const GameServices>& game,
-                                const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
+                                library::LibraryServiceLinks& made,
+                                const std::shared_ptr<const app::GameServices>& game,
+                                const std::shared_ptr<const app::UpdateServices>& update,
+                                std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::state::secrets::Vault& vault = core::state::secrets::process_vault());
 

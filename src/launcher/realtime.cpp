@@ -26,7 +26,7 @@ using ui::qtext;
 
 // The session whose messages these are; its handlers post only while it is the current one.
 struct RealtimeContext {
-    std::weak_ptr<const Session> session;
+    std::weak_ptr<const app::Session> session;
 };
 
 // Runs `job` on the UI thread with the main window's store page, unless the window is gone or the
@@ -37,7 +37,8 @@ void post_to_store_page(const RealtimeContext& context, QPointer<const store::St
 }
 
 void post_toast(const RealtimeContext& context, const std::shared_ptr<ui::Toasts>& toasts, ui::Toast toast) {
-    post_while_current(toasts, context.session, [toast = std::move(toast)](ui::Toasts& shown) { shown.show(toast); });
+    app::post_while_current(toasts, context.session,
+                            [toast = std::move(toast)](ui::Toasts& shown) { shown.show(toast); });
 }
 
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
@@ -47,9 +48,9 @@ ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std
 // The subscriptions hold the session source weakly: the source holds the current session, whose
 // subscriptions these are. A handler runs with the source held again, and not at all once it is gone.
 template <class Message, class F>
-auto holding_source_weakly(const std::shared_ptr<const SessionSource>& sessions,
-                           const std::shared_ptr<const Session>& session, F handler) {
-    return [stored = RealtimeContext{session}, source = std::weak_ptr<const SessionSource>(sessions),
+auto holding_source_weakly(const std::shared_ptr<const app::SessionSource>& sessions,
+                           const std::shared_ptr<const app::Session>& session, F handler) {
+    return [stored = RealtimeContext{session}, source = std::weak_ptr<const app::SessionSource>(sessions),
             handler](const Message& message) {
         const auto held = source.lock();
         if (!held) return;
@@ -58,7 +59,7 @@ auto holding_source_weakly(const std::shared_ptr<const SessionSource>& sessions,
 }
 
 template <class Event, class F>
-void on(const std::shared_ptr<const Session>& session, const std::shared_ptr<const SessionSource>& sessions,
+void on(const std::shared_ptr<const app::Session>& session, const std::shared_ptr<const app::SessionSource>& sessions,
         F handler) {
     session->events().on<Event>(
         std::function<void(const Event&)>(holding_source_weakly<Event>(sessions, session, std::move(handler))));
@@ -67,9 +68,10 @@ void on(const std::shared_ptr<const Session>& session, const std::shared_ptr<con
 }  // namespace
 
 void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
-                           const std::shared_ptr<const Session>& session,
-                           const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
-                           std::shared_ptr<const GameServices> game, std::shared_ptr<const BridgeServices> bridge) {
+                           const std::shared_ptr<const app::Session>& session,
+                           const std::shared_ptr<const app::SessionSource>& sessions,
+                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const app::GameServices> game,
+                           std::shared_ptr<const app::BridgeServices> bridge) {
     session->events().on_every(holding_source_weakly<core::realtime::WsServerNotification>(
         sessions, session, [game, bridge](const RealtimeContext&, const core::realtime::WsServerNotification& message) {
             game->forward_realtime_event_to_games(message);
@@ -78,9 +80,9 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
     on<core::realtime::ws::GameInvite>(
         session, sessions,
         [account, toasts](const RealtimeContext& context, const core::realtime::ws::GameInvite& invite) {
-            account->pending_invite.with([&](std::optional<PendingGameInvite>& slot) {
-                slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
-                                         invite.connect_string};
+            account->pending_invite.with([&](std::optional<app::PendingGameInvite>& slot) {
+                slot = app::PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id,
+                                              invite.game_name, invite.connect_string};
             });
             ui::Toast toast = plain_toast("invite", sender_letter(invite.from_username), "CONVITE DE JOGO",
                                           invite.from_username + " convidou você para jogar " + invite.game_name + "!",
@@ -92,9 +94,10 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
 }
 
 void subscribe_notice_events(QPointer<const store::StoreState> store_page,
-                             const std::shared_ptr<const Session>& session,
-                             const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
-                             std::shared_ptr<const StoreServices> store, std::shared_ptr<const InboxServices> inbox) {
+                             const std::shared_ptr<const app::Session>& session,
+                             const std::shared_ptr<const app::SessionSource>& sessions,
+                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
+                             std::shared_ptr<const InboxServices> inbox) {
     namespace ws = core::realtime::ws;
     on<ws::Notification>(
         session, sessions,
@@ -116,22 +119,23 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
                            plain_toast("friend", sender_letter(item.actor_username.value_or("")), "NOVO COMENTÁRIO",
                                        item.title, item.body));
             }
-            post_while_current(no_owner, context.session, [inbox, item] { inbox->push_notification_item(item); });
+            post_while_current(app::no_owner, context.session, [inbox, item] { inbox->push_notification_item(item); });
         });
     on<ws::Announcement>(
         session, sessions, [toasts, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
             const api::AnnouncementItem& item = announcement.announcement;
             post_toast(context, toasts, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
-            post_while_current(no_owner, context.session, [inbox, item] { inbox->push_announcement_item(item); });
+            post_while_current(app::no_owner, context.session, [inbox, item] { inbox->push_announcement_item(item); });
         });
     on<ws::Error>(session, sessions, [toasts](const RealtimeContext& context, const ws::Error& error) {
         post_toast(context, toasts, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
     });
 }
 
-std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, const SessionSubscribers& subscribers,
-                                      const SessionAccount& account, const std::string& persona_status) {
-    auto session = std::make_shared<Session>(account, links.clients);
+std::shared_ptr<app::Session> open_session(const account::SessionOpenLinks& links,
+                                           const SessionSubscribers& subscribers, const app::SessionAccount& account,
+                                           const std::string& persona_status) {
+    auto session = std::make_shared<app::Session>(account, links.clients);
     for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
     core::realtime::PresenceOptions options;
     options.start_disconnected =

@@ -27,7 +27,7 @@ namespace halvenport::launcher {
 
 // What each area subscribes to in a new session's realtime messages, before its connection opens.
 using SessionSubscriber =
-    std::function<void(const std::shared_ptr<const Session>& session, const account::SessionOpenLinks&)>;
+    std::function<void(const std::shared_ptr<const app::Session>& session, const account::SessionOpenLinks&)>;
 // The areas' subscribers in the order they subscribe; the composition root fills it at start-up.
 using SessionSubscribers = std::vector<SessionSubscriber>;
 
@@ -36,8 +36,8 @@ using SessionSubscribers = std::vector<SessionSubscriber>;
 template <class Subscribe, class... Slice>
 SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> toasts,
                               const std::shared_ptr<Slice>&... slices) {
-    return [subscribe, toasts = std::move(toasts), ... held = weakly(slices)](
-               const std::shared_ptr<const Session>& session, const account::SessionOpenLinks& links) {
+    return [subscribe, toasts = std::move(toasts), ... held = app::weakly(slices)](
+               const std::shared_ptr<const app::Session>& session, const account::SessionOpenLinks& links) {
         std::tuple locked{held.lock()...};
         const bool alive = std::apply([](const auto&... slice) { return (static_cast<bool>(slice) && ...); }, locked);
         if (alive)
@@ -48,22 +48,24 @@ SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> t
 
 // A session of `account` subscribed by each of `subscribers`, with its realtime connection started
 // (away in offline mode).
-std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, const SessionSubscribers& subscribers,
-                                      const SessionAccount& account, const std::string& persona_status);
+std::shared_ptr<app::Session> open_session(const account::SessionOpenLinks& links,
+                                           const SessionSubscribers& subscribers, const app::SessionAccount& account,
+                                           const std::string& persona_status);
 
 // The games and P2P sessions get every accepted message; a game invitation is kept as the account's
 // pending one and offered in a toast. Nothing is handled once `sessions` is gone.
 void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
-                           const std::shared_ptr<const Session>& session,
-                           const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
-                           std::shared_ptr<const GameServices> game, std::shared_ptr<const BridgeServices> bridge);
+                           const std::shared_ptr<const app::Session>& session,
+                           const std::shared_ptr<const app::SessionSource>& sessions,
+                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const app::GameServices> game,
+                           std::shared_ptr<const app::BridgeServices> bridge);
 
 // Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
 // games, and is told in a toast unless `store_page` shows its checkout); a platform error is told in a toast.
 void subscribe_notice_events(QPointer<const store::StoreState> store_page,
-                             const std::shared_ptr<const Session>& session,
-                             const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
-                             std::shared_ptr<const store::StoreServices> store,
+                             const std::shared_ptr<const app::Session>& session,
+                             const std::shared_ptr<const app::SessionSource>& sessions,
+                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const store::StoreServices> store,
                              std::shared_ptr<const account::InboxServices> inbox);
 
 }  // namespace halvenport::launcher

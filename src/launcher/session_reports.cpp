@@ -16,7 +16,7 @@ namespace halvenport::launcher {
 
 namespace {
 
-class MainWindowSessionReportLinks final : public SessionReportLinks {
+class MainWindowSessionReportLinks final : public app::SessionReportLinks {
 public:
     MainWindowSessionReportLinks(launcher::MainWindowState& win, const LauncherServices& services,
                                  std::shared_ptr<const store::StoreServiceLinks> store)
@@ -55,11 +55,11 @@ public:
         m_library->build_library_model();
     }
 
-    void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) override {
+    void restore_finished(const app::SessionTaskLinks& links, std::shared_ptr<const app::Session> session) override {
         m_inbox->load_inbox();
         // Friends are refreshed from the UI thread, where the panel lives.
-        post_while_current(links.window_lifetime, std::move(session),
-                           [social = m_social] { social->spawn_friends_refresh(); });
+        app::post_while_current(links.window_lifetime, std::move(session),
+                                [social = m_social] { social->spawn_friends_refresh(); });
     }
 
     void session_rejected(const core::state::config::LauncherConfig& config) override {
@@ -79,9 +79,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<SessionReportLinks> make_session_reports(launcher::MainWindowState& win,
-                                                         const LauncherServices& services,
-                                                         std::shared_ptr<const store::StoreServiceLinks> store) {
+std::shared_ptr<app::SessionReportLinks> make_session_reports(launcher::MainWindowState& win,
+                                                              const LauncherServices& services,
+                                                              std::shared_ptr<const store::StoreServiceLinks> store) {
     return std::make_shared<MainWindowSessionReportLinks>(win, services, std::move(store));
 }
 

@@ -21,8 +21,8 @@ namespace halvenport::launcher {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
 // controller of `store` (none: it is dropped), and the library builds its list again.
-std::shared_ptr<SessionReportLinks> make_session_reports(launcher::MainWindowState& win,
-                                                         const LauncherServices& services,
-                                                         std::shared_ptr<const store::StoreServiceLinks> store);
+std::shared_ptr<app::SessionReportLinks> make_session_reports(launcher::MainWindowState& win,
+                                                              const LauncherServices& services,
+                                                              std::shared_ptr<const store::StoreServiceLinks> store);
 
 }  // namespace halvenport::launcher

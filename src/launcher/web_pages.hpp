@@ -28,7 +28,7 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
 // What opening a page signed in uses: the signed-in session, and the runtime that asks for the code.
 struct WebPageLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
 };
 
 void open_web_app_with_sso(const WebPageLinks& links, std::string_view path, std::shared_ptr<ui::Toasts> toasts,

@@ -34,6 +34,7 @@ namespace {
 // The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto window_callbacks_log = base::module_logger<"halvenport::handlers::window">;
 // The launcher's own lines, under its own target.
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto shell_log = base::module_logger<"halvenport">;
 
 // Wraps `change` so it runs only on the UI thread and only while the window exists.
@@ -253,27 +254,28 @@ void register_main_window_callbacks(launcher::MainWindowState& win, const Window
     WindowFrameLinks deps;
     deps.ui_thread = links.ui_thread;
     deps.on_main_window_closed = [] {
-        if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
+        if (app::Lifecycle* life = app::lifecycle()) life->on_main_window_closed();
     };
-    deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
-    const SessionTaskLinks& tasks = links.session_tasks;
-    deps.reload_store_page = [tasks, reports = services.session_reports] { spawn_catalog_task(tasks, reports); };
+    deps.request_shutdown = [](std::string_view reason) { halvenport::app::request_shutdown(reason); };
+    const app::SessionTaskLinks& tasks = links.session_tasks;
+    deps.reload_store_page = [tasks, reports = services.session_reports] { app::spawn_catalog_task(tasks, reports); };
     deps.rebuild_library_list = [tasks, library = services.library] {
         if (tasks.window_lifetime.isNull()) return;
         library->build_library_model();
     };
     deps.reload_profile_page = [tasks, reports = services.session_reports] {
-        spawn_profile_reload_task(tasks, reports);
+        app::spawn_profile_reload_task(tasks, reports);
     };
     deps.clear_pending_game_invite = [account = services.social_account] {
-        if (account) account->pending_invite.with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+        if (account)
+            account->pending_invite.with([](std::optional<app::PendingGameInvite>& invite) { invite.reset(); });
     };
     deps.open_url = [runtime = tasks.runtime,
                      toasts = std::make_shared<DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
     // The profile page shown while an account signs in shows that account's profile.
-    ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
+    ui::keep_with(win, std::make_shared<app::SessionSource::Subscription>(app::on_session_change(
                            tasks.sessions, QPointer<launcher::MainWindowState>(&win),
                            [reload = deps.reload_profile_page](launcher::MainWindowState& w, const auto& current) {
                                if (current && w.current_page() == 3) reload();
@@ -315,18 +317,18 @@ void register_shell_callbacks(launcher::MainWindowState& win, const WindowCallba
         });
     win.on_request_restore().set_handler([] {
         shell_log().info("Handling request_instance_restore callback");
-        restore_from_tray(std::nullopt);
+        app::restore_from_tray(std::nullopt);
     });
 }
 
 void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread,
-                              std::shared_ptr<const GameServices> game,
+                              std::shared_ptr<const app::GameServices> game,
                               std::shared_ptr<social::SocialAccount> account) {
     QPointer<launcher::MainWindowState> weak = &win;
     win.on_dismiss_toast().set_handler([weak, ui_thread, account] {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         if (weak->toast_kind() == QStringLiteral("invite"))
-            account->pending_invite.with([](std::optional<PendingGameInvite>& slot) { slot.reset(); });
+            account->pending_invite.with([](std::optional<app::PendingGameInvite>& slot) { slot.reset(); });
         weak->set_toast_visible(false);
     });
     win.on_join_game_session().set_handler([weak, ui_thread, game, account] {
@@ -335,7 +337,7 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
         w.set_toast_visible(false);
         const QString kind = w.toast_kind();
         if (kind == QStringLiteral("invite")) {
-            auto invite = account->pending_invite.with([](std::optional<PendingGameInvite>& slot) {
+            auto invite = account->pending_invite.with([](std::optional<app::PendingGameInvite>& slot) {
                 auto taken = std::move(slot);
                 slot.reset();
                 return taken;

@@ -89,7 +89,7 @@ void register_window_callbacks(launcher::MainWindowState& win, WindowFrameLinks 
 // page reloads start (whose runtime opens addresses and whose sessions sign the web pages in).
 struct WindowCallbackLinks {
     QThread* ui_thread = nullptr;
-    SessionTaskLinks session_tasks;
+    app::SessionTaskLinks session_tasks;
 };
 
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
@@ -97,8 +97,8 @@ struct WindowCallbackLinks {
 struct MainWindowCallbackLinks {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const library::LibraryServices> library;
-    std::shared_ptr<const BridgeServices> bridge;
-    std::shared_ptr<SessionReportLinks> session_reports;
+    std::shared_ptr<const app::BridgeServices> bridge;
+    std::shared_ptr<app::SessionReportLinks> session_reports;
     std::shared_ptr<const social::SocialServices> social;
     // Holds the pending invitation the toast's expiry drops.
     std::shared_ptr<social::SocialAccount> social_account;
@@ -119,7 +119,8 @@ void register_shell_callbacks(launcher::MainWindowState& win, const WindowCallba
 // the library (purchase); the second drops an offered invitation. Both hide the toast. The invitation
 // and the chat's sender are the ones `account` keeps.
 void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread,
-                              std::shared_ptr<const GameServices> game, std::shared_ptr<social::SocialAccount> account);
+                              std::shared_ptr<const app::GameServices> game,
+                              std::shared_ptr<social::SocialAccount> account);
 
 // What the lifecycle reports, shown on `win` while it exists: a launch request's game selected on
 // refreshed pages, and a found launcher update on the top bar. Each is false once the window is gone.

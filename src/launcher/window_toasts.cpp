@@ -47,7 +47,8 @@ void WindowToasts::show(const ui::Toast& given) {
     const ui::Toast toast = shown_texts(given);
     put_on_window(*m_win, toast, toast.accept_label.has_value());
     if (m_game_connected && m_game_connected()) return;
-    m_notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
+    m_notifier.submit(
+        {toast.title, app::notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
 void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& given) {

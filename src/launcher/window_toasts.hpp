@@ -31,7 +31,7 @@ void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
-                 DesktopNotifier& notifier = desktop_notifier())
+                 app::DesktopNotifier& notifier = app::desktop_notifier())
         : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier) {}
 
     void show(const ui::Toast& toast) override;
@@ -39,7 +39,7 @@ public:
 private:
     QPointer<launcher::MainWindowState> m_win;
     std::function<bool()> m_game_connected;
-    DesktopNotifier& m_notifier;
+    app::DesktopNotifier& m_notifier;
 };
 
 // The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own

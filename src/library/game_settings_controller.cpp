@@ -153,7 +153,8 @@ std::expected<GameSettingsWindowState*, std::string> create_window_state(QQmlEng
 // ---------------------------------------------------------------------------------------------------
 // Helpers
 
-QString maintenance_notice(const game_session::GameActivity& games, const core::content::ContentActivity* activity) {
+QString maintenance_notice(const app::game_session::GameActivity& games,
+                           const core::content::ContentActivity* activity) {
     if (games.busy()) return ui::qtext(core::content::kGameRunningText);
     if (activity != nullptr && (activity->downloading_game() || activity->verifying_game() || activity->moving_game()))
         return ui::qtext(core::content::kBusyWithDownloadText);

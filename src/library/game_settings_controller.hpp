@@ -51,7 +51,7 @@ struct GameSettingsMainWindowLinks {
 struct GameSettingsLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running.
-    std::shared_ptr<const game_session::GameActivity> games;
+    std::shared_ptr<const app::game_session::GameActivity> games;
     // The games' names.
     std::shared_ptr<const core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
     // The per-game settings and the install folders are read here.
@@ -59,7 +59,7 @@ struct GameSettingsLinks {
     // Saves the per-game settings, with the vault of the access codes.
     core::state::LibrarySettingsWriter settings{nullptr};
     // Who is signed in; the betas are asked for in their name.
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The content routes' client made at start-up.
     api::HttpClient content_client;
     std::shared_ptr<core::content::ContentActivity> content_activity;
@@ -101,7 +101,8 @@ private:
 
 // Why verifying or moving game files is refused now, whatever game it concerns: a game running or being
 // launched, else a download, verification or move; empty when nothing stands in the way.
-QString maintenance_notice(const game_session::GameActivity& games, const core::content::ContentActivity* activity);
+QString maintenance_notice(const app::game_session::GameActivity& games,
+                           const core::content::ContentActivity* activity);
 
 // The bytes of the regular files below `dir`, walked without recursion. Symbolic links, devices, FIFOs
 // and sockets are left out, and so is whatever cannot be read; a missing directory is 0.

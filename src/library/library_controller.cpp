@@ -44,15 +44,15 @@ namespace halvenport::library {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-using halvenport::Session;
-using halvenport::SessionSource;
+using halvenport::app::Session;
+using halvenport::app::SessionSource;
 using namespace detail;
 
 LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links)
     : m_library(&library), m_downloads(&downloads), m_links(std::move(links)) {
     m_activity =
         m_links.content_activity ? m_links.content_activity : std::make_shared<core::content::ContentActivity>();
-    if (!m_links.games) m_links.games = std::make_shared<game_session::GameActivity>();
+    if (!m_links.games) m_links.games = std::make_shared<app::game_session::GameActivity>();
     m_selected = m_links.selected_game;
     if (m_links.store_games != nullptr)
         m_art = std::make_unique<LibraryArt>(library, *m_links.store_games, m_links.images);
@@ -128,7 +128,7 @@ void LibraryController::show(const std::string& game_id, InstallState state, con
 std::string build_library_list(LibraryState& library, DownloadsState& downloads,
                                const core::state::config::LauncherConfig& config,
                                const std::vector<api::GameEntry>& catalogue,
-                               const game_session::GameActivity& game_activity, std::string_view wanted) {
+                               const app::game_session::GameActivity& game_activity, std::string_view wanted) {
     const auto owned = owned_game_ids(config);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : catalogue) {
@@ -314,7 +314,7 @@ void LibraryController::run_game_action() {
 
 void LibraryController::play(const std::string& game_id) {
     if (!alive()) return;
-    GameSessionRequest request;
+    app::GameSessionRequest request;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
     const bool ready = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         const fs::path dir = core::content::game_install_dir(config, game_id);

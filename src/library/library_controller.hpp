@@ -67,7 +67,7 @@ public:
     virtual ~LibraryPageLinks() = default;
 
     // Starts an installed game (the game session).
-    virtual void launch_game(const GameSessionRequest& request) = 0;
+    virtual void launch_game(const app::GameSessionRequest& request) = 0;
     // Installs the pending launcher update now, or checks for one.
     virtual void update_launcher_now() = 0;
     virtual void check_for_launcher_update() = 0;
@@ -84,7 +84,7 @@ public:
 struct LibraryLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running; a fresh record when none is given.
-    std::shared_ptr<const game_session::GameActivity> games;
+    std::shared_ptr<const app::game_session::GameActivity> games;
     // The games the launcher knows; the controller's catalogue refresh replaces them, and the library
     // views follow each change.
     std::shared_ptr<core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
@@ -97,7 +97,7 @@ struct LibraryLinks {
     // the saved one.
     std::string selected_game;
     // Who is signed in; the content routes and the achievements are asked for in their name.
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The content, object, patch, download, catalogue and main clients made at start-up.
     api::Clients clients;
     // The launcher update waiting to be installed, for the top bar's entries.
@@ -188,7 +188,7 @@ bool same_download_files(const Prepared& a, const Prepared& b);
 std::string build_library_list(LibraryState& library, DownloadsState& downloads,
                                const core::state::config::LauncherConfig& config,
                                const std::vector<api::GameEntry>& games,
-                               const game_session::GameActivity& game_activity, std::string_view wanted);
+                               const app::game_session::GameActivity& game_activity, std::string_view wanted);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:

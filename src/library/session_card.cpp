@@ -11,8 +11,8 @@ void SessionCard::select_game(const std::string& game_id) {
     if (m_library) m_library->invoke_select_game(QString::fromStdString(game_id));
 }
 
-void SessionCard::show_launch_status(const std::string& game_id, const game_session::LaunchStatus& status,
-                                     const game_session::GameActivity& games) {
+void SessionCard::show_launch_status(const std::string& game_id, const app::game_session::LaunchStatus& status,
+                                     const app::game_session::GameActivity& games) {
     if (!m_library) return;
     LibraryState& library = *m_library;
     // Uninstall and move stay unavailable for the selected game while it launches or runs.
@@ -37,8 +37,8 @@ void SessionCard::show_hosting(const std::string& game_id) {
     if (!m_library) return;
     m_library->set_hosting_game(true);
     if (m_library->selected_game_id() == QString::fromStdString(game_id))
-        m_library->set_status_text(QString::fromUtf8(net_bridge::kHostingText.data(),
-                                                     static_cast<qsizetype>(net_bridge::kHostingText.size())));
+        m_library->set_status_text(QString::fromUtf8(app::net_bridge::kHostingText.data(),
+                                                     static_cast<qsizetype>(app::net_bridge::kHostingText.size())));
 }
 
 }  // namespace halvenport::library

@@ -14,13 +14,13 @@ namespace halvenport::library {
 class LibraryState;
 
 // Over the library page; does nothing once the page is gone. UI thread only.
-class SessionCard final : public game_session::SessionCardServices {
+class SessionCard final : public app::game_session::SessionCardServices {
 public:
     explicit SessionCard(LibraryState& library);
 
     void select_game(const std::string& game_id) override;
-    void show_launch_status(const std::string& game_id, const game_session::LaunchStatus& status,
-                            const game_session::GameActivity& games) override;
+    void show_launch_status(const std::string& game_id, const app::game_session::LaunchStatus& status,
+                            const app::game_session::GameActivity& games) override;
     void show_last_played(const std::string& game_id, const std::string& playtime) override;
     // A game of this launcher hosts a world; the status line says so only while it is the selected game.
     void show_hosting(const std::string& game_id);

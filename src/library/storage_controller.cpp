@@ -46,7 +46,7 @@ constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Ag
 // What stands in the way of moving the game, read under the configuration's lock: the game launched or
 // running, or a paused download whose staged files belong to the game's current folder.
 std::expected<core::content::MovePlan, std::string> resolve_move(const core::state::config::LauncherConfig& config,
-                                                                 const game_session::GameActivity& games,
+                                                                 const app::game_session::GameActivity& games,
                                                                  const std::string& game_id,
                                                                  const fs::path& destination) {
     if (games.launched_or_running(game_id))

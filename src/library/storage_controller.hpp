@@ -43,7 +43,7 @@ void write_library_folders(LibraryState& library, const core::state::config::Lau
 struct StorageLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running, whose files stay where they are.
-    std::shared_ptr<const game_session::GameActivity> games;
+    std::shared_ptr<const app::game_session::GameActivity> games;
     // The games' names, and the games looked for in each folder.
     std::shared_ptr<const core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
     // Records where a moved game now lives.

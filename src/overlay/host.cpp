@@ -36,6 +36,7 @@ namespace halvenport::overlay {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto host_log = base::module_logger<"halvenport::overlay_host">;
 
 constexpr std::size_t kMaxChatWindows = 8;

@@ -27,6 +27,7 @@ namespace halvenport::overlay {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto window_log = base::module_logger<"halvenport::overlay_host">;
 
 constexpr std::uint32_t kMaxLogicalSide = 4096;

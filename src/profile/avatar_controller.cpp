@@ -26,6 +26,7 @@ namespace halvenport::profile {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto avatar_controller_log = base::module_logger<"halvenport::profile::avatar">;
 
 namespace asio = boost::asio;
@@ -38,7 +39,7 @@ using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 struct AvatarTask {
     std::weak_ptr<AvatarController> controller;
     std::shared_ptr<const account::StoredUser> stored_user;
-    std::shared_ptr<const Session> session;
+    std::shared_ptr<const app::Session> session;
 };
 
 std::string system_error_text(int error) {
@@ -81,8 +82,8 @@ asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
 }
 
 void set_uploading(const AvatarTask& task, bool busy) {
-    post_while_current(task.controller, task.session,
-                       [busy](AvatarController& controller) { controller.set_uploading(busy); });
+    app::post_while_current(task.controller, task.session,
+                            [busy](AvatarController& controller) { controller.set_uploading(busy); });
 }
 
 // The common end of both tasks: the stored user and the saved configuration on success, then the page.
@@ -125,7 +126,8 @@ asio::awaitable<void> delete_avatar(AvatarTask task) {
 
 }  // namespace
 
-std::shared_ptr<const Session> avatar_session(const core::state::ConfigFile& config, const SessionSource& sessions) {
+std::shared_ptr<const app::Session> avatar_session(const core::state::ConfigFile& config,
+                                                   const app::SessionSource& sessions) {
     if (config.read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; })) return nullptr;
     return sessions.current();
 }
@@ -172,10 +174,11 @@ void AvatarController::connect() {
     m_page.on_change_avatar().set_handler(ui::bind(self, &AvatarController::change_avatar));
     m_page.on_remove_avatar().set_handler(ui::bind(self, &AvatarController::remove_avatar));
     // A picture on its way for the account that signed out no longer holds the page busy.
-    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
-                                         [](AvatarController& held, const std::shared_ptr<const Session>& current) {
-                                             if (!current) held.set_uploading(false);
-                                         });
+    m_session_change =
+        on_session_change(m_links.sessions, weak_from_this(),
+                          [](AvatarController& held, const std::shared_ptr<const app::Session>& current) {
+                              if (!current) held.set_uploading(false);
+                          });
 }
 
 void AvatarController::change_avatar() {
@@ -201,7 +204,7 @@ void AvatarController::set_uploading(bool busy) {
     m_page.set_profile_upload_busy(busy);
 }
 
-void AvatarController::finish(const std::shared_ptr<const Session>& session,
+void AvatarController::finish(const std::shared_ptr<const app::Session>& session,
                               const std::expected<std::string, std::string>& result) {
     // The change that showed the busy mark has ended, whoever is signed in now.
     m_page.set_profile_upload_busy(false);

@@ -27,7 +27,8 @@ class ProfileState;
 inline constexpr std::uintmax_t kMaxAvatarBytes = 2 * 1024 * 1024;
 
 // The session an avatar change goes to, or none when offline mode is on or nobody is signed in.
-std::shared_ptr<const Session> avatar_session(const core::state::ConfigFile& config, const SessionSource& sessions);
+std::shared_ptr<const app::Session> avatar_session(const core::state::ConfigFile& config,
+                                                   const app::SessionSource& sessions);
 
 // The picture at `path` read whole, or the text the toast shows: a regular file of at most
 // kMaxAvatarBytes, never more read than that and one byte.
@@ -37,7 +38,7 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
 // its failure as a toast and the new picture to the account.
 struct AvatarLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The configuration, where offline mode is read.
     std::shared_ptr<const core::state::ConfigFile> config;
     // The stored user, whose picture a change replaces.
@@ -60,7 +61,8 @@ public:
     // The picture's sending state on the page.
     void set_uploading(bool busy);
     // The end of a change: `avatar_url` is the new address (empty after a removal), or the failure's text.
-    void finish(const std::shared_ptr<const Session>& session, const std::expected<std::string, std::string>& result);
+    void finish(const std::shared_ptr<const app::Session>& session,
+                const std::expected<std::string, std::string>& result);
 
 private:
     void connect();
@@ -69,7 +71,7 @@ private:
 
     ProfileState& m_page;
     AvatarLinks m_links;
-    SessionSource::Subscription m_session_change;
+    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

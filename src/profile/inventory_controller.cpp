@@ -23,6 +23,7 @@ namespace halvenport::profile {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto inventory_controller_log = base::module_logger<"halvenport::profile::inventory">;
 
 namespace asio = boost::asio;
@@ -32,7 +33,7 @@ using ClaimResult = std::expected<std::vector<api::InventoryItem>, std::string>;
 // The title of the founder claim's toasts, whatever the outcome.
 constexpr std::string_view kFounderToastTitle = "RECOMPENSA DE FUNDADOR!";
 
-asio::awaitable<ClaimResult> send_claim(const Session& session) {
+asio::awaitable<ClaimResult> send_claim(const app::Session& session) {
     constexpr std::string_view unreachable = "Não foi possível solicitar o resgate do Pacote de Fundador";
     constexpr std::string_view invalid = "Resposta inválida do servidor";
     auto sent = co_await api::send_claim_starter(session.main_client());
@@ -70,10 +71,11 @@ void InventoryController::connect() {
     const auto self = shared_from_this();
     m_page.on_load_inventory().set_handler(ui::bind(self, &InventoryController::load_inventory));
     m_page.on_redeem_founder_pack().set_handler(ui::bind(self, &InventoryController::redeem_founder_pack));
-    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
-                                         [](InventoryController& held, const std::shared_ptr<const Session>& current) {
-                                             if (!current) held.clear_account();
-                                         });
+    m_session_change =
+        on_session_change(m_links.sessions, weak_from_this(),
+                          [](InventoryController& held, const std::shared_ptr<const app::Session>& current) {
+                              if (!current) held.clear_account();
+                          });
 }
 
 void InventoryController::show_items(std::vector<api::InventoryItem> items) {
@@ -82,7 +84,7 @@ void InventoryController::show_items(std::vector<api::InventoryItem> items) {
     for (const auto& item : m_items) rows.push_back(profile::build_inventory_row(item));
     m_page.inventory_rows().set_rows(std::move(rows));
     m_page.set_inventory_count(static_cast<int>(m_items.size()));
-    m_page.set_founder_reward_claimed(has_founder_badge(m_items));
+    m_page.set_founder_reward_claimed(app::has_founder_badge(m_items));
 }
 
 void InventoryController::clear_account() {
@@ -111,7 +113,7 @@ void InventoryController::redeem_founder_pack() {
 }
 
 asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<InventoryController> controller,
-                                                              std::shared_ptr<const Session> session) {
+                                                              std::shared_ptr<const app::Session> session) {
     ClaimResult claimed = co_await send_claim(*session);
     if (!claimed) inventory_controller_log().warn("Founder pack claim failed: {}", claimed.error());
     // The reply belongs to the session that asked: after a sign-out or an account switch the items

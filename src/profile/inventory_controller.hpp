@@ -19,7 +19,7 @@ class ProfileState;
 // What the inventory reaches: who is signed in, where its claim runs and where the claim's toasts go.
 struct InventoryLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     std::shared_ptr<ui::Toasts> toasts;
 };
 
@@ -41,7 +41,7 @@ public:
     // the refusal into the status and an error toast. A reply that arrives once another session is
     // current stores and shows nothing.
     static boost::asio::awaitable<void> claim_founder_pack(std::weak_ptr<InventoryController> controller,
-                                                           std::shared_ptr<const Session> session);
+                                                           std::shared_ptr<const app::Session> session);
 
 private:
     void connect();
@@ -54,7 +54,7 @@ private:
     InventoryLinks m_links;
     // The signed-in account's items as last fetched or claimed.
     std::vector<api::InventoryItem> m_items;
-    SessionSource::Subscription m_session_change;
+    app::SessionSource::Subscription m_session_change;
 };
 
 // Serves `inventory` from `controller`, held weakly.

@@ -38,7 +38,7 @@ std::string utf8(const QString& value) {
 struct ProfileTask {
     std::weak_ptr<ProfileController> controller;
     std::shared_ptr<const account::StoredUser> stored_user;
-    std::shared_ptr<const Session> session;
+    std::shared_ptr<const app::Session> session;
 
     template <class F>
     void post(F job) const {
@@ -159,10 +159,11 @@ void ProfileController::connect() {
     m_page.on_save_profile().set_handler(ui::bind(self, &ProfileController::save_profile));
     m_page.on_submit_profile_comment().set_handler(ui::bind(self, &ProfileController::submit_comment));
     m_page.on_delete_profile_comment().set_handler(ui::bind(self, &ProfileController::delete_comment));
-    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
-                                         [](ProfileController& held, const std::shared_ptr<const Session>& current) {
-                                             if (!current) held.clear_account();
-                                         });
+    m_session_change =
+        on_session_change(m_links.sessions, weak_from_this(),
+                          [](ProfileController& held, const std::shared_ptr<const app::Session>& current) {
+                              if (!current) held.clear_account();
+                          });
 }
 
 void ProfileController::clear_account() {

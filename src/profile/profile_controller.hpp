@@ -33,7 +33,7 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
 // the toasts, the pictures and the account area.
 struct ProfileControllerLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The stored user, whose texts a saved profile changes.
     std::shared_ptr<const account::StoredUser> stored_user;
     std::shared_ptr<ui::Toasts> toasts;
@@ -71,7 +71,7 @@ private:
 
     ProfileState& m_page;
     ProfileControllerLinks m_links;
-    SessionSource::Subscription m_session_change;
+    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

@@ -29,7 +29,7 @@ class ProfileState;
 // What the profile page's controllers reach outside the page.
 struct ProfileLinks {
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The configuration, where offline mode is read.
     std::shared_ptr<const core::state::ConfigFile> config;
     // The stored user, whose texts and picture the page changes through the account area.

@@ -54,7 +54,7 @@ ChatPeer find_chat_peer(core::state::Locked<core::realtime::SocialState>& social
     return peer;
 }
 
-std::optional<OwnMessage> own_message(const SessionSource& sessions, const core::state::ConfigFile& config,
+std::optional<OwnMessage> own_message(const app::SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed) {
     const QString content = typed.trimmed();
     if (content.isEmpty()) return std::nullopt;

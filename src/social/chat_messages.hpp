@@ -39,13 +39,13 @@ ChatPeer find_chat_peer(core::state::Locked<core::realtime::SocialState>& social
 
 // A message the user has just typed, ready to show and to send.
 struct OwnMessage {
-    std::shared_ptr<const Session> session;
+    std::shared_ptr<const app::Session> session;
     std::string content;  // trimmed of white space at both ends
     social::ChatMessageItem row;
 };
 
 // Nothing when the text is only white space or nobody is signed in: then nothing is shown or sent.
-std::optional<OwnMessage> own_message(const SessionSource& sessions, const core::state::ConfigFile& config,
+std::optional<OwnMessage> own_message(const app::SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed);
 
 // A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".

@@ -33,7 +33,7 @@ ConversationLog window_log() {
             "Falha ao enviar mensagem de chat da ChatWindow"};
 }
 
-void queue_typing(const SessionSource& sessions, const QString& peer, bool typing) {
+void queue_typing(const app::SessionSource& sessions, const QString& peer, bool typing) {
     if (peer.isEmpty()) return;
     const auto session = sessions.current();
     if (!session) return;

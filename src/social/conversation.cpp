@@ -18,7 +18,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::string peer_id, ConversationLog log,
+asio::awaitable<void> load_task(std::shared_ptr<const app::Session> session, std::string peer_id, ConversationLog log,
                                 std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply) {
     auto history = co_await core::realtime::chat::fetch_chat_history(session->short_client(), peer_id);
     std::optional<QList<social::ChatMessageItem>> rows;
@@ -26,11 +26,11 @@ asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::str
         rows = chat_messages::history_rows(*history);
     else
         log.logger.warn("{}: {}", log.history_failed, history.error().message());
-    post_while_current(no_owner, std::move(session),
+    post_while_current(app::no_owner, std::move(session),
                        [apply = std::move(apply), rows = std::move(rows)]() mutable { apply(std::move(rows)); });
 }
 
-asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
+asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const app::Session> session,
                                 std::string peer_id, std::string content, ConversationLog log) {
     auto sent = co_await core::realtime::chat::post_chat_message(session->short_client(), std::move(peer_id),
                                                                  std::move(content));
@@ -38,8 +38,8 @@ asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_
     const std::string error = sent.error().message();
     log.logger.error("{}: {}", log.send_failed, error);
     // The row stays; without a word the message would look delivered.
-    post_while_current(std::move(toasts), std::move(session),
-                       [error](ui::Toasts& shown) { shown.show(chat_messages::send_failure_toast(error)); });
+    app::post_while_current(std::move(toasts), std::move(session),
+                            [error](ui::Toasts& shown) { shown.show(chat_messages::send_failure_toast(error)); });
 }
 
 // The registry's key for a user id: ids that differ only in surrounding white space or ASCII case
@@ -97,7 +97,7 @@ void Conversation::count_unread() {
     if (m_unread_count < std::numeric_limits<int>::max()) set_unread_count(m_unread_count + 1);
 }
 
-SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const Session> session, QString peer_id)
+SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const app::Session> session, QString peer_id)
     : Conversation(std::move(peer_id)), m_links(std::move(links)), m_session(std::move(session)) {}
 
 void SessionConversation::fetch(ConversationLog log,
@@ -132,8 +132,8 @@ void SessionConversation::confirm_read(ConversationLog log) {
           });
 }
 
-std::shared_ptr<const Session> Conversations::follow_session(const SocialLinks& links) {
-    std::shared_ptr<const Session> session = links.sessions->current();
+std::shared_ptr<const app::Session> Conversations::follow_session(const SocialLinks& links) {
+    std::shared_ptr<const app::Session> session = links.sessions->current();
     // Signed out, the views keep the rows they show (nothing loads or sends then); the next session
     // starts from none, but for the unread counts: the friend lists show them until that session's
     // own list seeds them.
@@ -151,7 +151,7 @@ std::shared_ptr<const Session> Conversations::follow_session(const SocialLinks& 
 }
 
 SessionConversation& Conversations::get(const SocialLinks& links, const QString& peer_id) {
-    std::shared_ptr<const Session> session = follow_session(links);
+    std::shared_ptr<const app::Session> session = follow_session(links);
     std::unique_ptr<SessionConversation>& slot = m_conversations[peer_key(peer_id)];
     if (slot) return *slot;
     slot = std::make_unique<SessionConversation>(links, session, peer_id);
@@ -161,7 +161,7 @@ SessionConversation& Conversations::get(const SocialLinks& links, const QString&
     return *made;
 }
 
-SessionConversation* Conversations::find(const Session* session, const QString& peer_id) const {
+SessionConversation* Conversations::find(const app::Session* session, const QString& peer_id) const {
     if (session == nullptr || session != m_key || m_session.expired()) return nullptr;
     const auto found = m_conversations.find(peer_key(peer_id));
     return found == m_conversations.end() ? nullptr : found->second.get();

@@ -38,7 +38,7 @@ class SessionConversation : public Conversation {
     Q_OBJECT
 
 public:
-    SessionConversation(SocialLinks links, std::weak_ptr<const Session> session, QString peer_id);
+    SessionConversation(SocialLinks links, std::weak_ptr<const app::Session> session, QString peer_id);
 
     // A view opens the conversation: it is read at once (before the history answers), starts again
     // from no rows and loads the history in the background; `history_loaded` tells the answer while
@@ -60,7 +60,7 @@ private:
     void fetch(ConversationLog log, std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply);
 
     SocialLinks m_links;
-    std::weak_ptr<const Session> m_session;
+    std::weak_ptr<const app::Session> m_session;
 };
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white
@@ -75,7 +75,7 @@ public:
     // The conversation with `peer_id` in the current session of `links`, made on first use.
     SessionConversation& get(const SocialLinks& links, const QString& peer_id);
     // The conversation with `peer_id` in `session`, if a view has asked for it or it has unread messages.
-    SessionConversation* find(const Session* session, const QString& peer_id) const;
+    SessionConversation* find(const app::Session* session, const QString& peer_id) const;
 
     // The friend list of the current session of `links` arrived with these rows: each friend's
     // conversation counts what its row says unread, and a friend the list does not hold counts none.
@@ -93,11 +93,11 @@ signals:
 private:
     // The conversations belong to the current session of `links` from now on (another session's go);
     // that session, null while signed out.
-    std::shared_ptr<const Session> follow_session(const SocialLinks& links);
+    std::shared_ptr<const app::Session> follow_session(const SocialLinks& links);
 
     // The session the conversations belong to; null while signed out.
-    const Session* m_key = nullptr;
-    std::weak_ptr<const Session> m_session;
+    const app::Session* m_key = nullptr;
+    std::weak_ptr<const app::Session> m_session;
     std::map<QString, std::unique_ptr<SessionConversation>> m_conversations;
 };
 

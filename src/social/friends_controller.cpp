@@ -76,17 +76,17 @@ bool newest_window(const SyncTarget& target, const RefreshTurn& turn) {
 // Every step of a sync applies only while its session is the current one: a sync cut short by a
 // sign-out or a switch leaves the next account's rows, counts and loading marks alone (sign-out clears them).
 asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, RefreshTurn turn,
-                                   std::shared_ptr<const Session> session) {
+                                   std::shared_ptr<const app::Session> session) {
     const api::SessionApiClient main = session->account_client();
     auto friends = co_await core::realtime::friends::fetch_friends(main);
     auto blocked = build_blocked_user_items(co_await core::realtime::friends::fetch_blocked_users(main));
-    post_while_current(no_owner, session, [target, turn, blocked = std::move(blocked)]() mutable {
+    app::post_while_current(app::no_owner, session, [target, turn, blocked = std::move(blocked)]() mutable {
         if (target.panel && newest_list(target, turn)) target.panel->blocked_user_rows().set_rows(std::move(blocked));
     });
     const auto unread = co_await core::realtime::friends::fetch_unread_chat_counts(session->short_client());
     if (!friends) {
         friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
-        post_while_current(no_owner, session, [target, turn] {
+        app::post_while_current(app::no_owner, session, [target, turn] {
             if (target.panel && newest_list(target, turn)) target.panel->set_friends_loading(false);
             if (target.friends_window && newest_window(target, turn)) target.friends_window->set_friends_loading(false);
         });
@@ -111,26 +111,26 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
     if (!current) co_return;
     QList<social::FriendItem> accepted_rows = accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
-    post_while_current(no_owner, session,
-                       [links, target, turn, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
-                        incoming, online]() mutable {
-                           // The rows carry the counts they seed; an older list's counts are as stale as its rows.
-                           if (target.conversations && newest_list(target, turn))
-                               target.conversations->seed_unread_counts(links, rows);
-                           if (target.panel && newest_list(target, turn)) {
-                               FriendsState& panel = *target.panel;
-                               panel.friend_rows().set_rows(std::move(rows));
-                               panel.set_friends_count(accepted);
-                               panel.set_incoming_request_count(incoming);
-                               panel.set_friends_loading(false);
-                           }
-                           if (target.friends_window && newest_window(target, turn)) {
-                               target.friends_window->friends().set_rows(std::move(accepted_rows));
-                               target.friends_window->set_friend_count(accepted);
-                               target.friends_window->set_online_count(online);
-                               target.friends_window->set_friends_loading(false);
-                           }
-                       });
+    app::post_while_current(app::no_owner, session,
+                            [links, target, turn, rows = std::move(rows), accepted_rows = std::move(accepted_rows),
+                             accepted, incoming, online]() mutable {
+                                // The rows carry the counts they seed; an older list's counts are as stale as its rows.
+                                if (target.conversations && newest_list(target, turn))
+                                    target.conversations->seed_unread_counts(links, rows);
+                                if (target.panel && newest_list(target, turn)) {
+                                    FriendsState& panel = *target.panel;
+                                    panel.friend_rows().set_rows(std::move(rows));
+                                    panel.set_friends_count(accepted);
+                                    panel.set_incoming_request_count(incoming);
+                                    panel.set_friends_loading(false);
+                                }
+                                if (target.friends_window && newest_window(target, turn)) {
+                                    target.friends_window->friends().set_rows(std::move(accepted_rows));
+                                    target.friends_window->set_friend_count(accepted);
+                                    target.friends_window->set_online_count(online);
+                                    target.friends_window->set_friends_loading(false);
+                                }
+                            });
 }
 
 // ---- friend actions
@@ -162,12 +162,12 @@ asio::awaitable<api::RequestResult<std::string>> run_action(api::SessionApiClien
 
 // The action's answer goes to the feedback line of the window that asked; the refresh reaches both.
 asio::awaitable<void> action_task(SocialLinks links, Action action, SyncTarget refresh, bool from_friends_window,
-                                  std::shared_ptr<const Session> session) {
+                                  std::shared_ptr<const app::Session> session) {
     const bool blocking = action.kind == ActionKind::block || action.kind == ActionKind::unblock;
     const std::string target = action.first;
     auto result = co_await run_action(session->account_client(), std::move(action));
     const QString text = qtext(result ? *result : result.error().message());
-    post_while_current(no_owner, session, [refresh, from_friends_window, text] {
+    app::post_while_current(app::no_owner, session, [refresh, from_friends_window, text] {
         if (from_friends_window) {
             if (refresh.friends_window) refresh.friends_window->set_action_message(text);
         } else if (refresh.panel) {
@@ -204,8 +204,8 @@ asio::awaitable<void> run_friend_join(FriendsLinks services, std::shared_ptr<ui:
         auto select_game = [links](const std::string& id) {
             if (const auto held = links.lock()) held->select_game_in_library(id);
         };
-        services.game_session.join_friend_game(std::move(select_game), game_id, net_bridge::endpoint_text(*address),
-                                               username);
+        services.game_session.join_friend_game(std::move(select_game), game_id,
+                                               app::net_bridge::endpoint_text(*address), username);
         co_return;
     }
     friends_log().error("Falha ao conectar via P2P: {}", address.error());
@@ -275,7 +275,7 @@ void copy_to_clipboard(std::string_view text) {
     (void)base::spawn_with_input({"xclip", "-selection", "clipboard"}, text);
 }
 
-void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session) {
+void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const app::Session> session) {
     if (!session) return;
     FriendRefreshes& refreshes = target.account->refreshes;
     const RefreshTurn turn{++refreshes.list, target.friends_window.isNull() ? 0 : ++refreshes.window};
@@ -300,7 +300,7 @@ FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine) {
     host.minimize = [](FriendsWindowState& w) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
-    host.restore_launcher = [] { halvenport::restore_from_tray(std::nullopt); };
+    host.restore_launcher = [] { halvenport::app::restore_from_tray(std::nullopt); };
     return host;
 }
 
@@ -360,7 +360,7 @@ void FriendsController::leave_account() {
         social.friends.clear();
         social.loaded = false;
     });
-    m_account->pending_invite.with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+    m_account->pending_invite.with([](std::optional<app::PendingGameInvite>& invite) { invite.reset(); });
     m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
     m_conversations->clear_unread_counts();
     if (m_panel.isNull()) return;
@@ -384,10 +384,11 @@ void FriendsController::leave_account() {
 
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
-    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
-                                         [](FriendsController& held, const std::shared_ptr<const Session>& current) {
-                                             if (!current) held.leave_account();
-                                         });
+    m_session_change =
+        on_session_change(m_links.sessions, weak_from_this(),
+                          [](FriendsController& held, const std::shared_ptr<const app::Session>& current) {
+                              if (!current) held.leave_account();
+                          });
     FriendsState& panel = *m_panel;
     panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
     panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));

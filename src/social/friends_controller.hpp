@@ -42,7 +42,7 @@ struct SyncTarget {
 // conversations. Returns at once.
 // Only while `session` is the current one, and only in the places no newer refresh was asked for
 // since; none spawns nothing.
-void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session);
+void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const app::Session> session);
 
 // Accepted friends whose status is not "offline" ("invisible" counts as online).
 int online_friend_count(const QList<social::FriendItem>& rows);
@@ -70,8 +70,8 @@ FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine);
 // What the friends controller calls in the other areas.
 struct FriendsLinks {
     std::shared_ptr<const social::SocialServices> social;
-    std::shared_ptr<const GameServices> game;
-    std::shared_ptr<const BridgeServices> bridge;
+    std::shared_ptr<const app::GameServices> game;
+    std::shared_ptr<const app::BridgeServices> bridge;
     // The running game an invitation names, and joining a friend's world.
     GameLinks game_session;
 };
@@ -175,7 +175,7 @@ private:
     // The friends window while it is shown (from an opening to the next closing), with its view.
     QPointer<FriendsWindowState> m_shown;
     std::unique_ptr<StateView> m_view;
-    SessionSource::Subscription m_session_change;
+    app::SessionSource::Subscription m_session_change;
 };
 
 // Serves `social`'s friends_window, mark_friends_window_hosting, spawn_friends_refresh,

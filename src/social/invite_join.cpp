@@ -36,7 +36,7 @@ boost::asio::awaitable<void> run_invite_join_task(JoinLinks services,
         });
         co_return;
     }
-    services.game_session.join_friend_game(std::move(select_game), game_id, net_bridge::endpoint_text(*address),
+    services.game_session.join_friend_game(std::move(select_game), game_id, app::net_bridge::endpoint_text(*address),
                                            from_username);
 }
 
@@ -50,7 +50,7 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
 }
 
 void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
-                       const JoinLinks& services, const PendingGameInvite& invite) {
+                       const JoinLinks& services, const app::PendingGameInvite& invite) {
     const auto dir = links.config->read([&](const core::state::config::LauncherConfig& config) {
         return core::content::game_install_dir(config, invite.game_id);
     });
@@ -76,10 +76,11 @@ void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& libr
         run_invite_join_task(services, selecting_on(library), std::move(*peer), invite.game_id, invite.from_username));
 }
 
-std::shared_ptr<JoinTarget> install_invite_join_services(GameServices& game, const std::shared_ptr<ui::Toasts>& toasts,
-                                                         const std::shared_ptr<const BridgeServices>& bridge) {
+std::shared_ptr<JoinTarget> install_invite_join_services(app::GameServices& game,
+                                                         const std::shared_ptr<ui::Toasts>& toasts,
+                                                         const std::shared_ptr<const app::BridgeServices>& bridge) {
     auto target = std::make_shared<JoinTarget>();
-    game.join_game_session = [toasts, target, bridge = weakly(bridge)](const PendingGameInvite& invite) {
+    game.join_game_session = [toasts, target, bridge = app::weakly(bridge)](const app::PendingGameInvite& invite) {
         if (auto library = target->library.lock())
             join_game_session(library, target->links, {toasts, bridge.lock(), target->game_session}, invite);
     };

@@ -22,14 +22,14 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
 // What joining a friend's game calls: the error toast, the network bridge and the game session.
 struct JoinLinks {
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<const BridgeServices> bridge;
+    std::shared_ptr<const app::BridgeServices> bridge;
     GameLinks game_session;
 };
 
 // Joins the game of an accepted invitation, already taken out of the pending slot, and selects it on
 // `library`; a game that is not installed is told on its status line. On the UI thread.
 void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
-                       const JoinLinks& services, const PendingGameInvite& invite);
+                       const JoinLinks& services, const app::PendingGameInvite& invite);
 
 // The library page that joining tells a missing game on, the links and the game session's calls, which
 // the composition root gives once the main window and the session source exist; until then a missing
@@ -41,7 +41,8 @@ struct JoinTarget {
 };
 
 // Fills `game`'s join_game_session, which tells a missing game on the returned target's page.
-std::shared_ptr<JoinTarget> install_invite_join_services(GameServices& game, const std::shared_ptr<ui::Toasts>& toasts,
-                                                         const std::shared_ptr<const BridgeServices>& bridge);
+std::shared_ptr<JoinTarget> install_invite_join_services(app::GameServices& game,
+                                                         const std::shared_ptr<ui::Toasts>& toasts,
+                                                         const std::shared_ptr<const app::BridgeServices>& bridge);
 
 }  // namespace halvenport::social::invite_join

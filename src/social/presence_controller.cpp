@@ -25,7 +25,7 @@ std::string starting_status(const core::state::PresenceSettingsWriter& settings)
 }  // namespace
 
 core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
-                                                   const std::optional<game_session::RunningGame>& running) {
+                                                   const std::optional<app::game_session::RunningGame>& running) {
     std::optional<core::realtime::PresenceGame> game;
     if (running) {
         game = core::realtime::PresenceGame{

@@ -34,20 +34,20 @@ public:
 // What the presence controller is given.
 struct PresenceLinks {
     // The connection the presence is published on is the current session's.
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // The presence section of the configuration file: the persona status and offline mode.
     core::state::PresenceSettingsWriter settings;
     // The game the launcher runs now, if any; callable from any thread.
-    std::function<std::optional<game_session::RunningGame>()> running_game;
+    std::function<std::optional<app::game_session::RunningGame>()> running_game;
     // Tells whether the user hosts a world.
-    std::shared_ptr<const BridgeServices> bridge;
+    std::shared_ptr<const app::BridgeServices> bridge;
     // The friends window while it is shown; none leaves it alone.
     std::shared_ptr<const SocialServices> social;
 };
 
 // The effective presence for a chosen status, offline mode and the game running, if any.
 core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
-                                                   const std::optional<game_session::RunningGame>& running);
+                                                   const std::optional<app::game_session::RunningGame>& running);
 
 // Owns the status the user chose (at start "offline" in offline mode, else the saved persona status).
 // Serves the choice made in a menu (the composition root routes the account popup's

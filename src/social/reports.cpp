@@ -26,14 +26,14 @@ void submit_report(const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                          std::move(target_id), std::move(reason)));
 }
 
-asio::awaitable<void> run_report_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
+asio::awaitable<void> run_report_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const app::Session> session,
                                       std::string target_type, std::string target_id, std::string reason) {
     auto sent = co_await api::send_report(session->main_client(), target_type, target_id, reason);
     if (sent)
         reports_log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
     else
         reports_log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
-    post_while_current(std::move(toasts), std::move(session), [sent = std::move(sent)](ui::Toasts& shown) {
+    app::post_while_current(std::move(toasts), std::move(session), [sent = std::move(sent)](ui::Toasts& shown) {
         ui::Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
         if (!sent) {
             toast.title = "DENÚNCIA";

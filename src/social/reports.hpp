@@ -21,7 +21,8 @@ void submit_report(const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts,
                    std::string target_id, std::string reason);
 
 // The request itself and its toast: "DENÚNCIA ENVIADA", or "DENÚNCIA" with the failure's text.
-boost::asio::awaitable<void> run_report_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
-                                             std::string target_type, std::string target_id, std::string reason);
+boost::asio::awaitable<void> run_report_task(std::shared_ptr<ui::Toasts> toasts,
+                                             std::shared_ptr<const app::Session> session, std::string target_type,
+                                             std::string target_id, std::string reason);
 
 }  // namespace halvenport::social::reports

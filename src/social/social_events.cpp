@@ -76,14 +76,14 @@ bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::realtim
 // A subscribed session as one of its handlers sees it: these events and the session.
 struct SocialEvents::Live {
     std::shared_ptr<SocialEvents> self;
-    std::weak_ptr<const Session> session;
+    std::weak_ptr<const app::Session> session;
 };
 
 // What a session's handlers keep: these events weakly, since the composition root owns them, and the
 // session weakly, since it holds these subscriptions.
 class SocialEvents::Subscription {
 public:
-    Subscription(std::weak_ptr<SocialEvents> self, std::weak_ptr<const Session> session)
+    Subscription(std::weak_ptr<SocialEvents> self, std::weak_ptr<const app::Session> session)
         : m_self(std::move(self)), m_session(std::move(session)) {}
 
     // Nothing once the events are gone, or before the composition root gave them their links.
@@ -95,7 +95,7 @@ public:
 
 private:
     std::weak_ptr<SocialEvents> m_self;
-    std::weak_ptr<const Session> m_session;
+    std::weak_ptr<const app::Session> m_session;
 };
 
 SocialEvents::SocialEvents(std::shared_ptr<const social::SocialServices> social,
@@ -115,7 +115,7 @@ void SocialEvents::attach(FriendsState& panel, std::shared_ptr<account::SignedIn
 }
 
 template <class Event>
-void SocialEvents::on(RealtimeEvents& events, const Subscription& subscription,
+void SocialEvents::on(app::RealtimeEvents& events, const Subscription& subscription,
                       void (SocialEvents::*handle)(const Live&, const Event&)) {
     events.on<Event>(std::function<void(const Event&)>([subscription, handle](const Event& event) {
         if (const auto live = subscription.lock()) ((*live->self).*handle)(*live, event);
@@ -127,10 +127,10 @@ void SocialEvents::post(const Live& live, F job) {
     post_while_current(std::weak_ptr<SocialEvents>(live.self), live.session, std::move(job));
 }
 
-void SocialEvents::subscribe(const std::shared_ptr<const Session>& session) {
+void SocialEvents::subscribe(const std::shared_ptr<const app::Session>& session) {
     namespace ws = core::realtime::ws;
     const Subscription subscription(weak_from_this(), session);
-    RealtimeEvents& events = session->events();
+    app::RealtimeEvents& events = session->events();
     events.set_gate([subscription](const core::realtime::WsServerNotification& message) {
         const auto live = subscription.lock();
         return live && live->self->accepts(message);

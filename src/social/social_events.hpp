@@ -54,7 +54,7 @@ public:
     // Subscribes to `session`'s messages, before its connection opens: the friend filter as the gate,
     // then each kind. The handlers run on the connection's task and never wait; what they post to the
     // UI applies only while `session` is still the current one. Any thread.
-    void subscribe(const std::shared_ptr<const Session>& session);
+    void subscribe(const std::shared_ptr<const app::Session>& session);
 
     // The open chat window's typing mark for `user_id`: set by each event, and cleared four seconds
     // after each true one unless the window moved on to someone else.
@@ -65,7 +65,7 @@ private:
     class Subscription;
 
     template <class Event>
-    void on(RealtimeEvents& events, const Subscription& subscription,
+    void on(app::RealtimeEvents& events, const Subscription& subscription,
             void (SocialEvents::*handle)(const Live&, const Event&));
     // Runs `job` on the UI thread while the live session is still the current one.
     template <class F>

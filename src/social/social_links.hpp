@@ -18,7 +18,7 @@ namespace halvenport::social {
 struct SocialLinks {
     base::Runtime* runtime = nullptr;
     // Who is signed in; none reads as nobody.
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // Read only: of the file the social area writes the presence section alone, through its presence
     // controller.
     std::shared_ptr<const core::state::ConfigFile> config;
@@ -27,7 +27,7 @@ struct SocialLinks {
 // What the friends list and an accepted invitation ask of the game session.
 struct GameLinks {
     // The game the launcher runs now, if any; callable from any thread.
-    std::function<std::optional<game_session::RunningGame>()> running_game;
+    std::function<std::optional<app::game_session::RunningGame>()> running_game;
     // Starts the installed game so that it connects to a friend's world at `address`, selecting it
     // first through `select_game`; without an install it only logs. Callable from any thread.
     std::function<void(std::function<void(const std::string& game_id)> select_game, const std::string& game_id,

@@ -19,6 +19,7 @@ namespace asio = boost::asio;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto checkout_controller_log = base::module_logger<"halvenport::store::checkout">;
 
 }  // namespace
@@ -104,7 +105,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
     checkout.set_checkout_error({});
     if (links.runtime == nullptr) return;
 
-    auto task = [](std::shared_ptr<const Session> asked, StoreLinks reach, QString id,
+    auto task = [](std::shared_ptr<const app::Session> asked, StoreLinks reach, QString id,
                    std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
         auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
         if (!user) {

@@ -196,7 +196,7 @@ void StoreController::schedule_owned_games_refresh() {
     auto session = m_links.sessions->current();
     if (!session || !session->has_token()) return;
 
-    auto task = [](StoreLinks links, std::shared_ptr<const Session> asked,
+    auto task = [](StoreLinks links, std::shared_ptr<const app::Session> asked,
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
         auto user = co_await api::refresh_owned_games(asked->client(links.client));
         if (!user) co_return;
@@ -205,14 +205,14 @@ void StoreController::schedule_owned_games_refresh() {
         // would overwrite the other account's record.
         auto config = links.account ? links.account->keep_purchased_user(*asked, *user) : std::nullopt;
         if (!config) co_return;
-        post_while_current(weak, asked,
-                           [config = std::move(*config), catalog = std::move(catalog)](StoreController& held) {
-                               held.show_owned_games(config);
-                               std::vector<std::string> owned;
-                               if (config.auth_user && config.auth_user->owned_game_ids)
-                                   owned = *config.auth_user->owned_game_ids;
-                               if (catalog) held.install_fetched_catalog(*catalog, owned);
-                           });
+        app::post_while_current(weak, asked,
+                                [config = std::move(*config), catalog = std::move(catalog)](StoreController& held) {
+                                    held.show_owned_games(config);
+                                    std::vector<std::string> owned;
+                                    if (config.auth_user && config.auth_user->owned_game_ids)
+                                        owned = *config.auth_user->owned_game_ids;
+                                    if (catalog) held.install_fetched_catalog(*catalog, owned);
+                                });
     };
     m_links.runtime->spawn(task(m_links, std::move(session), weak_from_this()));
 }

@@ -60,7 +60,7 @@ struct StoreLinks {
     // The store's requests (the 35 s client).
     api::HttpClient client;
     // Who is signed in; none reads as nobody.
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<account::AccountStoreServices> account;
     std::shared_ptr<library::LibraryStoreServices> library;
@@ -145,7 +145,7 @@ private:
     // Who looks at the store: the signed-in session, whose user id keys the record, or nobody.
     struct Viewer {
         Account account;
-        std::shared_ptr<const Session> session;
+        std::shared_ptr<const app::Session> session;
         std::string api_url;
     };
 

@@ -17,6 +17,7 @@ namespace asio = boost::asio;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto store_extras_log = base::module_logger<"halvenport::store::store_extras">;
 
 // A whole number within the signed 64-bit range; floats and larger numbers do not count.

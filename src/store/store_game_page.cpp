@@ -19,6 +19,7 @@ namespace asio = boost::asio;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto store_game_page_log = base::module_logger<"halvenport::store::store_game_page">;
 
 constexpr int kGamePage = 1;

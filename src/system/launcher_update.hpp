@@ -25,7 +25,7 @@ void show_update_found(LauncherUpdateEntry& top_bar, const core::desktop::Launch
 
 struct LauncherUpdateLinks {
     // The version check and the updater window.
-    std::shared_ptr<const UpdateServices> update;
+    std::shared_ptr<const app::UpdateServices> update;
     // A game runs, or a game download is being prepared or transferred (a paused one does not count).
     std::function<bool()> game_or_download_active;
     std::function<void()> record_update_check_time;

@@ -48,7 +48,7 @@ void store_choices(const core::state::LauncherSwitchesWriter& switches, const fs
 
 }  // namespace
 
-SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard) {
+app::SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard) {
     return [wizard = std::move(wizard)](float progress, std::string_view status) {
         base::post_to_ui([wizard, progress, text = ui::qtext(status)] {
             if (wizard.isNull()) return;
@@ -65,7 +65,7 @@ struct SetupWizardController::Installation {
     core::state::LauncherSwitchesWriter switches;
     base::Runtime* runtime = nullptr;
     std::chrono::milliseconds stage_pause{};
-    SetupInstallOptions options;
+    app::SetupInstallOptions options;
     bool auto_update = true;
     QPointer<SetupWizardWindowState> wizard;
 };
@@ -146,7 +146,9 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
     std::expected<fs::path, std::string> result = std::unexpected(std::string());
     try {
         // A named job: a lambda made inside a co_await expression is destroyed twice by GCC 12.
-        auto install = [job] { return run_setup_install(job->options, post_stages_to(job->wizard), job->stage_pause); };
+        auto install = [job] {
+            return app::run_setup_install(job->options, post_stages_to(job->wizard), job->stage_pause);
+        };
         result = co_await job->runtime->run_blocking(std::move(install));
     } catch (const std::exception& error) {
         result = std::unexpected(std::string(error.what()));
@@ -160,7 +162,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
         });
         co_return;
     }
-    const SetupInstallOptions& options = job->options;
+    const app::SetupInstallOptions& options = job->options;
     store_choices(job->switches, options.library_folder, options.menu_entry, options.autostart, job->auto_update);
     base::post_to_ui([job] {
         if (const auto self = job->controller.lock()) self->installation_done();

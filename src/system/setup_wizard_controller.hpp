@@ -26,12 +26,12 @@ namespace halvenport::system {
 
 // The installation's stages as `wizard` shows them: posted to the UI thread from the installing
 // thread, and dropped once the wizard is gone.
-SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard);
+app::SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard);
 
 // What the wizard calls outside itself.
 struct SetupWizardLinks {
     std::shared_ptr<ui::FileChooser> file_chooser;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
     // A finish with the stored user signed in: the main window shows that user and comes up.
     std::function<void(const core::state::config::LauncherConfig& config)> show_main_window;
     // A finish without: the login window.

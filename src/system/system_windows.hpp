@@ -18,10 +18,10 @@ struct UpdateServiceLinks {
 
 // What the update commands reach besides their window: the update slice and the lifecycle's guard and
 // check time.
-LauncherUpdateLinks update_links(const std::shared_ptr<const UpdateServices>& update);
+LauncherUpdateLinks update_links(const std::shared_ptr<const app::UpdateServices>& update);
 
 // Fills the update slice's members that run the update commands, which they find through the returned
 // record.
-std::shared_ptr<UpdateServiceLinks> install_update_command_services(UpdateServices& update);
+std::shared_ptr<UpdateServiceLinks> install_update_command_services(app::UpdateServices& update);
 
 }  // namespace halvenport::system

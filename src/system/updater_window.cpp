@@ -9,7 +9,7 @@
 
 namespace halvenport::system {
 
-UpdaterWindow::UpdaterWindow(UpdaterWindowState& state, updater::Updater& updater) : m_state(&state) {
+UpdaterWindow::UpdaterWindow(UpdaterWindowState& state, app::updater::Updater& updater) : m_state(&state) {
     // The updater outlives its views, and a view takes its handlers away when it goes.
     state.on_open_launcher().set_handler([this, &updater] { updater.open_launcher(*this); });
     state.on_retry_update().set_handler([this, &updater] { updater.retry_update(*this); });
@@ -63,8 +63,8 @@ bool UpdaterWindow::is_open() const {
     return !m_state.isNull();
 }
 
-std::expected<std::unique_ptr<updater::UpdaterWindowLinks>, std::string> create_updater_window(
-    QQuickWindow* main_window, updater::Updater& updater) {
+std::expected<std::unique_ptr<app::updater::UpdaterWindowLinks>, std::string> create_updater_window(
+    QQuickWindow* main_window, app::updater::Updater& updater) {
     QQmlEngine* engine = main_window == nullptr ? nullptr : qmlEngine(main_window);
     if (engine == nullptr) return std::unexpected(std::string("no QML engine"));
     auto* state = new UpdaterWindowState(engine);

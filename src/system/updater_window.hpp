@@ -20,9 +20,9 @@ namespace halvenport::system {
 // Fills the window's state from the updater's calls and hands its two buttons to the updater. The
 // state goes with its window (deleted later on close, or with the engine); every call checks that it
 // still exists.
-class UpdaterWindow final : public updater::UpdaterWindowLinks {
+class UpdaterWindow final : public app::updater::UpdaterWindowLinks {
 public:
-    UpdaterWindow(UpdaterWindowState& state, updater::Updater& updater);
+    UpdaterWindow(UpdaterWindowState& state, app::updater::Updater& updater);
     ~UpdaterWindow() override;
     UpdaterWindow(const UpdaterWindow&) = delete;
     UpdaterWindow& operator=(const UpdaterWindow&) = delete;
@@ -43,7 +43,7 @@ private:
 };
 
 // A new, hidden updater window on `main_window`'s QML engine, its buttons calling `updater`.
-std::expected<std::unique_ptr<updater::UpdaterWindowLinks>, std::string> create_updater_window(
-    QQuickWindow* main_window, updater::Updater& updater);
+std::expected<std::unique_ptr<app::updater::UpdaterWindowLinks>, std::string> create_updater_window(
+    QQuickWindow* main_window, app::updater::Updater& updater);
 
 }  // namespace halvenport::system

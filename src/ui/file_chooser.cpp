@@ -20,6 +20,7 @@ namespace halvenport::ui {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto file_chooser_log = base::module_logger<"halvenport::ui::file_chooser">;
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");

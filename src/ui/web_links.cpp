@@ -9,6 +9,7 @@
 namespace halvenport::ui {
 
 namespace {
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto web_links_log = base::module_logger<"halvenport::ui::web_links">;
 }  // namespace
 

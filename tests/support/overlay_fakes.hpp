@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvenport::overlay_host {
+namespace halvenport::app::overlay_host {
 
 inline const std::string kToken(64, 'a');
 
@@ -242,4 +242,4 @@ inline bool wait_for_idle_frames(FakeGame& game, const std::function<void()>& as
     return false;
 }
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::app::overlay_host

@@ -28,7 +28,7 @@ namespace {
 
 using namespace halvenport;
 using namespace halvenport::overlay;
-using namespace halvenport::overlay_host;
+using namespace halvenport::app::overlay_host;
 using namespace std::chrono_literals;
 
 // Every age on the profile is counted from here.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using halvenport::LaunchArguments;
+using halvenport::app::LaunchArguments;
 
 TEST(LaunchArguments, ScanTable) {
     struct Case {

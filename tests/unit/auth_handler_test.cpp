@@ -76,7 +76,7 @@ protected:
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+        areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         // The library's part is not under test here.
         services.library->build_library_model = [] {};
@@ -472,7 +472,7 @@ std::string repeated(std::string_view piece, int times) {
 TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) {
     RecordingNotifySend notify_send;
     test::ScopedEnv env("PATH", notify_send.path_value().c_str());
-    DesktopNotifier notifier;
+    app::DesktopNotifier notifier;
     recorded->window = std::make_shared<launcher::WindowToasts>(
         win, [] { return false; }, notifier);
     sign_in_as("demo", "demo1234");
@@ -503,7 +503,7 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
-    DesktopNotifier notifier;
+    app::DesktopNotifier notifier;
     launcher::WindowToasts shown(
         win, [] { return true; }, notifier);
     const std::string exact = repeated("ã", 300);
@@ -518,7 +518,7 @@ TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
-    DesktopNotifier notifier;
+    app::DesktopNotifier notifier;
     launcher::WindowToasts shown(
         win, [] { return true; }, notifier);
     shown.show(halvenport::ui::Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"});
@@ -536,13 +536,13 @@ TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
 }
 
 TEST(DesktopNotification, BuildsTheBodyAndTheCommandLine) {
-    EXPECT_EQ(notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
-    EXPECT_EQ(notification_body("", "d"), "\nd");
-    EXPECT_EQ(notification_body("&amp;", "x"), "&amp;amp;\nx");
+    EXPECT_EQ(app::notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
+    EXPECT_EQ(app::notification_body("", "d"), "\nd");
+    EXPECT_EQ(app::notification_body("&amp;", "x"), "&amp;amp;\nx");
     for (const char* kind : {"chat", "invite", "friend"}) EXPECT_FALSE(launcher::is_transient_kind(kind));
     for (const char* kind : {"Chat", "invites", "", "error", "system"}) EXPECT_TRUE(launcher::is_transient_kind(kind));
-    EXPECT_EQ(notify_send_arguments({"T <x>", "b", false}).size(), 7u);
-    const auto transient = notify_send_arguments({"T", "b", true});
+    EXPECT_EQ(app::notify_send_arguments({"T <x>", "b", false}).size(), 7u);
+    const auto transient = app::notify_send_arguments({"T", "b", true});
     ASSERT_EQ(transient.size(), 9u);
     EXPECT_EQ(transient[4], "--hint=boolean:transient:true");
     EXPECT_EQ(transient[5], "--expire-time=5000");
@@ -562,7 +562,7 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     test::ScopedEnv env("PATH", path.c_str());
 
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
-    DesktopNotifier notifier;
+    app::DesktopNotifier notifier;
     bool game_connected = true;
     launcher::WindowToasts shown(
         win, [&] { return game_connected; }, notifier);

@@ -65,14 +65,14 @@ protected:
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+        areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
             return invite_queued;
         };
-        services.bridge->hosted_game_snapshot = [this]() -> std::optional<HostedGameSnapshot> { return hosted; };
+        services.bridge->hosted_game_snapshot = [this]() -> std::optional<app::HostedGameSnapshot> { return hosted; };
         services.bridge->is_hosting_game = [this] { return hosted.has_value(); };
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
@@ -155,7 +155,7 @@ protected:
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::vector<Invite> invites;
     bool invite_queued = true;
-    std::optional<HostedGameSnapshot> hosted;
+    std::optional<app::HostedGameSnapshot> hosted;
     std::vector<QString> selected;
     std::vector<int> pages;
 };
@@ -373,7 +373,7 @@ TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) 
     EXPECT_TRUE(invites.empty()) << "neither running nor hosting";
     EXPECT_TRUE(toasts.empty());
 
-    hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
+    hosted = app::HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
     win.friends().invite_friend("u-2", "amiga");
     ASSERT_EQ(invites.size(), 1u);
     EXPECT_EQ(invites[0].target, "amiga");
@@ -486,7 +486,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     // The presence as the launcher keeps it: "away" chosen, as saved.
     const auto presence = launcher::make_presence_controller(win, context.sessions, context.game_activity,
                                                              areas.social_links->config, services);
-    hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
+    hosted = app::HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
     presence->sync();
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
     EXPECT_EQ(w.selected_status(), "away");

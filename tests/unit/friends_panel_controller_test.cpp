@@ -53,7 +53,7 @@ protected:
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+        areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {

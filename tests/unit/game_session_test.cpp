@@ -36,7 +36,7 @@
 #include <thread>
 
 namespace hc = halvenport::core;
-namespace gs = halvenport::game_session;
+namespace gs = halvenport::app::game_session;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -101,7 +101,7 @@ protected:
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
         m_library = halvenport::library::install_library_services(*m_services.library);
-        halvenport::game_session::install_game_session_services(*m_services.game, session_services());
+        halvenport::app::game_session::install_game_session_services(*m_services.game, session_services());
         m_links.runtime = &m_runtime;
         m_links.config = m_state;
         m_links.sessions = m_sessions;
@@ -146,8 +146,9 @@ protected:
             s.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
             s.offline_mode = offline;
         });
-        auto session = std::make_shared<halvenport::Session>(
-            halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{});
+        auto session = std::make_shared<halvenport::app::Session>(
+            halvenport::app::SessionAccount{m_backend.base_url(), "session-token", "u-1"},
+            halvenport::app::SessionClients{});
         // The session's connection is the recording one the presence is published on.
         session->connect_realtime(
             [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler) {
@@ -156,7 +157,7 @@ protected:
         m_sessions->replace(std::move(session));
     }
 
-    halvenport::GameSessionRequest request() const {
+    halvenport::app::GameSessionRequest request() const {
         return {.game_id = "nebula",
                 .game_name = "Nebula Drift",
                 .install_dir = (m_dir / "game").string(),
@@ -211,7 +212,7 @@ protected:
     std::shared_ptr<halvenport::social::PresenceController> m_presence;
     std::function<void()> m_sync_presence;
     std::shared_ptr<halvenport::library::LibraryServiceLinks> m_library;
-    std::shared_ptr<halvenport::SessionSource> m_sessions = std::make_shared<halvenport::SessionSource>();
+    std::shared_ptr<halvenport::app::SessionSource> m_sessions = std::make_shared<halvenport::app::SessionSource>();
     gs::GameSessionLinks m_links;
     std::shared_ptr<halvenport::testing::RecordingToasts> m_recording_toasts =
         std::make_shared<halvenport::testing::RecordingToasts>();

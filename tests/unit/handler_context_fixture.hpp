@@ -31,7 +31,7 @@ inline halvenport::testing::LoopbackHandles loopback_handler_context(QObject& wi
     halvenport::testing::change_record(context.config,
                                        [&](core::state::config::LauncherConfig& s) { s.api_url = api_url; });
     context.realtime = std::make_shared<core::state::Slot<core::realtime::RealtimeConnectionPtr>>();
-    context.sessions = std::make_shared<SessionSource>(context.realtime);
+    context.sessions = std::make_shared<app::SessionSource>(context.realtime);
     context.api_main = api::new_api_client(api_url);
     context.api_account = api::new_api_client(api_url);
     context.api_short = api::new_api_client(api_url);
@@ -58,7 +58,7 @@ inline profile::ProfileLinks profile_links(const halvenport::testing::LoopbackHa
 
 // Makes the session the configuration names current, as a sign-in would: its token, API base and user;
 // none when the configuration has no token. Returns the session.
-inline std::shared_ptr<const Session> follow_config_session(const halvenport::testing::LoopbackHandles& context) {
+inline std::shared_ptr<const app::Session> follow_config_session(const halvenport::testing::LoopbackHandles& context) {
     struct Stored {
         std::string api_url;
         std::optional<std::string> token;
@@ -71,7 +71,7 @@ inline std::shared_ptr<const Session> follow_config_session(const halvenport::te
         context.sessions->clear();
         return nullptr;
     }
-    std::shared_ptr<const Session> session = context.new_session({stored.api_url, *stored.token, stored.user_id});
+    std::shared_ptr<const app::Session> session = context.new_session({stored.api_url, *stored.token, stored.user_id});
     context.sessions->replace(session);
     return session;
 }

@@ -72,8 +72,8 @@ protected:
     base::Runtime runtime;
     std::shared_ptr<ui::ImageLoader> loader = std::make_shared<ui::ImageLoader>(
         runtime,
-        remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
-                            runtime));
+        app::remote_image_source(
+            api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}), runtime));
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
 };
 
@@ -117,8 +117,8 @@ TEST_F(ImageLoader, PicturesPastTheBudgetAreLetGoAndComeBackFromTheDiskCacheWith
     const auto cache = std::make_shared<ui::ImageCache>(170'000);
     const auto budgeted = std::make_shared<ui::ImageLoader>(
         runtime,
-        remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
-                            runtime),
+        app::remote_image_source(
+            api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}), runtime),
         cache);
     std::vector<ui::ImageRef> refs(3);
     for (int i = 0; i < 3; ++i) {

@@ -263,7 +263,7 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     services.game->forward_realtime_event_to_games = [](const hc::realtime::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::realtime::WsServerNotification&) {};
     const halvenport::launcher::SessionSubscribers subscribers{
-        [&](const std::shared_ptr<const halvenport::Session>& made,
+        [&](const std::shared_ptr<const halvenport::app::Session>& made,
             const halvenport::account::SessionOpenLinks& handles) {
             halvenport::launcher::subscribe_notice_events(&win.store(), made, handles.sessions,
                                                           std::make_shared<halvenport::testing::RecordingToasts>(),

@@ -194,7 +194,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
-    launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}),
+    launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}),
                                         launcher::make_main_window_toasts(win, services),
                                         testing::launcher_links(context));
     profile::serve_inventory(*services.inventory, controller);
@@ -213,7 +213,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     launcher::LauncherServices restarted_services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles later =
         testing::loopback_handler_context(restarted, runtime, backend.base_url());
-    launcher::install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
+    launcher::install_launcher_services(restarted, restarted_services, app::net_bridge::NetBridge::create({}),
                                         launcher::make_main_window_toasts(restarted, restarted_services),
                                         testing::launcher_links(later));
     const auto restarted_inventory =

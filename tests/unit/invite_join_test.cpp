@@ -52,8 +52,8 @@ using halvenport::testing::RecordingToasts;
 class InviteJoinFixture : public ::testing::Test {
 protected:
     InviteJoinFixture() {
-        services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
-                                                    const halvenport::GameSessionRequest& request) {
+        services.game->request_game_launch = [this](const halvenport::app::game_session::GameSessionLinks&,
+                                                    const halvenport::app::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.bridge->connect_friend_game =
@@ -87,10 +87,11 @@ protected:
         ASSERT_TRUE(hc::content::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(library_page, halvenport::testing::social_links(context),
-                              {std::make_shared<RecordingToasts>(toasts), services.bridge,
-                               halvenport::launcher::social_game_links(context.game_session(), services.game)},
-                              halvenport::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
+        ij::join_game_session(
+            library_page, halvenport::testing::social_links(context),
+            {std::make_shared<RecordingToasts>(toasts), services.bridge,
+             halvenport::launcher::social_game_links(context.game_session(), services.game)},
+            halvenport::app::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 
     halvenport::test::TempDir dir;
@@ -101,7 +102,7 @@ protected:
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
-    std::vector<halvenport::GameSessionRequest> launches;
+    std::vector<halvenport::app::GameSessionRequest> launches;
     std::vector<std::string> connects;
     std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> selected;

@@ -78,8 +78,8 @@ protected:
 
         services = halvenport::launcher::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
-        services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
-                                                    const halvenport::GameSessionRequest& request) {
+        services.game->request_game_launch = [this](const halvenport::app::game_session::GameSessionLinks&,
+                                                    const halvenport::app::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
@@ -221,7 +221,7 @@ protected:
     // Where the properties windows keep beta access codes; the process's store when null.
     hc::state::secrets::Vault* properties_vault = nullptr;
     halvenport::testing::LoopbackHandles context;
-    std::vector<halvenport::GameSessionRequest> launches;
+    std::vector<halvenport::app::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);

@@ -24,7 +24,7 @@
 #include <atomic>
 
 namespace hc = halvenport::core;
-using halvenport::Lifecycle;
+using halvenport::app::Lifecycle;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,7 +36,8 @@ using halvenport::testing::RecordingToasts;
 class LifecycleTest : public ::testing::Test {
 protected:
     LifecycleTest() : services(halvenport::launcher::LauncherServices{}) {
-        services.update->check_launcher_version = [this]() -> boost::asio::awaitable<halvenport::VersionCheckResult> {
+        services.update->check_launcher_version =
+            [this]() -> boost::asio::awaitable<halvenport::app::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::desktop::LauncherUpdate>{};
         };
@@ -98,18 +99,19 @@ protected:
     std::shared_ptr<const hc::state::ConfigFile> config_file = std::make_shared<const hc::state::ConfigFile>();
     hc::state::SharedSlot<hc::realtime::RealtimeConnectionPtr> realtime =
         std::make_shared<hc::state::Slot<hc::realtime::RealtimeConnectionPtr>>();
-    std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>(realtime);
+    std::shared_ptr<halvenport::app::SessionSource> sessions =
+        std::make_shared<halvenport::app::SessionSource>(realtime);
 
     // The account the configuration names is signed in.
     void sign_in() {
-        sessions->replace(std::make_shared<halvenport::Session>(
-            halvenport::SessionAccount{"http://127.0.0.1:9", "t", "u"}, halvenport::SessionClients{}));
+        sessions->replace(std::make_shared<halvenport::app::Session>(
+            halvenport::app::SessionAccount{"http://127.0.0.1:9", "t", "u"}, halvenport::app::SessionClients{}));
     }
     hc::state::SharedSlot<hc::desktop::LauncherUpdate> pending =
         std::make_shared<hc::state::Slot<hc::desktop::LauncherUpdate>>();
     std::shared_ptr<hc::content::ContentActivity> activity = std::make_shared<hc::content::ContentActivity>();
-    std::shared_ptr<halvenport::game_session::GameActivity> games =
-        std::make_shared<halvenport::game_session::GameActivity>();
+    std::shared_ptr<halvenport::app::game_session::GameActivity> games =
+        std::make_shared<halvenport::app::game_session::GameActivity>();
     bool content_busy = false;
     std::vector<halvenport::ui::Toast> toasts;
     int login_windows = 0;

@@ -64,7 +64,7 @@ protected:
         services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
         const launcher::InstalledAreas areas = launcher::install_launcher_services(
-            main_window->state(), services, net_bridge::NetBridge::create({}),
+            main_window->state(), services, app::net_bridge::NetBridge::create({}),
             launcher::make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));
         services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};

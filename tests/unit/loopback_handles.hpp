@@ -39,7 +39,7 @@ struct LoopbackHandles {
     // The configuration file, whose record every part reads and the writers change.
     std::shared_ptr<const core::state::ConfigFile> config = std::make_shared<const core::state::ConfigFile>();
     core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime;
-    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
+    std::shared_ptr<app::SessionSource> sessions = std::make_shared<app::SessionSource>();
     // The four backend clients a session's requests go through.
     api::ApiClient api_main;
     api::ApiClient api_account;
@@ -50,22 +50,23 @@ struct LoopbackHandles {
     // The games the launcher knows, replaced by the library's catalogue refresh.
     std::shared_ptr<core::state::Catalogue> catalogue = std::make_shared<core::state::Catalogue>();
     std::shared_ptr<core::content::ContentActivity> content_activity;
-    std::shared_ptr<game_session::GameActivity> game_activity = std::make_shared<game_session::GameActivity>();
+    std::shared_ptr<app::game_session::GameActivity> game_activity =
+        std::make_shared<app::game_session::GameActivity>();
     base::Runtime* runtime = nullptr;
     std::shared_ptr<ui::FileChooser> file_chooser;
 
     bool on_ui_thread() const { return QThread::currentThread() == ui_thread; }
 
-    SessionClients session_clients() const {
+    app::SessionClients session_clients() const {
         return {api_main.client, api_account.client, api_social.client, api_short.client};
     }
 
     // A session of `account` over the four clients; not current until sessions->replace.
-    std::shared_ptr<Session> new_session(SessionAccount account) const {
-        return std::make_shared<Session>(std::move(account), session_clients());
+    std::shared_ptr<app::Session> new_session(app::SessionAccount account) const {
+        return std::make_shared<app::Session>(std::move(account), session_clients());
     }
 
-    SessionTaskLinks session_tasks() const {
+    app::SessionTaskLinks session_tasks() const {
         return {.runtime = runtime,
                 .account_record = core::state::AccountRecordWriter(config),
                 .sessions = sessions,
@@ -81,7 +82,7 @@ struct LoopbackHandles {
                 .clients = session_clients()};
     }
 
-    game_session::GameSessionLinks game_session() const {
+    app::game_session::GameSessionLinks game_session() const {
         return {.runtime = runtime,
                 .config = config,
                 .sessions = sessions,

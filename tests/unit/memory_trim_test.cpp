@@ -8,7 +8,7 @@
 namespace {
 
 TEST(MemoryTrim, HidingWindowsGivesTheirMemoryBackOnceAfterTheLastOne) {
-    halvenport::MemoryTrim trim;
+    halvenport::app::MemoryTrim trim;
     QWindow first;
     QWindow second;
     first.show();
@@ -21,7 +21,7 @@ TEST(MemoryTrim, HidingWindowsGivesTheirMemoryBackOnceAfterTheLastOne) {
 }
 
 TEST(MemoryTrim, StartUpTrimsOnceAfterTheFirstPageHasDrawnItsPictures) {
-    halvenport::MemoryTrim trim;
+    halvenport::app::MemoryTrim trim;
     for (int i = 0; i < 5; ++i) trim.picture_drawn();
     EXPECT_TRUE(QTest::qWaitFor([&] { return trim.trims() > 0; }));
     EXPECT_EQ(trim.trims(), 1);  // the pictures drawn together: one trim
@@ -35,8 +35,8 @@ TEST(MemoryTrim, LeavingAPageOfManyPicturesTrims) {
         int dropped;
         int trims;
     };
-    for (const Case c : {Case{halvenport::MemoryTrim::kManyPictures - 1, 0}, Case{30, 1}}) {
-        halvenport::MemoryTrim trim;
+    for (const Case c : {Case{halvenport::app::MemoryTrim::kManyPictures - 1, 0}, Case{30, 1}}) {
+        halvenport::app::MemoryTrim trim;
         for (int i = 0; i < c.dropped; ++i) trim.picture_dropped();
         EXPECT_EQ(trim.trim_pending(), c.trims > 0) << c.dropped << " pictures dropped";
         if (c.trims > 0) {

@@ -16,7 +16,7 @@
 
 #include <thread>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 namespace {
 
 using namespace std::chrono_literals;
@@ -144,4 +144,4 @@ TEST_F(RelayedSession, JoinsTheHostCannotServeAreRefused) {
 }
 
 }  // namespace
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

@@ -18,14 +18,14 @@
 
 namespace halvenport::test {
 
-namespace nb = net_bridge;
+namespace nb = app::net_bridge;
 
 class RealtimeRelay;
 
 struct TestLauncher {
     std::string user_id;
     nb::NetBridgePtr bridge;
-    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
+    std::shared_ptr<app::SessionSource> sessions = std::make_shared<app::SessionSource>();
     std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(true);
 
     std::mutex mutex;
@@ -35,8 +35,8 @@ struct TestLauncher {
 
     // A new session of this user becomes the current one.
     void sign_in(const std::string& api_url, std::string token) {
-        sessions->replace(
-            std::make_shared<Session>(SessionAccount{api_url, std::move(token), user_id}, SessionClients{}));
+        sessions->replace(std::make_shared<app::Session>(app::SessionAccount{api_url, std::move(token), user_id},
+                                                         app::SessionClients{}));
     }
 
     std::vector<std::string> frames_copy() {

@@ -28,7 +28,7 @@
 #include <set>
 #include <thread>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 namespace {
 
 using namespace std::chrono_literals;
@@ -425,9 +425,9 @@ TEST(SessionTableTest, ReplacingAnEntryClosesTheOldChannelAndUnknownIdsChangeNot
 }
 
 }  // namespace
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
@@ -459,4 +459,4 @@ TEST(LauncherBridge, MessagesGoOnTheSessionsRealtimeConnectionWhileThereIsOne) {
 }
 
 }  // namespace
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvenport::overlay_host {
+namespace halvenport::app::overlay_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -83,7 +83,7 @@ struct NoToasts final : ui::Toasts {
 class OverlayGameTest : public ::testing::Test {
 protected:
     OverlayGameTest() {
-        sdk_server::drop_sdk_connections();
+        app::sdk_server::drop_sdk_connections();
         backend.route("GET", "/api/friends",
                       testing::json_reply(200, R"([{"friendship_id":"f-u2","user_id":"u2","account_id":7,)"
                                                R"("username":"amiga","display_name":"Amiga","avatar_url":"",)"
@@ -95,7 +95,7 @@ protected:
                                                R"("sender_display_name":"Demo","sender_avatar_letter":"D",)"
                                                R"("recipient_id":"u2","content":"oi","is_me":true,)"
                                                R"("created_at":"2025-03-09T18:07:12Z"})"));
-        sdk_server::install_sdk_services(
+        app::sdk_server::install_sdk_services(
             services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
         // What the realtime connection would carry; typing in a chat window ends up here.
         services.game->send_typing_notice = [this](const std::string& user_id, bool is_typing) {
@@ -109,7 +109,8 @@ protected:
             return true;
         };
         // The launcher's wiring, with the built executable as the host's program.
-        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
+        app::net_bridge::install_bridge_services(*services.bridge, app::net_bridge::NetBridge::create({}),
+                                                 services.game);
         install_overlay_host_services(*services.game, {.program = test::build::halvenport_exe,
                                                        .sdk_endpoint = sdk_socket(),
                                                        .endpoint_path = [dir = dir.path()](std::string_view id) {
@@ -122,7 +123,7 @@ protected:
         sessions->replace(std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "session-token", "u1"},
                                                     SessionClients{}));
         start_session("first-session-token");
-        auto listener = sdk_server::SdkListener::bind(sdk_socket());
+        auto listener = app::sdk_server::SdkListener::bind(sdk_socket());
         EXPECT_TRUE(listener.has_value()) << listener.error();
         m_listener = std::move(*listener);
         m_serving = std::thread([this] {
@@ -145,7 +146,7 @@ protected:
         services.bridge->end_game_networking();
         m_listener->stop();
         m_serving.join();
-        sdk_server::drop_sdk_connections();
+        app::sdk_server::drop_sdk_connections();
         QCoreApplication::processEvents();
     }
 
@@ -246,7 +247,7 @@ protected:
     test::LogCapture logs;
     testing::FakeBackend backend;
     std::shared_ptr<const core::state::ConfigFile> config_file = std::make_shared<const core::state::ConfigFile>();
-    std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
+    std::shared_ptr<app::game_session::GameActivity> games = std::make_shared<app::game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     api::Clients clients = api::make_clients();
     halvenport::launcher::LauncherServices services;
@@ -258,7 +259,7 @@ private:
     std::vector<std::string> m_invites;
     std::string m_ipc_token;
     std::list<Game> m_games;  // stable addresses for the references start_game hands out
-    std::unique_ptr<sdk_server::SdkListener> m_listener;
+    std::unique_ptr<app::sdk_server::SdkListener> m_listener;
     std::thread m_serving;
 };
 
@@ -370,11 +371,11 @@ TEST_F(OverlayGameTest, TheGameExitStepKillsTheHostAndTheNextGameGetsANewOne) {
     const auto hosts = started_hosts();
     ASSERT_EQ(hosts.size(), 1u);
     EXPECT_FALSE(ended_status(hosts[0]).has_value());
-    EXPECT_TRUE(sdk_server::sdk_games_connected());
+    EXPECT_TRUE(app::sdk_server::sdk_games_connected());
 
     end_session();
     EXPECT_TRUE(process_gone(hosts[0])) << "killed and reaped";
-    EXPECT_FALSE(sdk_server::sdk_games_connected()) << "the exited game's connection is forgotten";
+    EXPECT_FALSE(app::sdk_server::sdk_games_connected()) << "the exited game's connection is forgotten";
 
     start_session("second-session-token");
     auto& second = start_game({"ask"});
@@ -389,4 +390,4 @@ TEST_F(OverlayGameTest, TheGameExitStepKillsTheHostAndTheNextGameGetsANewOne) {
 }
 
 }  // namespace
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::app::overlay_host

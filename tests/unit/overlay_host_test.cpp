@@ -42,11 +42,11 @@
 namespace halvenport::overlay {
 namespace {
 
-using overlay_host::FakeGame;
-using overlay_host::FakeSdkServer;
-using overlay_host::frames_over_passes;
-using overlay_host::kToken;
-using overlay_host::wait_for_idle_frames;
+using app::overlay_host::FakeGame;
+using app::overlay_host::FakeSdkServer;
+using app::overlay_host::frames_over_passes;
+using app::overlay_host::kToken;
+using app::overlay_host::wait_for_idle_frames;
 using test::wait_until;
 using namespace std::chrono_literals;
 

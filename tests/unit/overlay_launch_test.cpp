@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace halvenport::overlay_host {
+namespace halvenport::app::overlay_host {
 namespace {
 
 using test::poll_until;
@@ -144,4 +144,4 @@ TEST(OverlayHostLaunch, AProgramThatCannotStartIsTheSystemsErrorAndLeavesTheSlot
 }
 
 }  // namespace
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::app::overlay_host

@@ -15,7 +15,7 @@
 
 #include <filesystem>
 
-namespace halvenport::overlay_host {
+namespace halvenport::app::overlay_host {
 namespace {
 
 using test::poll_until;
@@ -27,7 +27,7 @@ OverlayHostLaunchOptions launcher_options(const std::filesystem::path& dir) {
         .endpoint_path = [dir](std::string_view id) { return (dir / ("ui-" + std::string(id) + ".sock")).string(); }};
 }
 
-std::unique_ptr<FakeGame> connect_when_listening(const halvenport::OverlayHostAddress& address, float scale) {
+std::unique_ptr<FakeGame> connect_when_listening(const halvenport::app::OverlayHostAddress& address, float scale) {
     std::unique_ptr<FakeGame> game;
     EXPECT_TRUE(poll_until([&] {
         auto client = orvek::OverlayClient::connect(address.endpoint, address.token, scale);
@@ -103,4 +103,4 @@ TEST(OverlayHostProcess, ALauncherThatRefusesTheSessionEndsTheHost) {
 }
 
 }  // namespace
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::app::overlay_host

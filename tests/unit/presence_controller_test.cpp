@@ -40,8 +40,8 @@ protected:
             s.persona_status = "online";
         });
         // The signed-in session publishes on the recording connection.
-        const auto session = std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "u-1"},
-                                                                   halvenport::SessionClients{});
+        const auto session = std::make_shared<halvenport::app::Session>(halvenport::app::SessionAccount{"", "t", "u-1"},
+                                                                        halvenport::app::SessionClients{});
         session->connect_realtime(
             [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler) {
                 return hc::realtime::RealtimeConnectionPtr(connection);
@@ -71,9 +71,9 @@ protected:
     halvenport::test::TempDir dir;
     halvenport::launcher::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
-    std::shared_ptr<halvenport::game_session::GameActivity> games =
-        std::make_shared<halvenport::game_session::GameActivity>();
-    std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>();
+    std::shared_ptr<halvenport::app::game_session::GameActivity> games =
+        std::make_shared<halvenport::app::game_session::GameActivity>();
+    std::shared_ptr<halvenport::app::SessionSource> sessions = std::make_shared<halvenport::app::SessionSource>();
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
     halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     bool hosting = false;

@@ -45,7 +45,7 @@ protected:
         services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         const launcher::InstalledAreas areas = launcher::install_launcher_services(
-            win, services, net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
+            win, services, app::net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
         services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());

@@ -235,8 +235,8 @@ protected:
     halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
     // The signed-in session whose connection the messages arrive on.
-    std::shared_ptr<halvenport::Session> session =
-        std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "me"}, halvenport::SessionClients{});
+    std::shared_ptr<halvenport::app::Session> session = std::make_shared<halvenport::app::Session>(
+        halvenport::app::SessionAccount{"", "t", "me"}, halvenport::app::SessionClients{});
     std::vector<halvenport::ui::Toast> toasts;
     // The delayed scrolls and the typing marks' ends run when the test says.
     ManualTimers timers;

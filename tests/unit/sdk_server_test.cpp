@@ -47,7 +47,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 namespace {
 
 using namespace std::chrono_literals;
@@ -126,7 +126,8 @@ protected:
         drop_sdk_connections();
         auto recording = halvenport::launcher::LauncherServices{};
         // The join's answer comes from a bridge that was never started.
-        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.game);
+        app::net_bridge::install_bridge_services(*recording.bridge, app::net_bridge::NetBridge::create({}),
+                                                 recording.game);
         recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
             std::lock_guard lock(mutex);
             hosted.push_back(game_id + " " + address);
@@ -147,7 +148,8 @@ protected:
         };
         // An overlay host that cannot start, as when the launcher's executable is gone.
         recording.game->start_overlay_ui_host =
-            [](const std::string&, const std::string&) -> std::expected<halvenport::OverlayHostAddress, std::string> {
+            [](const std::string&,
+               const std::string&) -> std::expected<halvenport::app::OverlayHostAddress, std::string> {
             return std::unexpected(std::string("No such file or directory"));
         };
         services = {std::make_shared<RecordingToasts>(toasts), recording.game, recording.bridge};
@@ -267,12 +269,12 @@ protected:
     test::TempDir m_dir;
     FakeBackend backend;
     std::shared_ptr<const core::state::ConfigFile> config_file = std::make_shared<const core::state::ConfigFile>();
-    std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
+    std::shared_ptr<app::game_session::GameActivity> games = std::make_shared<app::game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     SdkLinks services;
     // The game slice the services hold, for tests that change a member before a game connects.
-    std::shared_ptr<halvenport::GameServices> game_services;
-    std::shared_ptr<halvenport::BridgeServices> bridge_services;
+    std::shared_ptr<halvenport::app::GameServices> game_services;
+    std::shared_ptr<halvenport::app::BridgeServices> bridge_services;
     api::Clients clients = api::make_clients();
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {
@@ -774,7 +776,8 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
         auto services = halvenport::launcher::LauncherServices{};
-        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
+        app::net_bridge::install_bridge_services(*services.bridge, app::net_bridge::NetBridge::create({}),
+                                                 services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
         install_sdk_services(
             services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
@@ -784,7 +787,7 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         {
             SdkConnection connection{.server = {.runtime = test_runtime().executor(),
                                                 .config = config_file,
-                                                .games = std::make_shared<game_session::GameActivity>(),
+                                                .games = std::make_shared<app::game_session::GameActivity>(),
                                                 .services = {toasts, services.game, services.bridge},
                                                 .clients = clients},
                                      .game_id = "emberfold",
@@ -823,7 +826,7 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
     halvenport::launcher::LauncherServices launcher = halvenport::launcher::LauncherServices{};
     install_sdk_services(
         launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
-    net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.game);
+    app::net_bridge::install_bridge_services(*launcher.bridge, app::net_bridge::NetBridge::create({}), launcher.game);
     launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
     EXPECT_EQ(plain.line(), R"({"type":"hosting_state","hosting":true})");
     EXPECT_EQ(joining.line(), R"({"type":"hosting_state","hosting":true})");
@@ -944,9 +947,9 @@ TEST(SdkBroadcast, DropsSendersWhoseWriterHasEnded) {
 }
 
 }  // namespace
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 namespace {
 
 // The example game's direct dependencies, as its dynamic section lists them.
@@ -1025,4 +1028,4 @@ TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
 }
 
 }  // namespace
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

@@ -63,7 +63,7 @@ public:
         services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         const launcher::InstalledAreas areas = launcher::install_launcher_services(
-            win, services, net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
+            win, services, app::net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
         services.library->build_library_model = [] {};
         *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;

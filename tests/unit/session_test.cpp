@@ -17,13 +17,13 @@
 namespace {
 
 namespace hc = halvenport::core;
-using halvenport::Session;
-using halvenport::SessionAccount;
-using halvenport::SessionSource;
+using halvenport::app::Session;
+using halvenport::app::SessionAccount;
+using halvenport::app::SessionSource;
 
 std::shared_ptr<Session> session_of(std::string user_id, std::string api_url = "http://127.0.0.1:9/api/") {
     return std::make_shared<Session>(SessionAccount{std::move(api_url), "token-of-" + user_id, user_id},
-                                     halvenport::SessionClients{});
+                                     halvenport::app::SessionClients{});
 }
 
 // A session whose realtime connection is a recording one; `handler` receives what the connection hears.
@@ -117,14 +117,14 @@ TEST(SessionSourceSwitch, AWrappedReplyRunsOnlyWhileItsSessionIsCurrent) {
     const auto second = session_of("u2");
     auto applied = std::make_shared<std::vector<std::string>>();
     const auto reply = [&](const char* what) {
-        halvenport::post_while_current(applied, first,
-                                       [what](std::vector<std::string>& seen) { seen.push_back(what); });
+        halvenport::app::post_while_current(applied, first,
+                                            [what](std::vector<std::string>& seen) { seen.push_back(what); });
         QCoreApplication::processEvents();
     };
     reply("before it was current");
     source->replace(first);
     reply("while current");
-    halvenport::post_while_current(applied, first, [](std::vector<std::string>& seen) { seen.push_back("late"); });
+    halvenport::app::post_while_current(applied, first, [](std::vector<std::string>& seen) { seen.push_back("late"); });
     source->replace(second);
     QCoreApplication::processEvents();
     reply("after a switch");
@@ -137,7 +137,8 @@ TEST(SessionSourceSwitch, AWrappedReplyRunsOnlyWhileItsSessionIsCurrent) {
         auto owner = std::make_shared<std::vector<std::string>>();
         gone = owner;
         source->replace(first);
-        halvenport::post_while_current(gone, first, [&](std::vector<std::string>&) { applied->push_back("gone"); });
+        halvenport::app::post_while_current(gone, first,
+                                            [&](std::vector<std::string>&) { applied->push_back("gone"); });
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(*applied, (std::vector<std::string>{"while current", "back"}));
@@ -171,7 +172,7 @@ TEST(SessionSourceSwitch, EachChangeIsAnnouncedWithTheNewCurrentSession) {
 }
 
 TEST(SessionRealtimeEvents, TheGateRunsFirstThenSubscribersByKindInOrder) {
-    halvenport::RealtimeEvents events;
+    halvenport::app::RealtimeEvents events;
     std::vector<std::string> seen;
     events.on_every([&](const hc::realtime::WsServerNotification&) { seen.push_back("every"); });
     events.on<hc::realtime::ws::DirectMessage>(

@@ -143,8 +143,8 @@ protected:
         fs::create_directories(desktop.home() / "Desktop");
         desktop.name_desktop(desktop.home() / "Desktop");
         SetupWizardWindowState w;
-        const auto result = halvenport::run_setup_install({root / "games", true, true, true}, sy::post_stages_to(&w),
-                                                          std::chrono::milliseconds(0));
+        const auto result = halvenport::app::run_setup_install({root / "games", true, true, true},
+                                                               sy::post_stages_to(&w), std::chrono::milliseconds(0));
         bool ok = result.has_value() && *result == appimage() && fs::is_directory(root / "games");
         for (const fs::path& written : {bin_home(), desktop.applications(), desktop.autostart(), desktop.theme(),
                                         desktop.home() / "Desktop" / "Halvenport.desktop"}) {
@@ -243,8 +243,8 @@ TEST_F(SetupWizardTest, InstallPostsTheStagesTheOptionsAskFor) {
         SetupWizardWindowState w;
         std::vector<Stage> stages;
         record_stages(w, stages);
-        const auto result = halvenport::run_setup_install({root / "games", c.desktop, c.menu, c.autostart},
-                                                          sy::post_stages_to(&w), std::chrono::milliseconds(0));
+        const auto result = halvenport::app::run_setup_install({root / "games", c.desktop, c.menu, c.autostart},
+                                                               sy::post_stages_to(&w), std::chrono::milliseconds(0));
         ASSERT_TRUE(result.has_value()) << result.error();
         EXPECT_EQ(*result, installed());
         ASSERT_TRUE(wait_until([&] { return stages.size() == c.stages.size(); }));
@@ -261,8 +261,8 @@ TEST_F(SetupWizardTest, TheOptionsCreateOrRemoveTheShortcutTheMenuEntryAndTheAut
     const fs::path autostart = desktop.autostart() / "halvenport.desktop";
     const auto run = [&](bool on) {
         SetupWizardWindowState w;
-        const auto result = halvenport::run_setup_install({root / "games", on, on, on}, sy::post_stages_to(&w),
-                                                          std::chrono::milliseconds(0));
+        const auto result = halvenport::app::run_setup_install({root / "games", on, on, on}, sy::post_stages_to(&w),
+                                                               std::chrono::milliseconds(0));
         ASSERT_TRUE(result.has_value()) << result.error();
     };
 
@@ -287,8 +287,8 @@ TEST_F(SetupWizardTest, ALibraryFolderThatCannotBeMadeFailsAfterTheFirstStageWit
     SetupWizardWindowState w;
     std::vector<Stage> stages;
     record_stages(w, stages);
-    const auto result = halvenport::run_setup_install({root / "plain-file" / "games"}, sy::post_stages_to(&w),
-                                                      std::chrono::milliseconds(0));
+    const auto result = halvenport::app::run_setup_install({root / "plain-file" / "games"}, sy::post_stages_to(&w),
+                                                           std::chrono::milliseconds(0));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(),
               "Não foi possível criar o diretório da biblioteca de jogos: Not a directory (os error 20)");
@@ -301,8 +301,9 @@ TEST_F(SetupWizardTest, ALibraryFolderThatCannotBeMadeFailsAfterTheFirstStageWit
 TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCopyWhenItFails) {
     // From an AppImage: copied as halvenport.AppImage, executable.
     SetupWizardWindowState w;
-    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, sy::post_stages_to(&w), std::chrono::milliseconds(0))
-                    .has_value());
+    ASSERT_TRUE(
+        halvenport::app::run_setup_install({root / "games"}, sy::post_stages_to(&w), std::chrono::milliseconds(0))
+            .has_value());
     EXPECT_EQ(halvenport::test::read_text(installed()), "#!/bin/sh\necho halvenport\n");
     EXPECT_EQ(fs::status(installed()).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
 
@@ -323,11 +324,11 @@ TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(halvenport::install_launcher_copy(c.source, installed()), c.expected);
+        EXPECT_EQ(halvenport::app::install_launcher_copy(c.source, installed()), c.expected);
         EXPECT_EQ(halvenport::test::read_text(installed()), "#!/bin/sh\necho halvenport\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(bin_home()), fs::directory_iterator()), 1);
     }
-    EXPECT_EQ(halvenport::install_launcher_copy(root / "newer", installed()), installed());
+    EXPECT_EQ(halvenport::app::install_launcher_copy(root / "newer", installed()), installed());
     EXPECT_EQ(halvenport::test::read_text(installed()), "newer build");
 }
 
@@ -349,8 +350,9 @@ TEST_F(SetupWizardTest, ASideBySideProfilesWizardOffersNoDesktopIntegration) {
 TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {
     auto w = std::make_unique<SetupWizardWindowState>();
     QPointer<SetupWizardWindowState> weak(w.get());
-    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, sy::post_stages_to(weak), std::chrono::milliseconds(0))
-                    .has_value());
+    ASSERT_TRUE(
+        halvenport::app::run_setup_install({root / "games"}, sy::post_stages_to(weak), std::chrono::milliseconds(0))
+            .has_value());
     w.reset();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(weak.isNull());

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-using halvenport::choose_first_window;
-using halvenport::FirstWindow;
-using halvenport::initial_selected_game_id;
+using halvenport::app::choose_first_window;
+using halvenport::app::FirstWindow;
+using halvenport::app::initial_selected_game_id;
 namespace cfg = halvenport::core::state::config;
 namespace api = halvenport::api;
 
@@ -51,9 +51,9 @@ TEST(FirstWindowChoice, DecisionTable) {
 }
 
 TEST(FounderBadge, MatchesTheExactItemId) {
-    EXPECT_TRUE(halvenport::has_founder_badge({{.item_def_id = "hat"}, {.item_def_id = "founder-badge"}}));
-    EXPECT_FALSE(halvenport::has_founder_badge({{.item_def_id = "Founder-Badge"}}));
-    EXPECT_FALSE(halvenport::has_founder_badge({}));
+    EXPECT_TRUE(halvenport::app::has_founder_badge({{.item_def_id = "hat"}, {.item_def_id = "founder-badge"}}));
+    EXPECT_FALSE(halvenport::app::has_founder_badge({{.item_def_id = "Founder-Badge"}}));
+    EXPECT_FALSE(halvenport::app::has_founder_badge({}));
 }
 
 TEST(SharedState, ConcurrentChangesSavedUnderTheLockAllSurvive) {

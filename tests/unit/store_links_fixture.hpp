@@ -22,7 +22,7 @@ namespace halvenport::testing {
 
 struct RecordingAccount final : account::AccountStoreServices {
     // Keeps the user as the account area does, in the test's shared state.
-    std::optional<core::state::config::LauncherConfig> keep_purchased_user(const Session& asked,
+    std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
                                                                            const api::AuthUserInfo& user) override {
         return account::keep_user_of_session(*record, *sessions, asked, user);
     }
@@ -33,7 +33,7 @@ struct RecordingAccount final : account::AccountStoreServices {
     std::function<void(const core::state::config::LauncherConfig&)> on_show_user;
     int account_dialogs = 0;
     std::optional<core::state::AccountRecordWriter> record;
-    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const app::SessionSource> sessions;
 };
 
 struct RecordingLibrary final : library::LibraryStoreServices {

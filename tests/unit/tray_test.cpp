@@ -52,13 +52,13 @@ TEST(TraySupported, AsksForEitherWatcherName) {
     };
     for (const auto& [names, expected] : cases) {
         StubBusctl stub(names);
-        EXPECT_EQ(halvenport::tray_supported(), expected) << names.value_or("<no busctl>");
+        EXPECT_EQ(halvenport::app::tray_supported(), expected) << names.value_or("<no busctl>");
     }
 }
 
 TEST(TrayCreate, FailsWithoutAWatcher) {
     StubBusctl stub(std::nullopt);
-    auto tray = halvenport::Tray::create({[] {}, [] {}});
+    auto tray = halvenport::app::Tray::create({[] {}, [] {}});
     ASSERT_FALSE(tray);
     EXPECT_EQ(tray.error(), "System tray is not supported or no tray watcher is active on this desktop");
 }

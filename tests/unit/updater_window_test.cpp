@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace sy = halvenport::system;
-namespace up = halvenport::updater;
+namespace up = halvenport::app::updater;
 using halvenport::api::RequestError;
 using halvenport::system::AboutWindowState;
 using halvenport::system::UpdaterWindowState;
@@ -258,7 +258,8 @@ protected:
     void SetUp() override {
         UpdaterWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        update_services->check_launcher_version = [this]() -> boost::asio::awaitable<halvenport::VersionCheckResult> {
+        update_services->check_launcher_version =
+            [this]() -> boost::asio::awaitable<halvenport::app::VersionCheckResult> {
             ++checks;
             co_return check_answer;
         };
@@ -280,7 +281,8 @@ protected:
 
     hc::state::SharedSlot<hc::desktop::LauncherUpdate> pending_update =
         std::make_shared<hc::state::Slot<hc::desktop::LauncherUpdate>>();
-    std::shared_ptr<halvenport::UpdateServices> update_services = std::make_shared<halvenport::UpdateServices>();
+    std::shared_ptr<halvenport::app::UpdateServices> update_services =
+        std::make_shared<halvenport::app::UpdateServices>();
     sy::LauncherUpdateLinks links;
     RecordingToasts recorder;
     std::vector<halvenport::ui::Toast>& toasts = recorder.shown;
@@ -288,7 +290,7 @@ protected:
     std::vector<std::string> opened;
     std::atomic<int> checks{0};
     std::atomic<int> recorded{0};
-    halvenport::VersionCheckResult check_answer = std::optional<hc::desktop::LauncherUpdate>{};
+    halvenport::app::VersionCheckResult check_answer = std::optional<hc::desktop::LauncherUpdate>{};
     bool busy = false;
 };
 
@@ -298,7 +300,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         const char* name;
         bool busy;
         std::optional<hc::desktop::LauncherUpdate> pending;
-        halvenport::VersionCheckResult answer;
+        halvenport::app::VersionCheckResult answer;
         std::vector<std::string> toast_messages;
         int checks;
         std::vector<std::string> opened;
@@ -387,7 +389,7 @@ TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
     const hc::desktop::LauncherUpdate found{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
     struct Case {
         const char* name;
-        halvenport::VersionCheckResult answer;
+        halvenport::app::VersionCheckResult answer;
         halvenport::ui::Toast second;
         bool opens;
     };

@@ -221,7 +221,7 @@ TEST_F(MenuPages, HelpAndNoticeEntriesOpenTheirPageAndShowTheirToastWithoutNotif
     }
     EXPECT_TRUE(fs::is_directory(dir / "logs")) << "the report entry creates the log folder it opens";
     EXPECT_EQ(opened(opened_count).size(), opened_count) << "the notices open nothing";
-    desktop_notifier().wait_idle();
+    app::desktop_notifier().wait_idle();
     EXPECT_FALSE(fs::exists(notified_file()));
 }
 
@@ -340,7 +340,7 @@ TEST_F(MenuPages, APresenceChoiceShowsItsToastWithoutNotifyingTheDesktop) {
         EXPECT_EQ(toast(), c.toast);
         ASSERT_TRUE(wait_until([&] { return win.account().chosen_presence_status() == c.key; })) << c.key;
     }
-    desktop_notifier().wait_idle();
+    app::desktop_notifier().wait_idle();
     EXPECT_FALSE(fs::exists(notified_file()));
 }
 

@@ -231,7 +231,8 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.window_lifetime = &state;
     context.config = std::make_shared<const hc::state::ConfigFile>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
-    account->pending_invite.with([](auto& invite) { invite = halvenport::PendingGameInvite{.from_user_id = "u2"}; });
+    account->pending_invite.with(
+        [](auto& invite) { invite = halvenport::app::PendingGameInvite{.from_user_id = "u2"}; });
     launcher::register_main_window_callbacks(state, halvenport::testing::window_callbacks(context),
                                              {std::make_shared<halvenport::testing::RecordingToasts>(),
                                               services.library,

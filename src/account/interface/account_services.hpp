@@ -30,8 +30,8 @@ struct SessionOpenLinks {
     QThread* ui_thread = nullptr;
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const core::state::ConfigFile> config;
-    std::shared_ptr<const SessionSource> sessions;
-    SessionClients clients;
+    std::shared_ptr<const app::SessionSource> sessions;
+    app::SessionClients clients;
 };
 
 // The signed-in account, the login window and the session's realtime connection.
@@ -42,8 +42,8 @@ struct AccountServices {
     std::function<void()> show_login_window;
     // Makes the session of a signed-in account with its realtime connection, whose messages reach the
     // realtime handling; it becomes the current one when the caller hands it to the session source.
-    std::function<std::shared_ptr<Session>(const SessionOpenLinks&, const SessionAccount& account,
-                                           const std::string& persona_status)>
+    std::function<std::shared_ptr<app::Session>(const SessionOpenLinks&, const app::SessionAccount& account,
+                                                const std::string& persona_status)>
         open_session;
 };
 

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-namespace halvenport {
+namespace halvenport::app {
 class Session;
-}  // namespace halvenport
+}  // namespace halvenport::app
 
 namespace halvenport::account {
 
@@ -21,7 +21,7 @@ public:
     // A purchase asked for by `asked` went through and the backend sent the user after it: the account
     // keeps it (games, wallet) while `asked` is still the current session and returns the record it
     // saved; none when the session changed meanwhile. Any thread.
-    virtual std::optional<core::state::config::LauncherConfig> keep_purchased_user(const Session& asked,
+    virtual std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
                                                                                    const api::AuthUserInfo& user) = 0;
     // Shows the user of `config` (name, wallet, games) in the main window, online. UI thread.
     virtual void show_user(const core::state::config::LauncherConfig& config) = 0;

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-namespace halvenport {
+namespace halvenport::app {
 class Session;
-}  // namespace halvenport
+}  // namespace halvenport::app
 
 namespace halvenport::account {
 
@@ -20,7 +20,7 @@ public:
     // Applies `edit` to the stored signed-in user and saves, while `asked` is still the current session
     // and someone is signed in; otherwise nothing is changed or saved. A failed write keeps the change
     // in memory, as every save does. Any thread.
-    virtual void change_user_of_session(const Session& asked,
+    virtual void change_user_of_session(const app::Session& asked,
                                         const std::function<void(api::AuthUserInfo&)>& edit) const = 0;
 };
 

@@ -13,12 +13,13 @@
 #include <array>
 #include <charconv>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 namespace {
 
 using udp = asio::ip::udp;
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto bridge_log = base::module_logger<"halvenport::net_bridge">;
 
 void spawn_detached(const asio::any_io_executor& executor, asio::awaitable<void> task) {
@@ -312,4 +313,4 @@ asio::awaitable<void> NetBridge::run_joiner_session(std::shared_ptr<NetBridge> s
     bridge_log().info("P2P: session with friend ended");
 }
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <variant>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 namespace asio = boost::asio;
 
@@ -167,4 +167,4 @@ private:
 
 using NetBridgePtr = std::shared_ptr<NetBridge>;
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

@@ -7,10 +7,11 @@
 
 #include <chrono>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto ice_servers_log = base::module_logger<"halvenport::net_bridge">;
 
 }  // namespace
@@ -38,4 +39,4 @@ boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::Sessi
     co_return std::move(reply->ice_servers);
 }
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

@@ -3,7 +3,7 @@
 #include "base/ui_post.hpp"
 #include "core/realtime/realtime_messages.hpp"
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 namespace {
 
@@ -101,4 +101,4 @@ void install_bridge_services(BridgeServices& services, NetBridgePtr bridge,
     };
 }
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

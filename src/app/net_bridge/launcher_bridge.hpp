@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 // Told on the UI thread that a game of this launcher hosts the world of `game_id`.
 using HostingStarted = std::function<void(const std::string& game_id)>;
@@ -46,4 +46,4 @@ void install_bridge_services(BridgeServices& services, NetBridgePtr bridge,
 // The realtime slot as the bridge uses it.
 RealtimeLink realtime_link(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> slot);
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

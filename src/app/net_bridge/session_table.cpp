@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 std::optional<FriendSessionEntry> SessionTable::register_joiner_session(const std::string& session_id, std::string peer,
                                                                         SignalSender sender, p2p::StopFlag stop_flag) {
@@ -74,4 +74,4 @@ std::vector<std::pair<std::string, FriendSessionEntry>> SessionTable::take_all()
     return out;
 }
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

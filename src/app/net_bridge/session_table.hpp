@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::net_bridge {
+namespace halvenport::app::net_bridge {
 
 namespace p2p = core::p2p;
 
@@ -73,4 +73,4 @@ private:
     std::unordered_map<std::string, FriendSessionEntry> m_entries;
 };
 
-}  // namespace halvenport::net_bridge
+}  // namespace halvenport::app::net_bridge

@@ -25,10 +25,11 @@ extern "C" {
 
 extern char** environ;
 
-namespace halvenport::overlay_host {
+namespace halvenport::app::overlay_host {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto launch_log = base::module_logger<"halvenport::overlay_host">;
 
 std::string system_text(int error) {
@@ -211,4 +212,4 @@ void install_overlay_host_services(GameServices& game, OverlayHostLaunchOptions 
     game.end_overlay_ui_host = [slot] { slot->end_host(); };
 }
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::app::overlay_host

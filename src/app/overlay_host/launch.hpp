@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::overlay_host {
+namespace halvenport::app::overlay_host {
 
 // `count` random bytes as 2 x count lower-case hex characters. A failing random source ends the
 // process: no token may ever be guessable.
@@ -76,4 +76,4 @@ OverlayHostLaunchOptions launcher_overlay_host_options();
 // `end_overlay_ui_host` with hosts started as `options` say.
 void install_overlay_host_services(GameServices& game, OverlayHostLaunchOptions options);
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::app::overlay_host

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 // An unbounded first-in first-out queue with any number of senders and one receiver. Sending never
 // waits and fails once the receiver is gone; receiving ends ("disconnected") when every sender is gone
@@ -103,4 +103,4 @@ public:
     }
 };
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

@@ -4,7 +4,7 @@
 #include "app/sdk_server/server.hpp"
 #include "app/session.hpp"
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 namespace ws = core::realtime::ws;
 
@@ -67,4 +67,4 @@ void install_sdk_services(const std::shared_ptr<GameServices>& game, const std::
     };
 }
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 // The event games hear of one realtime notification; none for those that mean nothing to games.
 // `session_user_id` marks the user's own chat messages.
@@ -30,4 +30,4 @@ void install_sdk_services(const std::shared_ptr<GameServices>& game, const std::
                           std::function<void(const std::string& user_id)> profile_requested,
                           std::shared_ptr<const SessionSource> sessions);
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

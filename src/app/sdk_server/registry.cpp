@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 namespace {
 
@@ -99,4 +99,4 @@ orvek::ServerMessage typing_event(std::string from_user_id, bool is_typing) {
     return {orvek::Typing{std::move(from_user_id), is_typing}};
 }
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

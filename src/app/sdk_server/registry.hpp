@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 using OutgoingChannel = Channel<orvek::ServerMessage>;
 using OutgoingSender = OutgoingChannel::Sender;
@@ -59,4 +59,4 @@ orvek::ServerMessage chat_received_event(std::string id, std::string sender_id, 
                                          const std::optional<std::string>& session_user_id);
 orvek::ServerMessage typing_event(std::string from_user_id, bool is_typing);
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

@@ -19,12 +19,13 @@
 #include <optional>
 #include <string_view>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 namespace {
 
 namespace asio = boost::asio;
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto requests_log = base::module_logger<"halvenport::sdk_server">;
 
 constexpr std::size_t kMaxChatChars = 2000;
@@ -362,4 +363,4 @@ orvek::SdkProfile to_sdk_profile(const api::FullProfileData& profile) {
     return out;
 }
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

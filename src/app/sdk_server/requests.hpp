@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 // Handles one message on the connection's reader thread: answers it there, or hands it to a task on the
 // runtime or to the UI thread. False when an answer could not be queued because the connection's writer
@@ -22,4 +22,4 @@ orvek::SdkChatMessage to_sdk_chat_message(const api::ChatMessageDto& message);
 orvek::SdkProfileComment to_sdk_comment(const api::FullProfileComment& comment);
 orvek::SdkProfile to_sdk_profile(const api::FullProfileData& profile);
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

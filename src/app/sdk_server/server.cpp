@@ -34,10 +34,11 @@
 #include <thread>
 #include <utility>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto server_log = base::module_logger<"halvenport::sdk_server">;
 
 namespace asio = boost::asio;
@@ -355,4 +356,4 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     ::shutdown(fd, SHUT_RDWR);
 }
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

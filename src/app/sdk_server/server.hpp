@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::sdk_server {
+namespace halvenport::app::sdk_server {
 
 // What the SDK server serves games over, from the start-up.
 struct SdkServerLinks {
@@ -117,4 +117,4 @@ void spawn_sdk_server_thread(const SdkServerLinks& links, SdkLinks services);
 // connection ends, with the socket shut down and its writer ended.
 void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_view already_read = {});
 
-}  // namespace halvenport::sdk_server
+}  // namespace halvenport::app::sdk_server

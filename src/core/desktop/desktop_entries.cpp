@@ -34,6 +34,7 @@ fs::path canonical_or_same(const fs::path& path) {
     return ec ? path : resolved;
 }
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto desktop_entries_log = base::module_logger<"halvenport::core::installer">;
 
 constexpr std::array kLauncherIconSizes = {"256x256", "128x128", "64x64", "48x48", "32x32"};

@@ -32,6 +32,7 @@ using api::RequestError;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto updater_log = base::module_logger<"halvenport::core::updater">;
 
 std::atomic<bool> g_run_held{false};

@@ -24,7 +24,7 @@ struct FriendRefreshes {
 
 struct SocialAccount {
     core::state::Locked<core::realtime::SocialState> friends;
-    core::state::Slot<PendingGameInvite> pending_invite;
+    core::state::Slot<app::PendingGameInvite> pending_invite;
     // The sender of the last direct message shown as a toast.
     core::state::Locked<std::string> last_chat_sender;
     // An older refresh whose answer comes after a newer one was asked changes nothing.
