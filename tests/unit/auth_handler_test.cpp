@@ -22,9 +22,9 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qt_wait.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
@@ -75,7 +75,7 @@ protected:
         services = halvenport::launcher::LauncherServices{};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         // The library's part is not under test here.

@@ -8,7 +8,7 @@
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
@@ -50,7 +50,7 @@ class AvatarController : public ::testing::Test {
 protected:
     AvatarController() {
         demo = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(profile_page, runtime, backend.base_url());
+        context = testing::loopback_handles_over(profile_page, runtime, backend.base_url());
         context.file_chooser = chooser;
         avatar_services->load_user_avatar_image = [this](const std::string& url) { loads.push_back(url); };
         ui::keep_with(

@@ -14,10 +14,10 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -60,7 +60,7 @@ protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::launcher::LauncherServices{};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         *areas.social_links = testing::social_links(context);

@@ -10,10 +10,10 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "json/json.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/web_pages.hpp"
+#include "loopback_fixture.hpp"
 #include "qt_wait.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store_links_fixture.hpp"
@@ -57,7 +57,7 @@ protected:
         path_env.emplace("PATH", path.c_str());
 
         demo = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         context.clients = api::make_clients();
         stand_ins.account->on_show_user = [this](const core::state::config::LauncherConfig& config) {
             applied_wallets.push_back(config.auth_user->wallet_balance_cents.value_or(-1));

@@ -12,11 +12,11 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
 #include "library/library_state.hpp"
+#include "loopback_fixture.hpp"
 #include "profile/profile_state.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
@@ -64,7 +64,7 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::launcher::LauncherServices{};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,

@@ -13,9 +13,9 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -52,7 +52,7 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::launcher::LauncherServices{};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)

@@ -2,7 +2,7 @@
 // game's branch with and without the secret store.
 
 #include "game_settings_fixture.hpp"
-#include "handler_context_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "record_edit.hpp"
 
 #include "config_fixtures.hpp"

@@ -4,11 +4,11 @@
 // off-screen, a configuration file of the test's own, a recording xdg-open first on PATH and the
 // secret store switched off unless a case brings its own.
 
-#include "handler_context_fixture.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "record_edit.hpp"
 
 #include <QQuickWindow>

@@ -3,9 +3,9 @@
 
 #include "account/inbox.hpp"
 #include "account/main_window_account.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/realtime.hpp"
+#include "loopback_fixture.hpp"
 #include "profile/own_profile_page.hpp"
 #include "record_edit.hpp"
 

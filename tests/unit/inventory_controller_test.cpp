@@ -9,11 +9,11 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
@@ -43,7 +43,7 @@ class InventoryController : public ::testing::Test {
 protected:
     InventoryController() {
         demo = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         controller = profile::InventoryController::create(win.profile(), {&runtime, context.sessions, recorded});
         ui::keep_with(win.profile(), controller);
     }
@@ -211,8 +211,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     // The later start has a window and services of its own.
     launcher::MainWindowState restarted{halvenport::launcher::make_main_window_pages()};
     launcher::LauncherServices restarted_services = halvenport::launcher::LauncherServices{};
-    halvenport::testing::LoopbackHandles later =
-        testing::loopback_handler_context(restarted, runtime, backend.base_url());
+    halvenport::testing::LoopbackHandles later = testing::loopback_handles_over(restarted, runtime, backend.base_url());
     launcher::install_launcher_services(restarted, restarted_services, app::net_bridge::NetBridge::create({}),
                                         launcher::make_main_window_toasts(restarted, restarted_services),
                                         testing::launcher_links(later));

@@ -14,10 +14,10 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "social_links_fixture.hpp"
@@ -62,7 +62,7 @@ protected:
         main_window = std::move(*created);
 
         services = halvenport::launcher::LauncherServices{};
-        context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
+        context = testing::loopback_handles_over(main_window->state(), runtime, backend.base_url());
         const launcher::InstalledAreas areas = launcher::install_launcher_services(
             main_window->state(), services, app::net_bridge::NetBridge::create({}),
             launcher::make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));

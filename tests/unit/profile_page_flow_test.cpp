@@ -15,9 +15,9 @@
 #include "account/login_window_state.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -43,7 +43,7 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = halvenport::launcher::LauncherServices{};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         const launcher::InstalledAreas areas = launcher::install_launcher_services(
             win, services, app::net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
         services.library->build_library_model = [] {};

@@ -5,7 +5,6 @@
 #include "account/main_window_account.hpp"
 #include "account/main_window_user.hpp"
 #include "app/session_tasks.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
@@ -13,6 +12,7 @@
 #include "launcher/session_reports.hpp"
 #include "launcher/web_pages.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "record_edit.hpp"
@@ -61,7 +61,7 @@ public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
         services = halvenport::launcher::LauncherServices{};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         const launcher::InstalledAreas areas = launcher::install_launcher_services(
             win, services, app::net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
         services.library->build_library_model = [] {};

@@ -2,9 +2,9 @@
 // home and XDG directories of the test's own and the launcher "running" from an AppImage there.
 
 #include "account/interface/account_services.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "loopback_fixture.hpp"
 #include "record_edit.hpp"
 #include "system/setup_wizard_controller.hpp"
 

@@ -3,7 +3,7 @@
 #include "store/store_controller.hpp"
 #include "record_edit.hpp"
 
-#include "handler_context_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "store_links_fixture.hpp"
 
 #include "api/client_factory.hpp"

@@ -6,7 +6,7 @@
 #include "api/client_factory.hpp"
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -48,7 +48,7 @@ class StoreExtras : public ::testing::Test {
 protected:
     void SetUp() override {
         demo = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(page, runtime, backend.base_url());
+        context = testing::loopback_handles_over(page, runtime, backend.base_url());
         context.clients.main = api::make_http_client();
         store::StoreLinks links = testing::store_links(context, stand_ins);
         links.clock = [this] {

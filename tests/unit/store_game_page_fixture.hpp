@@ -6,7 +6,7 @@
 
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qt_wait.hpp"
 #include "record_edit.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -43,7 +43,7 @@ protected:
 
     void SetUp() override {
         demo = install_demo_world(backend);
-        context = loopback_handler_context(page_owner(), runtime, backend.base_url());
+        context = loopback_handles_over(page_owner(), runtime, backend.base_url());
         // The wishlist and reviews load through the store's client; the pictures load nowhere, so nothing
         // leaves the machine.
         context.clients.main = api::make_http_client();

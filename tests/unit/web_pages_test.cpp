@@ -18,10 +18,10 @@
 #include "base/runtime.hpp"
 #include "core/state/config_file.hpp"
 #include "fake_backend.hpp"
-#include "handler_context_fixture.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/window_toasts.hpp"
 #include "launcher_links_fixture.hpp"
+#include "loopback_fixture.hpp"
 #include "qt_wait.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
@@ -75,7 +75,7 @@ protected:
         logs_env.emplace("HALVENPORT_LOGS_DIR", (dir / "logs").c_str());
 
         session = testing::install_demo_world(backend);
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context = testing::loopback_handles_over(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
         launcher::register_main_window_callbacks(win, halvenport::testing::window_callbacks(context),
                                                  {std::make_shared<halvenport::testing::RecordingToasts>(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// The loopback handles the account and social handler tests share: the three API clients talk to one
+// The loopback handles the account and social controller tests share: the three API clients talk to one
 // loopback backend, every piece of shared state is fresh, and the UI thread is the test's own.
 
 #include "account/account_record.hpp"
@@ -22,8 +22,8 @@
 namespace halvenport::testing {
 
 // `window` stands for the main window, which a session's reports look for before they show.
-inline halvenport::testing::LoopbackHandles loopback_handler_context(QObject& window, base::Runtime& runtime,
-                                                                     const std::string& api_url) {
+inline halvenport::testing::LoopbackHandles loopback_handles_over(QObject& window, base::Runtime& runtime,
+                                                                  const std::string& api_url) {
     halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &window;
