@@ -139,22 +139,30 @@ void SettingsController::launch_setup_wizard() {
 
 void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
                               bool start_with_system, bool auto_update) {
-    bool start = false;
-    const auto saved = m_switches.change([&](core::state::config::LauncherConfig& config) {
-        config.server_url = server_url.toStdString();
-        config.install_dir = fs::path(install_dir.toStdString());
+    const fs::path typed(install_dir.toStdString());
+    auto saved = m_library.change_folders([&](core::state::config::LauncherConfig& config) {
+        const auto folders_before = config.library_folders;
+        const bool moved = config.install_dir != typed;
+        config.install_dir = typed;
         // A typed directory that is no library folder yet becomes one, so the default the window shows
         // next time is the one just saved.
-        if (!config.install_dir.empty()) {
-            if (auto used = core::content::use_as_default_library_folder(config, config.install_dir); !used)
+        if (!typed.empty()) {
+            if (auto used = core::content::use_as_default_library_folder(config, typed); !used)
                 settings_controller_log().warn({{"error", used.error()}},
                                                "The typed library folder could not be added");
         }
+        return moved || config.library_folders != folders_before;
+    });
+    bool start = false;
+    const auto switched = m_switches.change([&](core::state::config::LauncherConfig& config) {
+        config.server_url = server_url.toStdString();
         config.extra_args = base::split_at_white_space(extra_args.toStdString());
         config.start_with_system = start_with_system;
         config.auto_update = auto_update;
         start = config.start_with_system;
     });
+    // Either part failing fails the save.
+    if (saved) saved = switched;
     if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
     (void)core::desktop::set_autostart(autostart_executable(), start);
 

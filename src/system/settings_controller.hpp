@@ -35,8 +35,8 @@ struct SettingsLinks {
 class SettingsController : public std::enable_shared_from_this<SettingsController> {
 public:
     // The window is made on `engine`; `toasts` and `library` belong to the main window and outlive
-    // the controller. The window's choices are saved through `switches`; its folder buttons change the
-    // library folders through `library`.
+    // the controller. The library folder typed and the folder buttons change the library folders through
+    // `library`; the window's other choices are saved through `switches`.
     SettingsController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches, ui::Toasts& toasts,
                        LibraryFolders& library, SettingsLinks links);
 

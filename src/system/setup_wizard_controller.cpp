@@ -28,20 +28,27 @@ constexpr auto setup_wizard_controller_log = base::module_logger<"halvenport::ha
 
 using ui::path_text;
 
-// Stores what the wizard installed, in one save.
-void store_choices(const core::state::LauncherSwitchesWriter& switches, const fs::path& library, bool menu_entry,
-                   bool autostart, bool auto_update) {
-    const auto saved = switches.change([&](core::state::config::LauncherConfig& config) {
+// Stores what the wizard installed: the folder through the library, the other choices through the
+// switches. Either part failing fails the whole.
+void store_choices(LibraryFolders& folders, const core::state::LauncherSwitchesWriter& switches,
+                   const fs::path& library, bool menu_entry, bool autostart, bool auto_update) {
+    auto saved = folders.change_folders([&](core::state::config::LauncherConfig& config) {
+        const auto folders_before = config.library_folders;
+        const bool moved = config.install_dir != library;
         // The folder becomes the library's default one, as a folder typed in the settings does, so the
         // first install goes there.
         config.install_dir = library;
         if (auto used = core::content::use_as_default_library_folder(config, library); !used)
             setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", used.error());
+        return moved || config.library_folders != folders_before;
+    });
+    const auto switched = switches.change([&](core::state::config::LauncherConfig& config) {
         config.start_with_system = autostart;
         config.auto_update = auto_update;
         config.menu_shortcut = menu_entry;
         config.setup_completed = true;
     });
+    if (saved) saved = switched;
     if (!saved)
         setup_wizard_controller_log().warn("Could not save the configuration after setup: {}", saved.error().message);
 }
@@ -62,7 +69,6 @@ app::SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard) {
 // coroutine frame keeps only a shared_ptr of it). The controller is reached only on the UI thread.
 struct SetupWizardController::Installation {
     std::weak_ptr<SetupWizardController> controller;
-    core::state::LauncherSwitchesWriter switches;
     base::Runtime* runtime = nullptr;
     std::chrono::milliseconds stage_pause{};
     app::SetupInstallOptions options;
@@ -162,14 +168,15 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
         });
         co_return;
     }
-    const app::SetupInstallOptions& options = job->options;
-    store_choices(job->switches, options.library_folder, options.menu_entry, options.autostart, job->auto_update);
     base::post_to_ui([job] {
-        if (const auto self = job->controller.lock()) self->installation_done();
+        if (const auto self = job->controller.lock()) self->installation_done(*job);
     });
 }
 
-void SetupWizardController::installation_done() {
+void SetupWizardController::installation_done(const Installation& job) {
+    const SetupInstallOptions& options = job.options;
+    store_choices(m_library, m_switches, options.library_folder, options.menu_entry, options.autostart,
+                  job.auto_update);
     if (m_window) m_window->set_current_step(4);
     m_library.refresh_folder_rows();
 }
@@ -188,7 +195,7 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
     w.set_current_step(3);
     w.set_install_progress(0.05);
     w.set_install_status(QStringLiteral("Iniciando instalação..."));
-    auto job = std::make_shared<Installation>(Installation{.controller = weak_from_this(), .switches = m_switches});
+    auto job = std::make_shared<Installation>(Installation{.controller = weak_from_this()});
     job->runtime = &m_runtime;
     job->stage_pause = m_links.stage_pause;
     job->options.library_folder = library;

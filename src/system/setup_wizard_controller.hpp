@@ -44,7 +44,8 @@ struct SetupWizardLinks {
 class SetupWizardController : public std::enable_shared_from_this<SetupWizardController> {
 public:
     // The window is made on `engine`, the installation runs on `runtime`'s blocking pool; `library`
-    // belongs to the main window and outlives the controller. The choices are saved through `switches`.
+    // belongs to the main window and outlives the controller. The chosen folder is saved through
+    // `library`, the other choices through `switches`.
     SetupWizardController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches, base::Runtime& runtime,
                           LibraryFolders& library, SetupWizardLinks links);
 
@@ -65,8 +66,9 @@ private:
     void start_installation(const QString& folder, bool desktop_shortcut, bool menu_entry, bool autostart,
                             bool auto_update);
     void finish_setup(bool launch_now);
-    // After a successful installation: step 4 and the main window's folder rows.
-    void installation_done();
+    // After a successful installation, on the UI thread: the choices stored, step 4 and the main
+    // window's folder rows.
+    void installation_done(const Installation& job);
 
     QQmlEngine* m_engine;
     core::state::LauncherSwitchesWriter m_switches;

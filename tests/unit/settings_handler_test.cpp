@@ -175,6 +175,8 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
             EXPECT_EQ(folder.is_default, folder.path == fs::path(c.install_dir)) << c.name << " " << folder.path;
         const std::string file = read_text(config_file());
         EXPECT_NE(file.find("\"" + c.server_url + "\""), std::string::npos) << file;
+        const auto stored = stored_folders();
+        EXPECT_EQ(std::ranges::count(stored, std::pair<std::string, bool>{c.install_dir, true}), 1) << c.name;
 
         EXPECT_FALSE(shown()) << c.name;
         // Refilled from what was saved, and so is the next opening: the saved folder, listed and the default.
@@ -250,6 +252,28 @@ TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
         EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
     }
     EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
+}
+
+// The typed folder is the library's to save: when the library cannot take it, the save is a failure even
+// though the other choices were written.
+TEST_F(SettingsController, ASaveTheLibraryCannotTakeIsReportedAsAnError) {
+    halvenport::library::LibraryServices closed;
+    const auto never_made = halvenport::library::install_library_services(closed);
+    MainWindowFolders closed_folders(win(), context.config, context.catalogue, closed);
+    const auto closed_controller = std::make_shared<halvenport::system::SettingsController>(
+        &engine, hc::state::LauncherSwitchesWriter(context.config), recorder, closed_folders,
+        halvenport::system::SettingsLinks{.file_chooser = chooser});
+    closed_controller->open();
+    SettingsWindowState* window = closed_controller->window();
+    ASSERT_NE(window, nullptr);
+    const fs::path typed = root / "digitada";
+    window->save_settings(window->server_url(), QString::fromStdString(typed.string()), "-x", false, true);
+    EXPECT_EQ(config().extra_args, std::vector<std::string>{"-x"});
+    EXPECT_NE(config().install_dir, typed);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "error");
+    EXPECT_EQ(toasts[0].title, "Erro ao Salvar Configurações");
+    EXPECT_EQ(toasts[0].detail, "the library is closed");
 }
 
 TEST_F(SettingsController, FolderActionsThroughTheChooser) {

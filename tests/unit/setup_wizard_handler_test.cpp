@@ -63,19 +63,22 @@ std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>&
     return stages;
 }
 
-// The library area as the wizard sees it; only what the wizard asks is recorded.
+// The library area as the wizard sees it: a folder change is saved by the library's writer, and what
+// the wizard asks is recorded.
 struct RecordingLibrary final : sy::LibraryFolders {
-    explicit RecordingLibrary(std::vector<std::string>& calls) : calls(calls) {}
+    RecordingLibrary(std::vector<std::string>& calls, const halvenport::testing::LoopbackHandles& context)
+        : calls(calls), context(context) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override { return {}; }
     std::expected<void, hc::state::config::SaveError> change_folders(
-        const std::function<bool(hc::state::config::LauncherConfig&)>&) override {
+        const std::function<bool(hc::state::config::LauncherConfig&)>& edit) override {
         calls.emplace_back("change_library_folders");
-        return {};
+        return hc::state::LibrarySettingsWriter(context.config).change(edit);
     }
     void refresh_folder_rows() override { calls.emplace_back("refresh_library_folder_models"); }
     void set_status_text(const QString&) override {}
     void refresh_catalog() override { calls.emplace_back("refresh_catalog"); }
     std::vector<std::string>& calls;
+    const halvenport::testing::LoopbackHandles& context;
 };
 
 class SetupWizardTest : public ::testing::Test {
@@ -213,7 +216,7 @@ protected:
     std::shared_ptr<halvenport::account::AccountServices> account =
         std::make_shared<halvenport::account::AccountServices>();
     std::vector<std::string> calls;
-    RecordingLibrary library{calls};
+    RecordingLibrary library{calls, context};
     sy::SetupWizardLinks links;
     std::shared_ptr<sy::SetupWizardController> controller;
 };
@@ -418,7 +421,7 @@ TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoic
     EXPECT_TRUE(stored.library_folders[1].is_default);
     EXPECT_TRUE(fs::exists(root / "config.json"));
     EXPECT_TRUE(wait_until([&] { return !calls.empty(); }));
-    EXPECT_EQ(calls, std::vector<std::string>{"refresh_library_folder_models"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"change_library_folders", "refresh_library_folder_models"}));
     // The window keeps its own desktop-shortcut choice.
     EXPECT_TRUE(w.option_desktop_shortcut());
 }
