@@ -428,11 +428,6 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                                     .catalogue = catalogue,
                                                     .content_activity = svc.library->content_activity,
                                                     .game_activity = game_activity};
-    *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
-    areas.invite_join->links = *areas.social_links;
-    areas.invite_join->game_session = social_game_links(game_links, svc.game);
-    // The presence is served from before the stored session opens.
-    make_presence_controller(win, sessions, game_activity, config_file, svc);
     win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     running.file_chooser = ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
@@ -477,6 +472,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         .first_selection = std::move(first_selection)};
     account::inbox::install_inbox_load(*svc.inbox, start.inbox, areas.inbox, win.top_bar());
 
+    // What the stored session's realtime messages reach, before it opens.
+    start_social_links(start);
     restore_stored_session(start, config);
 
     // The tray, and whether to start hidden in it.
