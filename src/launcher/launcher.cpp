@@ -388,6 +388,15 @@ void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<MemoryTri
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine,
                                                            core::state::config::LauncherConfig config) {
+    // The record as read; its file has one owner from the start.
+    const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
+    // The installer asked the setup questions already.
+    if (args.from_installer && !config.setup_completed) {
+        config.setup_completed = true;
+        (void)core::state::LauncherSwitchesWriter(config_file).change([](core::state::config::LauncherConfig& record) {
+            record.setup_completed = true;
+        });
+    }
     auto created = launcher::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
     RunningLauncher running{.main_window = std::move(*created)};
@@ -399,12 +408,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     launcher_log().info("Desktop application id set: Ok(\"halvenport\")");
 
     // The services: the launcher's one network bridge (friend sessions, hosted worlds and joins), the
-    // session source, the record as read (its file has one owner from the start) and the games the launcher
-    // knows before it fetches the catalogue.
+    // session source and the games the launcher knows before it fetches the catalogue.
     running.bridge = net_bridge::NetBridge::create({});
     LauncherServices services;
     const SessionHandles session_handles = make_session_handles();
-    const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
     const auto catalogue = std::make_shared<core::state::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
