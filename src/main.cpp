@@ -104,10 +104,6 @@ int main(int argc, char** argv) {
     }
 
     auto config = halvenport::core::state::config::load_config();
-    if (args.from_installer && !config.setup_completed) {
-        config.setup_completed = true;
-        (void)halvenport::core::state::config::save_config(config);
-    }
 
     QApplication app(argc, argv);
     // Closing every window must not end the process: the launcher lives on in the tray.

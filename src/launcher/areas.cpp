@@ -4,6 +4,7 @@
 #include "account/account_state.hpp"
 #include "account/account_wiring.hpp"
 #include "account/main_window_account.hpp"
+#include "launcher/launcher.hpp"
 #include "launcher/web_pages.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "library/library_controller.hpp"
@@ -75,6 +76,16 @@ void start_system(const AreaStart& start) {
     register_system_info_callbacks(win, start.runtime, start.config);
     register_about_window_callbacks(win, {&start.runtime, start.pending_update}, svc, *start.areas.update_commands,
                                     start.toasts);
+}
+
+void start_social_links(const AreaStart& start) {
+    const InstalledAreas& areas = start.areas;
+    *areas.social_links =
+        social::SocialLinks{.runtime = &start.runtime, .sessions = start.sessions, .config = start.config};
+    areas.invite_join->links = *areas.social_links;
+    areas.invite_join->game_session = social_game_links(start.game_session, start.services.game);
+    make_presence_controller(start.main_window.state(), start.sessions, start.game_session.game_activity, start.config,
+                             start.services);
 }
 
 void start_social(const AreaStart& start) {

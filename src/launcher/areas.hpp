@@ -1,8 +1,8 @@
 #pragma once
 
 // The areas as start-up connects them to the main window: one entry each, all of one shape, called in
-// the order of `kAreaEntries`. Each entry makes its area's controllers over the page states it writes
-// and the adapters the root gives it, and the main window keeps them.
+// the order of `kAreaEntries` (and the social area's links before the stored session opens). Each entry makes its
+// area's controllers over the page states it writes and the adapters the root gives it, and the main window keeps them.
 
 #include "account/inbox.hpp"
 #include "account/inbox_feed.hpp"
@@ -104,6 +104,11 @@ void start_store(const AreaStart& start);
 void start_profile(const AreaStart& start);
 // The setup wizard, settings, system information and About windows, with the update commands.
 void start_system(const AreaStart& start);
+// The social area's part that runs before the stored session opens, outside kAreaEntries: its links, the
+// accepted invitation's links and the presence controller. That session's realtime messages reach the
+// area on the runtime's threads from the moment its connection starts, so what they read is in place by
+// then.
+void start_social_links(const AreaStart& start);
 // The library page an accepted invitation selects on, and the friends and chat controllers.
 void start_social(const AreaStart& start);
 // The library controller on the library and downloads pages, its folders and its catalogue.

@@ -62,7 +62,6 @@ namespace halvenport::launcher {
 
 namespace {
 
-// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto launcher_log = base::module_logger<"halvenport">;
 
 // The account, profile and library of the main window, as the friends controller asks for them;
@@ -159,7 +158,7 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 }
 
 std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services) {
-    return std::make_shared<WindowToasts>(win, [game = app::weakly(services.game)] {
+    return std::make_shared<WindowToasts>(win, [game = weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
@@ -289,15 +288,15 @@ std::string show_first_contents(launcher::MainWindowState& win, const app::Launc
 // The stored session brought up to date, or the store's catalogue loaded for a signed-out start.
 void restore_stored_session(const AreaStart& start, const core::state::config::LauncherConfig& config) {
     if (!config.auth_token) {
-        app::spawn_catalog_task(start.session_tasks, start.session_reports);
+        spawn_catalog_task(start.session_tasks, start.session_reports);
         return;
     }
     const account::AccountServices& account = *start.services.account;
     const std::shared_ptr<const app::Session> session =
         open_stored_session(start.session_open, *start.sessions, config, account);
     account.apply_user_to_main_window(config, !config.offline_mode, false);
-    app::spawn_inventory_task(start.session_tasks, start.session_reports, session);
-    app::spawn_session_restore_task(start.session_tasks, start.session_reports, session);
+    spawn_inventory_task(start.session_tasks, start.session_reports, session);
+    spawn_session_restore_task(start.session_tasks, start.session_reports, session);
 }
 
 // The lifecycle over what start-up built: the quit path, the tray, the update offers and launch requests.
@@ -392,6 +391,15 @@ void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<app::Memo
 std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine,
                                                            core::state::config::LauncherConfig config) {
+    // The record as read; its file has one owner from the start.
+    const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
+    // The installer asked the setup questions already.
+    if (args.from_installer && !config.setup_completed) {
+        config.setup_completed = true;
+        (void)core::state::LauncherSwitchesWriter(config_file).change([](core::state::config::LauncherConfig& record) {
+            record.setup_completed = true;
+        });
+    }
     auto created = launcher::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
     RunningLauncher running{.main_window = std::move(*created)};
@@ -403,12 +411,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     launcher_log().info("Desktop application id set: Ok(\"halvenport\")");
 
     // The services: the launcher's one network bridge (friend sessions, hosted worlds and joins), the
-    // session source, the record as read (its file has one owner from the start) and the games the launcher
-    // knows before it fetches the catalogue.
+    // session source and the games the launcher knows before it fetches the catalogue.
     running.bridge = app::net_bridge::NetBridge::create({});
     LauncherServices services;
     const app::SessionHandles session_handles = app::make_session_handles();
-    const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
     const auto catalogue = std::make_shared<core::state::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
@@ -416,7 +422,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     const LauncherServices& svc = services;
 
     // Desktop integration.
-    app::start_desktop_integration(runtime, config, svc, *catalogue);
+    start_desktop_integration(runtime, config, svc, *catalogue);
 
     const auto game_activity = std::make_shared<app::game_session::GameActivity>();
     std::string first_selection = show_first_contents(win, args, config, svc, *catalogue, *config_file, *game_activity);
@@ -432,11 +438,6 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
                                                          .catalogue = catalogue,
                                                          .content_activity = svc.library->content_activity,
                                                          .game_activity = game_activity};
-    *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
-    areas.invite_join->links = *areas.social_links;
-    areas.invite_join->game_session = social_game_links(game_links, svc.game);
-    // The presence is served from before the stored session opens.
-    make_presence_controller(win, sessions, game_activity, config_file, svc);
     win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, app::remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     running.file_chooser = ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
@@ -482,6 +483,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
         .first_selection = std::move(first_selection)};
     account::inbox::install_inbox_load(*svc.inbox, start.inbox, areas.inbox, win.top_bar());
 
+    // What the stored session's realtime messages reach, before it opens.
+    start_social_links(start);
     restore_stored_session(start, config);
 
     // The tray, and whether to start hidden in it.
@@ -492,7 +495,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     for (const AreaEntry entry : kAreaEntries) entry(start);
 
     // Background threads.
-    app::start_background_work(
+    start_background_work(
         {.runtime = &runtime, .config = config_file, .sessions = sessions, .games = game_activity, .clients = clients},
         {.runtime = &runtime,
          .sessions = sessions,

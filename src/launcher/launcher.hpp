@@ -90,10 +90,11 @@ struct RunningLauncher {
     void stop();
 };
 
-// The launcher's start-up between the engine's creation and the event loop, in order: the main window,
-// the services, shared state, the first contents, session restore, the tray and the lifecycle, the areas
-// (kAreaEntries), background threads and the first window. The error says why the main window could not
-// be made.
+// The launcher's start-up between the engine's creation and the event loop, in order: the configuration
+// file's owner (saving setup as completed when `args` says the installer started it), the main window,
+// the services, shared state, the first contents, the social area's links and presence, session restore,
+// the tray and the lifecycle, the areas (kAreaEntries), background threads and the first window. The
+// error says why the main window could not be made.
 std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine,
                                                            core::state::config::LauncherConfig config);

@@ -174,7 +174,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
 }
 
 void SetupWizardController::installation_done(const Installation& job) {
-    const SetupInstallOptions& options = job.options;
+    const app::SetupInstallOptions& options = job.options;
     store_choices(m_library, m_switches, options.library_folder, options.menu_entry, options.autostart,
                   job.auto_update);
     if (m_window) m_window->set_current_step(4);

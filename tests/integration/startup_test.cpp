@@ -192,6 +192,25 @@ TEST_F(Launcher, OpensTheSetupWizardFirstOnlyUntilSetupIsCompleted) {
     }
 }
 
+// The installer asked the setup questions: the first start after it saves setup as completed and shows
+// no wizard. A real save, so the file is read back.
+TEST_F(Launcher, StartedByTheInstallerSavesSetupAsCompletedAndSkipsTheWizard) {
+    m_dropped_env = {"HALVENPORT_TEST_ENV"};
+    const auto config = m_home / ".config/halvenport/config.json";
+    fs::create_directories(config.parent_path());
+    std::ofstream(config) << R"({"setup_completed": false, "auto_update": false})";
+    start({"--from-installer"});
+    ASSERT_TRUE(wait_for_log("Desktop application id set"));
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    const auto saved = read_all(config);
+    EXPECT_NE(saved.find("\"setup_completed\": true"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"auto_update\": false"), std::string::npos) << saved;
+    const auto text = read_all(log_file());
+    EXPECT_NE(text.find("Event loop stopped"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Setup wizard shown"), std::string::npos) << text;
+}
+
 // The start-up refresh of the desktop's caches runs beside the window: with the icon cache program
 // stuck, the event loop still runs, and a SIGTERM ends the launcher and the stuck program at once.
 TEST_F(Launcher, AStuckDesktopCacheProgramDoesNotHoldTheWindow) {
