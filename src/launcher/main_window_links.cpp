@@ -156,7 +156,7 @@ public:
     std::expected<void, core::state::config::SaveError> change_folders(
         const std::function<bool(core::state::config::LauncherConfig&)>& edit) override {
         const auto library = m_library.lock();
-        if (!library || !library->change_library_folders) return {};
+        if (!library || !library->change_library_folders) return std::unexpected(library::library_closed());
         return library->change_library_folders(edit);
     }
     void refresh_folder_rows() override {

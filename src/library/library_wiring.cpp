@@ -64,8 +64,7 @@ std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibrarySe
     library.change_library_folders = [made](const std::function<bool(core::state::config::LauncherConfig&)>& edit)
         -> std::expected<void, core::state::config::SaveError> {
         if (auto controller = made->controller()) return controller->change_folders(edit);
-        // Nothing was saved, which must not read as saved.
-        return std::unexpected(core::state::config::SaveError{{}, "the library is closed"});
+        return std::unexpected(library_closed());
     };
     library.keep_owned_game_selected = [made](const std::vector<std::string>& owned) {
         if (auto controller = made->controller()) controller->keep_owned_game_selected(owned);

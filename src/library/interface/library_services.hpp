@@ -33,4 +33,10 @@ struct LibraryServices {
         change_library_folders;
 };
 
+// What a folder change answers when the library is gone (start-up not done, or shutting down): nothing
+// was saved, which must not read as saved.
+inline core::state::config::SaveError library_closed() {
+    return {{}, "the library is closed"};
+}
+
 }  // namespace halvenport::library
