@@ -4,7 +4,6 @@
 #include "account/account_state.hpp"
 #include "account/account_wiring.hpp"
 #include "account/main_window_account.hpp"
-#include "launcher/launcher.hpp"
 #include "launcher/web_pages.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "library/library_controller.hpp"

@@ -27,6 +27,10 @@ class QThread;
 
 namespace halvenport::social {
 class Conversations;
+class FriendsController;
+struct FriendsWindowLinks;
+struct GameLinks;
+class PresenceController;
 struct SocialAccount;
 struct SocialLinks;
 struct SocialWindows;
@@ -117,5 +121,25 @@ void start_library(const AreaStart& start);
 // The areas in the order they connect, which is the order their controllers hear each session change in.
 inline constexpr std::array<AreaEntry, 7> kAreaEntries{&start_frame,  &start_account, &start_store,  &start_profile,
                                                        &start_system, &start_social,  &start_library};
+
+// What the social entries make; start-up's own pieces, defined beside it.
+// The game session's calls the friends list and an accepted invitation make, over `links`.
+social::GameLinks social_game_links(const app::game_session::GameSessionLinks& links,
+                                    std::shared_ptr<const app::GameServices> game);
+
+// The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
+// presence members and the account area's status choice.
+std::shared_ptr<social::PresenceController> make_presence_controller(
+    launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions,
+    std::shared_ptr<const app::game_session::GameActivity> games,
+    const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
+
+// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
+// the conversations it shares; it serves `services`' friends members and tells through `toasts`.
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    launcher::MainWindowState& win, const social::SocialLinks& links, const app::game_session::GameSessionLinks& games,
+    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowLinks host,
+    std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
+    std::shared_ptr<social::SocialAccount> account);
 
 }  // namespace halvenport::launcher

@@ -28,13 +28,6 @@ class MemoryTrim;
 class Tray;
 }  // namespace halvenport::app
 
-namespace halvenport::social {
-class FriendsController;
-struct FriendsWindowLinks;
-struct GameLinks;
-class PresenceController;
-}  // namespace halvenport::social
-
 namespace halvenport::launcher {
 
 // What the launcher's services are built over.
@@ -56,25 +49,6 @@ std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& w
 InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
                                          app::net_bridge::NetBridgePtr bridge,
                                          const std::shared_ptr<ui::Toasts>& toasts, const LauncherLinks& links);
-
-// The game session's calls the friends list and an accepted invitation make, over `links`.
-social::GameLinks social_game_links(const app::game_session::GameSessionLinks& links,
-                                    std::shared_ptr<const app::GameServices> game);
-
-// The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
-// presence members and the account area's status choice.
-std::shared_ptr<social::PresenceController> make_presence_controller(
-    launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions,
-    std::shared_ptr<const app::game_session::GameActivity> games,
-    const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
-
-// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
-// the conversations it shares; it serves `services`' friends members and tells through `toasts`.
-std::shared_ptr<social::FriendsController> make_friends_controller(
-    launcher::MainWindowState& win, const social::SocialLinks& links, const app::game_session::GameSessionLinks& games,
-    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowLinks host,
-    std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
-    std::shared_ptr<social::SocialAccount> account);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

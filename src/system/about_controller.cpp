@@ -2,7 +2,7 @@
 
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
-#include "system/windows.hpp"
+#include "system/make_system_window.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/web_links.hpp"

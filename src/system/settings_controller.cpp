@@ -5,7 +5,7 @@
 #include "core/content/library.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "core/state/config.hpp"
-#include "system/windows.hpp"
+#include "system/make_system_window.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/window_part.hpp"

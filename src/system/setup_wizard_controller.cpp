@@ -5,7 +5,7 @@
 #include "base/ui_post.hpp"
 #include "core/content/library.hpp"
 #include "core/desktop/desktop_entries.hpp"
-#include "system/windows.hpp"
+#include "system/make_system_window.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 

@@ -6,8 +6,8 @@
 #include "base/version.hpp"
 #include "core/content/library.hpp"
 #include "core/desktop/system_info.hpp"
+#include "system/make_system_window.hpp"
 #include "system/system_info_row.hpp"
-#include "system/windows.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 

@@ -1,6 +1,6 @@
 #include "system/updater_window.hpp"
 
-#include "system/windows.hpp"
+#include "system/make_system_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/windows.hpp"
 
