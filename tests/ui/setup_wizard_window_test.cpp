@@ -121,6 +121,11 @@ TEST_F(SetupWizardWindowView, EachStepShowsItsPageItsFooterButtonsAndTheCloseBut
         for (const char* button : kButtons)
             EXPECT_EQ(item(button) != nullptr, c.buttons.contains(QString::fromLatin1(button))) << button;
         EXPECT_EQ(item("closeButton") != nullptr, c.close);
+        // Escape does what the close button does, and nothing while there is none to press.
+        raised.clear();
+        QTest::keyClick(window, Qt::Key_Escape);
+        harness.settle();
+        EXPECT_EQ(raised, c.close ? QStringList{"cancel_setup"} : QStringList{});
         EXPECT_EQ(window_rect(item("minimizeButton")), QRectF(211 + (c.close ? 481 : 511), 9, 26, 26));
         // Buttons other than "Voltar" sit against the footer's right edge, 20 px in.
         if (!c.buttons.isEmpty() && c.buttons.last() != "backButton") {

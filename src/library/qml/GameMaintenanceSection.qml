@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 
 // The heading of the maintenance rows.
 SettingsSectionHeading {

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Library
 
 // "Mover...": the main window's move dialog for this game.

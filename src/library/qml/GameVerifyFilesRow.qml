@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Library
 
 // "Verificar": a full integrity check of the game's files, from the main window.

@@ -39,6 +39,8 @@ Rectangle {
             horizontalAlignment: TextInput.AlignLeft
             clip: true
             selectByMouse: true
+            // A plain text input is left out of the Tab chain unless it asks.
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: field.placeholder
             onTextEdited: {

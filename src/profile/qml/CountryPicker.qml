@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 
 // The six country presets on one line, filling the row: every chip gets its own width and an equal
 // share of what is left.

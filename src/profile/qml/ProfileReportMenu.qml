@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Social
 
 // The profile's report popup: the shared report dialog over the page area, reporting the profile's

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 
 // The chat window's report of one message: the report dialog over the whole window. A reason reports
 // the message that is current at the moment of the choice, then the popup asks to be closed.

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Store
 
 // "← Voltar" at the left of the store header while a game page or the wishlist is shown; a click

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Store
 
 // "EM BREVE" over one row of portrait cards, one per coming-soon game in catalogue order. The row

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Store
 
 // The featured game's logo over the slide's bottom-left corner: a box half the slide wide and

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Store
 
 // The "Todos" chip at the head of the genre chips: selected while no genre is chosen; a click clears

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Store
 
 // One genre chip: selected while its genre is the chosen one, compared exactly; a click chooses it,

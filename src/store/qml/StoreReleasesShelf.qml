@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Store
 
 // "LANÇAMENTOS" over every released game as a grid of three columns that spans the store page's

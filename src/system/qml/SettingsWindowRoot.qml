@@ -18,6 +18,18 @@ Item {
     width: 740
     height: 620
 
+    // Scrolls the column just far enough that `item` is in view with a little room around it, so a
+    // field reached with Tab is never typed into out of sight.
+    function reveal(item) {
+        const view = scroll.contentItem as Flickable
+        const top = item.mapToItem(view.contentItem, 0, 0).y - 16
+        const bottom = top + item.height + 32
+        if (top < view.contentY)
+            view.contentY = Math.max(0, top)
+        else if (bottom > view.contentY + view.height)
+            view.contentY = Math.min(view.contentHeight - view.height, bottom - view.height)
+    }
+
     component SectionHeading: PlainLabel {
         font.pixelSize: Theme.font_small
         font.weight: Font.ExtraBold
@@ -101,6 +113,7 @@ Item {
                         FieldLabel { text: "URL Base do Servidor (onde está o catalog.json):" }
                         Field {
                             objectName: "serverField"
+                            onActiveFocusChanged: if (activeFocus) root.reveal(this)
                             width: content.width
                             text: root.win.server_url
                             onTextEdited: root.win.server_url = text
@@ -154,6 +167,7 @@ Item {
                             spacing: 10
                             Field {
                                 objectName: "installDirField"
+                                onActiveFocusChanged: if (activeFocus) root.reveal(this)
                                 width: content.width - 120
                                 text: root.win.install_dir
                                 onTextEdited: root.win.install_dir = text
@@ -210,6 +224,7 @@ Item {
                         FieldLabel { text: "Opções de Inicialização (Argumentos extras, ex: -dx11 -windowed):" }
                         Field {
                             objectName: "extraArgsField"
+                            onActiveFocusChanged: if (activeFocus) root.reveal(this)
                             width: content.width
                             text: root.win.extra_args
                             onTextEdited: root.win.extra_args = text

@@ -11,8 +11,14 @@ Item {
 
     required property SetupWizardWindowState win
 
-    // Escape with nothing open inside closes the window as its close button does.
-    ModalLayer { onClose_requested: root.win.cancel_setup() }
+    // Escape with nothing open inside closes the window as its close button does; while installing
+    // there is no close button, and a stray Escape must not quit halfway through.
+    ModalLayer {
+        onClose_requested: {
+            if (root.step !== 3)
+                root.win.cancel_setup()
+        }
+    }
 
     readonly property int step: win.current_step
 

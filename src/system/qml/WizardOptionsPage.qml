@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.System
 
@@ -58,6 +57,8 @@ Item {
                     font.pixelSize: Theme.font_text
                     verticalAlignment: TextInput.AlignVCenter
                     selectByMouse: true
+                    // A plain text input is left out of the Tab chain unless it asks.
+                    activeFocusOnTab: true
                     selectionColor: palette.highlight
                     selectedTextColor: palette.highlightedText
                     onTextEdited: page.win.library_folder = text

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Launcher
 import Halvenport.Library
 

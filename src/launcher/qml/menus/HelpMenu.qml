@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Launcher
 
 // The "Help" menu (open_menu 5): support and the legal pages in the browser, the log folder and the

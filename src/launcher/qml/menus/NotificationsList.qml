@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Launcher
 
 // The notifications panel's list: a NotificationRow per notification, 300 px wide.

@@ -1,5 +1,4 @@
 import QtQuick
-import Halvenport
 import Halvenport.Launcher
 
 // The platform notices panel's list: a PlatformNoticeRow per notice, 320 px wide.
