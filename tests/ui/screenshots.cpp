@@ -365,6 +365,20 @@ bool save(QQuickWindow* window, const QString& path, const QList<QPoint>& hover 
     return write(settled_grab(window), path);
 }
 
+// Saves `window` as it looks at the main window's opening size, then gives it back its size.
+bool save_at_opening_size(QmlHarness& harness, QQuickWindow* window, const QString& path) {
+    const QSize shown = window->size();
+    const auto resize = [&](QSize size) {
+        window->resize(size);
+        const bool taken = QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
+        harness.settle();
+        return taken;
+    };
+    const bool ok = resize({1040, 640}) && save(window, path);
+    resize(shown);
+    return ok;
+}
+
 // The Flickable named `name` in `window`, or the one a ScrollView of that name scrolls.
 QQuickItem* flickable(QQuickWindow* window, const char* name) {
     QQuickItem* item = halvenport::ui::testing::find(window->contentItem(), QString::fromLatin1(name));
@@ -1203,6 +1217,7 @@ int main(int argc, char** argv) {
         fill_download(state);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("downloads_running.png")));
+        ok &= save_at_opening_size(harness, window, out.filePath(QStringLiteral("downloads_running_default_size.png")));
 
         state.downloads().set_download_active(false);
         state.downloads().set_download_paused(true);
@@ -1443,6 +1458,7 @@ int main(int argc, char** argv) {
         state.store().set_wishlist_count(2);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("store_front.png")));
+        ok &= save_at_opening_size(harness, window, out.filePath(QStringLiteral("store_front_default_size.png")));
         state.store().set_store_search_text(QStringLiteral("ember"));
         state.store().refilter_store_browse();
         harness.settle();
@@ -1497,11 +1513,12 @@ int main(int argc, char** argv) {
         const StoreGameItem released = with_page_blocks(rows.first());
         const QSize size{1280, 860};
         const StoreGameItem free = with_page_blocks(rows.at(2));
-        ok &= shoot_all(out,
-                        {{"store_game_page.png", size, page(released, false), {}, nullptr, "storeGamePage"},
-                         {"store_game_page_owned.png", size, page(released, true), {}, nullptr, "storeGamePage"},
-                         {"store_game_page_free.png", size, page(free, false), {}, nullptr, "storeGamePage"},
-                         {"store_game_page_coming_soon.png", size, page(soon, false), {}, nullptr, "storeGamePage"}});
+        ok &=
+            shoot_all(out, {{"store_game_page.png", size, page(released, false), {}, nullptr, "storeGamePage"},
+                            {"store_game_page_owned.png", size, page(released, true), {}, nullptr, "storeGamePage"},
+                            {"store_game_page_free.png", size, page(free, false), {}, nullptr, "storeGamePage"},
+                            {"store_game_page_coming_soon.png", size, page(soon, false), {}, nullptr, "storeGamePage"},
+                            {"store_game_page_default_size.png", {1040, 640}, page(released, false)}});
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.
@@ -1533,6 +1550,7 @@ int main(int argc, char** argv) {
         const QSize size{1280, 1060};
         ok &=
             shoot_all(out, {{"profile_own.png", size, own(false)},
+                            {"profile_own_default_size.png", {1040, 640}, own(false)},
                             {"profile_inventory.png", size, own(true)},
                             {"profile_edit_dialog.png", size, own(true),
                              [](QQuickItem* root) {
@@ -1702,6 +1720,8 @@ int main(int argc, char** argv) {
         if (window == nullptr) return 1;
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("community_signed_in.png")));
+        ok &=
+            save_at_opening_size(harness, window, out.filePath(QStringLiteral("community_signed_in_default_size.png")));
         state.account().set_signed_in(false);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("community_signed_out.png")));
