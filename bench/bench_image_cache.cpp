@@ -113,7 +113,8 @@ void BM_RequestImageFromWarmCache(benchmark::State& state) {
     base::Runtime runtime;
     const auto cache = std::make_shared<ui::ImageCache>();
     const auto loader = std::make_shared<ui::ImageLoader>(
-        runtime, remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30)}), runtime), cache);
+        runtime, app::remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30)}), runtime),
+        cache);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
