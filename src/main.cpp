@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     base::close_inherited_fds();
     base::LogGuard log_guard = base::init_logging();
     const Logger log("halvenport");
-    log.info("Starting Halvenport v{}", halvenport::kVersion);
+    log.info("Starting Halvenport v{}", base::kVersion);
 
     const auto args = halvenport::app::LaunchArguments::scan(argc, argv);
     if (args.overlay_ui_host) {

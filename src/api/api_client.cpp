@@ -73,7 +73,7 @@ Clients make_clients() {
         .catalog = limited_client(std::chrono::seconds(8)),
         .cloud = limited_client(std::chrono::seconds(120)),
         .content = make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(20),
-                                                      .user_agent = "Halvenport/" + std::string(kVersion)}),
+                                                      .user_agent = "Halvenport/" + std::string(base::kVersion)}),
         .objects = make_http_client(),
         .patcher = new_patcher_http_client(),
         .downloader = downloader_client(),

@@ -202,7 +202,7 @@ struct LazyUpdater {
         std::lock_guard lock(mutex);
         if (!check_client)
             check_client = api::make_http_client({.timeout = std::chrono::seconds(10),
-                                                  .user_agent = "Halvenport/" + std::string(kVersion),
+                                                  .user_agent = "Halvenport/" + std::string(base::kVersion),
                                                   .redirects_stay_outside = true});
         return *check_client;
     }
@@ -224,7 +224,7 @@ struct LazyUpdater {
                               std::unexpected(std::string("no window factory")));
         };
         env.install = [client = api::make_http_client({.low_speed_time = std::chrono::seconds(30),
-                                                       .user_agent = "Halvenport/" + std::string(kVersion),
+                                                       .user_agent = "Halvenport/" + std::string(base::kVersion),
                                                        .redirects_stay_outside = true})](
                           core::desktop::updater::RunToken run, core::desktop::LauncherUpdate update,
                           std::vector<std::string> extra,

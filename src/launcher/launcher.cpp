@@ -274,7 +274,8 @@ std::string show_first_contents(launcher::MainWindowState& win, const app::Launc
                                 const core::state::config::LauncherConfig& config, const LauncherServices& services,
                                 const core::state::Catalogue& catalogue, const core::state::ConfigFile& config_file,
                                 const app::game_session::GameActivity& games) {
-    win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
+    win.set_launcher_version_text(QStringLiteral("v") +
+                                  QString::fromUtf8(base::kVersion.data(), base::kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     const std::string first_selection = config_file.read([&](const core::state::config::LauncherConfig& record) {
         const std::vector<api::GameEntry> listed = catalogue.games();

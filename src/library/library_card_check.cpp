@@ -117,14 +117,14 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         if (auto code = co_await runtime->run_blocking(std::move(read_code)))
             inputs.source->access_code = std::move(*code);
     }
-    auto accepted = co_await core::content::fetch_manifest(
-        *inputs.source, inputs.plain_client, core::content::builtin_publisher_key(), halvenport::kVersion);
+    auto accepted = co_await core::content::fetch_manifest(*inputs.source, inputs.plain_client,
+                                                           core::content::builtin_publisher_key(), base::kVersion);
     if (!accepted && deep && accepted.error().kind == core::content::ManifestFetchError::Kind::Connection &&
         inputs.installed_version) {
         // Without the server a deep verification checks against the manifest this install accepted.
         auto read_copy = [game_dir = inputs.layout->game_dir(), game_id] {
             return core::content::read_installed_manifest(game_dir, game_id, core::content::builtin_publisher_key(),
-                                                          halvenport::kVersion);
+                                                          base::kVersion);
         };
         auto local = co_await runtime->run_blocking(std::move(read_copy));
         if (local && local->manifest.version == *inputs.installed_version) {

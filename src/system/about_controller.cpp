@@ -43,7 +43,7 @@ void AboutController::open() {
     }
     std::optional<core::desktop::LauncherUpdate> pending;
     if (m_pending_update) pending = m_pending_update->copy();
-    m_window->set_version_text(ui::qtext(kVersion));
+    m_window->set_version_text(ui::qtext(base::kVersion));
     m_window->set_platform_text(QStringLiteral("Linux %1").arg(ui::qtext(kArchitecture)));
     m_window->set_update_available(pending.has_value());
     m_window->set_update_status_text(pending ? QStringLiteral("Nova versão disponível: v") + ui::qtext(pending->version)

@@ -109,7 +109,7 @@ asio::awaitable<void> LauncherUpdateCommands::manual_check(
     if (!*result) {
         post_to_commands(weak, [](LauncherUpdateCommands& self) {
             self.m_toasts.show(toast("success", "Halvenport", "O Halvenport já está na versão mais recente.",
-                                     "Versão instalada: v" + std::string(kVersion)));
+                                     "Versão instalada: v" + std::string(base::kVersion)));
         });
         co_return;
     }

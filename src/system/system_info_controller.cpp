@@ -100,7 +100,7 @@ void SystemInfoController::start_collection() {
     });
     // Reports are not serialised: each one that arrives replaces the one shown.
     m_runtime.spawn_blocking([weak = weak_from_this(), inputs = std::move(inputs)] {
-        const auto sections = core::desktop::build_system_info(halvenport::kVersion, inputs);
+        const auto sections = core::desktop::build_system_info(base::kVersion, inputs);
         QString text = qtext(core::desktop::system_info_to_text(sections));
         QList<system::SystemInfoRow> rows = flatten(sections);
         post_to_window(weak, [text = std::move(text), rows = std::move(rows)](SystemInfoWindowState& w) mutable {

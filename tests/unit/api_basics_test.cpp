@@ -137,7 +137,7 @@ TEST(Clients, EachKindOfLimitHasItsClient) {
         std::optional<std::chrono::seconds> low_speed_time;
         std::string user_agent;
     };
-    const std::string launcher_agent = "Halvenport/" + std::string(kVersion);
+    const std::string launcher_agent = "Halvenport/" + std::string(base::kVersion);
     const Case cases[] = {
         {"main", clients.main, std::chrono::seconds(35), std::nullopt, ""},
         {"account", clients.account, std::chrono::seconds(35), std::nullopt, ""},

@@ -204,7 +204,7 @@ asio::awaitable<CheckResult> check_launcher_version(api::HttpClient client, std:
         co_return std::unexpected(
             RequestError("Falha ao ler version.json do launcher", RequestError(manifest.error().to_string())));
     const std::string version = strip_leading_v(manifest->version);
-    if (content::parse_version(version) <= content::parse_version(kVersion)) co_return std::nullopt;
+    if (content::parse_version(version) <= content::parse_version(base::kVersion)) co_return std::nullopt;
     if (!manifest->linux_x86_64) co_return std::nullopt;
     const api::LauncherPlatformUpdate& entry = *manifest->linux_x86_64;
     if (!entry.sha256 || !entry.signature)
