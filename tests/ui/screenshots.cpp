@@ -365,17 +365,20 @@ bool save(QQuickWindow* window, const QString& path, const QList<QPoint>& hover 
     return write(settled_grab(window), path);
 }
 
+// Gives `window` the size `size` and waits for it to be laid out at it. The window system answers a
+// resize later; a size it refuses is never answered, and then this is false.
+bool resize_window(QmlHarness& harness, QQuickWindow* window, QSize size) {
+    window->resize(size);
+    const bool taken = QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
+    harness.settle();
+    return taken;
+}
+
 // Saves `window` as it looks at the main window's opening size, then gives it back its size.
 bool save_at_opening_size(QmlHarness& harness, QQuickWindow* window, const QString& path) {
     const QSize shown = window->size();
-    const auto resize = [&](QSize size) {
-        window->resize(size);
-        const bool taken = QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
-        harness.settle();
-        return taken;
-    };
-    const bool ok = resize({1040, 640}) && save(window, path);
-    resize(shown);
+    const bool ok = resize_window(harness, window, {1040, 640}) && save(window, path);
+    resize_window(harness, window, shown);
     return ok;
 }
 
@@ -399,13 +402,7 @@ bool save_whole(QmlHarness& harness, const QString& path, const char* name) {
     }
     const auto overflow = [view] { return qCeil(view->property("contentHeight").toReal() - view->height()); };
     const QSize shown_size = window->size();
-    // The window system answers a resize later; a size it refuses is never answered.
-    const auto resize = [&](QSize size) {
-        window->resize(size);
-        const bool taken = QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
-        harness.settle();
-        return taken;
-    };
+    const auto resize = [&](QSize size) { return resize_window(harness, window, size); };
     const auto captured = [&](const QImage& image) {
         view->setProperty("contentY", 0);
         resize(shown_size);
