@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace halvenport::system {
 
@@ -31,5 +33,12 @@ public:
     // Fetches the catalogue again, from the server address now configured.
     virtual void refresh_catalog() = 0;
 };
+
+// Makes `folder` the library's default folder, adding it to the library folders when it is none yet, and
+// saves that through `library` when it changed anything; an empty `folder` only clears the default.
+// `not_added` hears why a folder could not be added (the default is saved all the same).
+std::expected<void, core::state::config::SaveError> save_default_library_folder(
+    LibraryFolders& library, const std::filesystem::path& folder,
+    const std::function<void(const std::string& why)>& not_added);
 
 }  // namespace halvenport::system

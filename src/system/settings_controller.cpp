@@ -139,20 +139,10 @@ void SettingsController::launch_setup_wizard() {
 
 void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
                               bool start_with_system, bool auto_update) {
-    const fs::path typed(install_dir.toStdString());
-    auto saved = m_library.change_folders([&](core::state::config::LauncherConfig& config) {
-        const auto folders_before = config.library_folders;
-        const bool moved = config.install_dir != typed;
-        config.install_dir = typed;
-        // A typed directory that is no library folder yet becomes one, so the default the window shows
-        // next time is the one just saved.
-        if (!typed.empty()) {
-            if (auto used = core::content::use_as_default_library_folder(config, typed); !used)
-                settings_controller_log().warn({{"error", used.error()}},
-                                               "The typed library folder could not be added");
-        }
-        return moved || config.library_folders != folders_before;
-    });
+    auto saved =
+        save_default_library_folder(m_library, fs::path(install_dir.toStdString()), [](const std::string& why) {
+            settings_controller_log().warn({{"error", why}}, "The typed library folder could not be added");
+        });
     bool start = false;
     const auto switched = m_switches.change([&](core::state::config::LauncherConfig& config) {
         config.server_url = server_url.toStdString();

@@ -3,7 +3,6 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
-#include "core/content/library.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "system/make_system_window.hpp"
 #include "ui/bind.hpp"
@@ -32,15 +31,8 @@ using ui::path_text;
 // switches. Either part failing fails the whole.
 void store_choices(LibraryFolders& folders, const core::state::LauncherSwitchesWriter& switches,
                    const fs::path& library, bool menu_entry, bool autostart, bool auto_update) {
-    auto saved = folders.change_folders([&](core::state::config::LauncherConfig& config) {
-        const auto folders_before = config.library_folders;
-        const bool moved = config.install_dir != library;
-        // The folder becomes the library's default one, as a folder typed in the settings does, so the
-        // first install goes there.
-        config.install_dir = library;
-        if (auto used = core::content::use_as_default_library_folder(config, library); !used)
-            setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", used.error());
-        return moved || config.library_folders != folders_before;
+    auto saved = save_default_library_folder(folders, library, [](const std::string& why) {
+        setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", why);
     });
     const auto switched = switches.change([&](core::state::config::LauncherConfig& config) {
         config.start_with_system = autostart;
