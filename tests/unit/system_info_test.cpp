@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace halvenport {
@@ -68,7 +69,10 @@ TEST(SystemInfoReport, TwoCardsAndEveryOtherSource) {
     TempDir library;
     auto in = inputs();
     in.library_folders = {{"Biblioteca Padrão", library.path()}, {"Externo", "/nonexistent-\xff"}};
+    // Other programs write to the same disk meanwhile, so the free space is known only between two readings.
+    const auto space_before = *base::disk_space_at(library.path());
     const auto report = core::desktop::build_system_info("0.3.19", in, root.path());
+    const auto space_after = *base::disk_space_at(library.path());
 
     ASSERT_EQ(report.size(), 4u);
     EXPECT_EQ(report[0].title, "Halvenport");
@@ -97,10 +101,20 @@ TEST(SystemInfoReport, TwoCardsAndEveryOtherSource) {
 
     EXPECT_EQ(report[3].title, "Armazenamento");
     ASSERT_EQ(report[3].rows.size(), 2u);
-    const auto space = *base::disk_space_at(library.path());
     EXPECT_EQ(report[3].rows[0].first, "Biblioteca Padrão");
-    EXPECT_EQ(report[3].rows[0].second, library.path().string() + " — " + base::format_bytes(space.available) +
-                                            " livres de " + base::format_bytes(space.total));
+    const std::string head = library.path().string() + " — ";
+    const std::string tail = " livres de " + base::format_bytes(space_before.total);
+    const std::string& folder = report[3].rows[0].second;
+    ASSERT_TRUE(folder.starts_with(head) && folder.ends_with(tail)) << folder;
+    const std::string free_text = folder.substr(head.size(), folder.size() - head.size() - tail.size());
+    const auto [least, most] = std::minmax(space_before.available, space_after.available);
+    const std::string least_text = base::format_bytes(least), most_text = base::format_bytes(most);
+    const auto unit_of = [](const std::string& text) { return text.substr(text.find(' ')); };
+    const auto number_of = [](const std::string& text) { return std::stod(text.substr(0, text.find(' '))); };
+    const bool between = unit_of(free_text) == unit_of(least_text) && unit_of(free_text) == unit_of(most_text) &&
+                         number_of(least_text) <= number_of(free_text) && number_of(free_text) <= number_of(most_text);
+    EXPECT_TRUE(free_text == least_text || free_text == most_text || between)
+        << free_text << " not within " << least_text << " .. " << most_text;
     EXPECT_EQ(report[3].rows[1].first, "Externo");
     EXPECT_TRUE(report[3].rows[1].second.starts_with("/nonexistent-\xef\xbf\xbd — ")) << report[3].rows[1].second;
 }
