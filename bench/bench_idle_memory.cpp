@@ -22,6 +22,7 @@
 #include "app/args.hpp"
 #include "app/desktop_notifier.hpp"
 #include "base/background_threads.hpp"
+#include "base/cpu_count.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
@@ -142,18 +143,18 @@ Figures measure() {
     return figures;
 }
 
-// The launcher at rest: resident memory, its own threads besides the runtime's one per core, and what
+// The launcher at rest: resident memory, its own threads besides the runtime's one per usable CPU, and what
 // opening and closing every window may leave behind.
 constexpr double kRestResidentMiB = 150;
 constexpr int kOtherThreads = 12;
 constexpr double kChangeMiB = 20;
 
-// Our threads besides the runtime's workers, one per core.
+// Our threads besides the runtime's workers, one per usable CPU.
 int others(const Figures& figures) {
     const int ours = figures.threads - figures.mesa - figures.unnamed;
     const auto runtime = figures.by_name.find("runtime");
     const int workers = runtime == figures.by_name.end() ? 0 : runtime->second;
-    return ours - std::min(workers, static_cast<int>(std::thread::hardware_concurrency()));
+    return ours - std::min(workers, static_cast<int>(halvenport::base::usable_cpu_count()));
 }
 
 void print(const char* when, const Figures& figures) {
@@ -507,7 +508,7 @@ int main(int argc, char** argv) {
             "most %d threads of ours besides the runtime's %u: %s (%d at rest, %d after); open and close within %.0f "
             "MiB: %s (%+.1f MiB)\n",
             kRestResidentMiB, met(before.resident <= kRestResidentMiB), before.resident, before.pictures, kOtherThreads,
-            std::thread::hardware_concurrency(), met(std::max(at_rest_others, after_others) <= kOtherThreads),
+            halvenport::base::usable_cpu_count(), met(std::max(at_rest_others, after_others) <= kOtherThreads),
             at_rest_others, after_others, kChangeMiB, met(change <= kChangeMiB), change);
         std::fflush(stdout);
         QCoreApplication::exit(failed ? 1 : 0);

@@ -1,11 +1,10 @@
 // Deep verification of a 1 GiB install (every file hashed, in parallel) beside sha256sum.
 #include "content_fixture.hpp"
 
+#include "base/cpu_count.hpp"
 #include "core/content/installer.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <thread>
 
 namespace halvenport::bench {
 namespace {
@@ -28,7 +27,7 @@ void BM_DeepVerify(benchmark::State& state) {
     auto layout = *core::content::InstallLayout::make(root / "library", "emberfold");
     auto files = regular_files_below(game);
     double bytes = static_cast<double>(total_size(files));
-    unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    unsigned threads = std::max(2u, base::usable_cpu_count());
 
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();

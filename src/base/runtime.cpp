@@ -1,5 +1,6 @@
 #include "base/runtime.hpp"
 
+#include "base/cpu_count.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
 #include "base/runtime_exit.hpp"
@@ -168,7 +169,7 @@ void join_threads_of(Runtime::State& state) {
 Runtime::Runtime() : Runtime(Options{}) {}
 
 Runtime::Runtime(Options options) {
-    if (options.worker_threads == 0) options.worker_threads = std::max(1u, std::thread::hardware_concurrency());
+    if (options.worker_threads == 0) options.worker_threads = usable_cpu_count();
     if (options.max_blocking_threads == 0) options.max_blocking_threads = 1;
     m_state = std::make_shared<State>(options);
     {

@@ -18,13 +18,13 @@ namespace halvenport::base {
 
 namespace asio = boost::asio;
 
-// The process's async runtime: one io_context run by one thread per CPU for network work, and a
+// The process's async runtime: one io_context run by one thread per usable CPU for network work, and a
 // blocking pool (threads made on demand, at most 512) for hashing, decompression and copying.
 // An exception escaping a task is logged under "crash_handler" and the worker thread goes on.
 class Runtime {
 public:
     struct Options {
-        unsigned worker_threads = 0;  // 0: one per CPU
+        unsigned worker_threads = 0;  // 0: one per CPU the process may use (usable_cpu_count)
         unsigned max_blocking_threads = 512;
         std::chrono::seconds blocking_idle_timeout{10};
     };

@@ -1,5 +1,6 @@
 #include "library/library_controller.hpp"
 
+#include "base/cpu_count.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/content/activity.hpp"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace halvenport::library {
@@ -165,7 +165,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
                 self.apply_verification_progress(serial, game_id, e);
             });
         });
-    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned threads = std::max(2u, base::usable_cpu_count());
     auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
         return core::content::check_local_files(
             prepared->accepted.manifest, prepared->layout, version,

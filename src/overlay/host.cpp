@@ -223,11 +223,13 @@ public:
         QList<social::FriendItem> rows;
         int online = 0;
         for (const auto& entry : sorted_friends(friends)) {
+            // The SDK's list also carries requests either way; like the main window, only friends show here.
+            if (entry.friendship != "accepted") continue;
             const social::Conversation* conversation = find_conversation(entry.user_id);
             rows.push_back(overlay_friend_item(entry, conversation ? conversation->unread_count() : 0));
             if (entry.status != "offline") ++online;
         }
-        w->set_friend_count(static_cast<int>(friends.size()));
+        w->set_friend_count(static_cast<int>(rows.size()));
         w->set_online_count(online);
         w->friends().set_rows(rows);
         w->set_hosting_game(hosting);

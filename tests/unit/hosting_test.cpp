@@ -1,5 +1,6 @@
 #include "core/realtime/hosting.hpp"
 #include "poll.hpp"
+#include "test_env.hpp"
 
 #include "syscall_faults.hpp"
 
@@ -9,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -205,4 +208,39 @@ TEST(HostingListener, GivesUpWhenThePortStaysTaken) {
     EXPECT_EQ(second.bound_port(), 0);
     first.stop();
     server.join();
+}
+
+// Another program holds the port: a stop while the listener waits to try again ends serve() at once,
+// long before that pause would have run out.
+TEST(HostingListener, StopEndsTheWaitForATakenPort) {
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    halvenport::test::LogCapture logs;
+    HostingListener listener(
+        ntohs(address.sin_port), [] { return RunningSession{}; }, [](auto&, auto&) {},
+        BindRetry{.attempts = 60, .pause = 30s});
+    std::atomic<pid_t> thread{0};
+    std::promise<void> returned;
+    std::thread server([&] {
+        thread = gettid();
+        listener.serve();
+        returned.set_value();
+    });
+    // Its first try has failed and it sleeps until the next.
+    const bool waiting = wait_until(
+        [&] { return logs.count("Game notification port busy") == 1 && halvenport::test::thread_is_asleep(thread); });
+    listener.stop();
+    const bool ended = returned.get_future().wait_for(5s) == std::future_status::ready;
+    server.join();
+    close(taken);
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(ended) << "serve() slept on after stop()";
+    EXPECT_EQ(listener.bound_port(), 0);
 }

@@ -279,6 +279,32 @@ TEST_F(OverlayHostTest, AWorldTheLauncherSaysIsHostedShowsInTheFriendsWindow) {
     ASSERT_TRUE(wait_until([&] { return item(1, "invite_button") == nullptr; }));
 }
 
+// The SDK's friend list carries requests either way beside the friends; the window lists and counts
+// the friends alone, as the main window does.
+TEST_F(OverlayHostTest, TheFriendsWindowListsAndCountsOnlyAcceptedFriends) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    const auto entry = [](std::string id, std::string status, std::string friendship) {
+        return orvek::SdkFriend{id, id, id, std::move(status), std::nullopt, std::nullopt, std::move(friendship)};
+    };
+    sdk_server.send({orvek::Friends{1,
+                                    {entry("ana", "online", "accepted"), entry("rafa", "online", "pending_outgoing"),
+                                     entry("caio", "online", "pending_incoming"), entry("dora", "offline", "accepted"),
+                                     entry("eli", "online", "blocked")}}});
+    ASSERT_TRUE(wait_until([&] { return !friends_window()->friends().rows().empty(); }));
+    EXPECT_EQ(friends_window()->friend_count(), 2);
+    EXPECT_EQ(friends_window()->online_count(), 1);
+    std::vector<std::string> listed;
+    for (const auto& row : friends_window()->friends().rows())
+        listed.push_back(row.user_id.toStdString() + " " + row.friendship_status.toStdString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"ana accepted", "dora accepted"}));
+    auto* header = item(1, "list_header_label");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->property("text").toString().toStdString(), "TODOS OS AMIGOS (2)");
+}
+
 // A friend's message with no chat window open counts in its row of the friends window, each time a
 // change of that row alone, and opening the chat reads it.
 TEST_F(OverlayHostTest, AnUnreadMessageChangesTheFriendsRowInPlaceUntilTheChatOpens) {

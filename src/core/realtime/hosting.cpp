@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace halvenport::core::realtime::hosting {
@@ -105,7 +104,7 @@ void HostingListener::serve() {
         if (fd >= 0) close(fd);
         fd = -1;
         if (attempt == 1) instance_log().info("Game notification port busy ({}); retrying in background", error);
-        std::this_thread::sleep_for(m_retry.pause);
+        if (wait_unless_stopped(m_retry.pause)) return;
         if (attempt >= m_retry.attempts) {
             instance_log().info("Legacy game notification port {} unavailable; games use the SDK channel",
                                 address_text);
@@ -125,7 +124,7 @@ void HostingListener::serve() {
         if (connection < 0) {
             // A failed accept is skipped (stop() makes accept fail at once); out of descriptors and the
             // like, pause a little instead of spinning on the error.
-            if (errno != EINTR && !m_stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (errno != EINTR) wait_unless_stopped(std::chrono::milliseconds(10));
             continue;
         }
         handle(connection);
@@ -148,8 +147,17 @@ void HostingListener::handle(int fd) {
         m_on_hosted(notice->game_id, notice->address);
 }
 
+bool HostingListener::wait_unless_stopped(std::chrono::milliseconds pause) {
+    std::unique_lock lock(m_mutex);
+    return m_wake.wait_for(lock, pause, [this] { return m_stopping.load(); });
+}
+
 void HostingListener::stop() {
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
     if (const int fd = m_fd.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,13 +60,18 @@ public:
 
 private:
     void handle(int fd);
+    // Waits `pause`, or less when stop() comes; true when it came.
+    bool wait_unless_stopped(std::chrono::milliseconds pause);
 
     std::uint16_t m_port;
     SessionSource m_session;
     OnHosted m_on_hosted;
     BindRetry m_retry;
     std::atomic<int> m_fd{-1};
+    // Set under m_mutex so a wait that has just checked it cannot miss stop()'s wake-up.
     std::atomic<bool> m_stopping{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::atomic<std::uint16_t> m_bound_port{0};
 };
 
