@@ -98,7 +98,8 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
     const fs::path installed = core::desktop::installed_launcher_path();
     if (integrate) fs::create_directories(installed.parent_path(), ec);
 
-    report_stage(report, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
+    // A side-by-side profile copies nothing, so it is not told that it does.
+    if (integrate) report_stage(report, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
     std::optional<fs::path> source = core::desktop::running_appimage();
     if (!source) {
         if (auto exe = base::current_executable()) source = *exe;

@@ -346,9 +346,8 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = account->last_chat_sender.copy();
             if (sender.empty()) return;
+            // Opening the conversation puts the keyboard in its message field, for the answer.
             w.friends().open_panel_chat(ui::qtext(sender));
-            // "RESPONDER" is for answering: the message field takes the keyboard at once.
-            w.friends().focus_chat_field();
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
             w.invoke_refresh_all(1);
         }

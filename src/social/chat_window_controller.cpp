@@ -167,6 +167,8 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     w.set_friend_game_name(peer.game_id);
     w.set_friend_is_typing(false);
     m_host.show(w);
+    // Made now or raised again, the window is opened to write in: the keyboard goes to the message field.
+    w.focus_message_field();
     m_peer_username = peer.username;
     set_shown(&w);
 

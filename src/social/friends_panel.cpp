@@ -44,6 +44,8 @@ public:
         conversation.load(panel_log());
         p.set_chat_open(true);
         p.set_friends_panel_view(1);
+        // However the conversation was opened, what the user types next is the message.
+        p.focus_chat_field();
     }
 
     void send_chat_message(const QString& user_id, const QString& text) {

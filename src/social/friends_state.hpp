@@ -65,7 +65,8 @@ public:
         set_friends_panel_open(true);
         open_chat(user_id);
     }
-    // Puts the keyboard focus in the conversation's message field, for an answer typed at once.
+    // Puts the keyboard focus in the conversation's message field, for a message typed at once; the
+    // conversation's opening asks for it.
     void focus_chat_field() { emit chat_field_focus_requested(); }
 
 signals:

@@ -49,6 +49,7 @@ void fill_settings_window(const core::state::config::LauncherConfig& config, Lib
     for (const auto& arg : config.extra_args) args.append(qtext(arg));
     window.set_extra_args(args.join(QLatin1Char(' ')));
     window.set_start_with_system(config.start_with_system);
+    window.set_desktop_integration(core::desktop::desktop_integration_enabled());
     window.set_auto_update(config.auto_update);
 }
 

@@ -20,7 +20,8 @@
 
 namespace halvenport::system {
 
-// Writes the window's six fields from the configuration and its folder rows from `library`.
+// Writes the window's six fields from the configuration, its folder rows from `library` and whether
+// the desktop integration applies in this process.
 void fill_settings_window(const core::state::config::LauncherConfig& config, LibraryFolders& library,
                           SettingsWindowState& window);
 

@@ -26,6 +26,9 @@ class SettingsWindowState : public QObject {
     /// Extra launch arguments for games, separated by spaces (two-way).
     HP_PROPERTY(QString, extra_args)
     HP_PROPERTY(bool, start_with_system, false)
+    /// False in a side-by-side profile, which writes no autostart entry: the autostart row shows
+    /// unchecked and cannot be changed, and the setting is handed back to the save as it was.
+    HP_PROPERTY(bool, desktop_integration, true)
     HP_PROPERTY(bool, auto_update, true)
     /// One row per library folder; replaced whole on every refill.
     HP_MODEL(library::LibraryFolderItem, library_folders)

@@ -26,7 +26,8 @@ class SetupWizardWindowState : public QObject {
     /// The folder the launcher's executable is installed to.
     HP_PROPERTY(QString, launcher_install_path)
     /// False in a side-by-side profile, which copies no launcher and writes no entry: the shortcut,
-    /// menu entry and autostart options show unchecked and cannot be changed.
+    /// menu entry and autostart options show unchecked and cannot be changed, and no line says where
+    /// the launcher is installed.
     HP_PROPERTY(bool, desktop_integration, true)
     HP_PROPERTY(bool, option_desktop_shortcut, true)
     HP_PROPERTY(bool, option_menu_shortcut, true)

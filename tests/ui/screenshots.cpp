@@ -1027,7 +1027,12 @@ bool shoot_settings(const QDir& out) {
     auto* window =
         harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SettingsWindow.qml"), &state, {740, 620});
     if (window == nullptr) return false;
-    return save_whole(harness, out.filePath(QStringLiteral("settings_window.png")), "scrollArea");
+    bool ok = save_whole(harness, out.filePath(QStringLiteral("settings_window.png")), "scrollArea");
+    // A side-by-side profile: the autostart row is off and fixed, whatever the setting.
+    state.set_desktop_integration(false);
+    harness.settle();
+    ok &= save_whole(harness, out.filePath(QStringLiteral("settings_window_profile.png")), "scrollArea");
+    return ok;
 }
 
 // The system information window while collecting and with a report.
@@ -1405,6 +1410,8 @@ int main(int argc, char** argv) {
             message("", "Fechado", true, "20:44"),
         });
         state.set_friend_is_typing(true);
+        // Opened, the window holds the keyboard in its message field.
+        state.focus_message_field();
         ok &= save(window, out.filePath(QStringLiteral("chat_window.png")));
         state.set_report_message_id(QStringLiteral("m-3"));
         ok &= save(window, out.filePath(QStringLiteral("chat_window_report.png")));
@@ -1598,7 +1605,15 @@ int main(int argc, char** argv) {
              {"friends_panel_offline.png", size, panel("offline", FriendsRows::kAll)},
              {"friends_panel_empty.png", size, panel("online", FriendsRows::kNone)},
              {"friends_panel_chat.png", size, chat},
-             {"friends_panel_chat_default_size.png", {1040, 640}, chat}});
+             // Opened, the conversation holds the keyboard in its message field.
+             {"friends_panel_chat_default_size.png", {1040, 640}, chat, [](QQuickItem* root) {
+                  QQuickItem* card = halvenport::ui::testing::find(root, QStringLiteral("friendsChatPanel"));
+                  auto* friends =
+                      card
+                          ? qobject_cast<halvenport::social::FriendsState*>(card->property("friends").value<QObject*>())
+                          : nullptr;
+                  if (friends != nullptr) friends->focus_chat_field();
+              }}});
     }
     {
         // The checkout dialog over the store: affordable, insufficient balance, and after the purchase.

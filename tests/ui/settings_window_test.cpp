@@ -93,6 +93,41 @@ TEST_F(SettingsWindowView, ButtonsRaiseTheirCallbacksAndTheSaveTakesTheValuesOfT
     EXPECT_EQ(item("checkMark", item("startWithSystemRow"))->property("active").toBool(), false);
 }
 
+// Without desktop integration (a side-by-side profile) the autostart row shows off, dimmed, and takes
+// no click; the save hands the setting over as it was. The update row is the launcher's own and stays.
+TEST_F(SettingsWindowView, WithoutDesktopIntegrationTheAutostartRowIsOffAndFixed) {
+    auto* flick = item("scrollArea")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    struct Case {
+        bool integration, setting;
+        bool shown_on, enabled, after_click;
+    };
+    const Case cases[] = {
+        {true, true, true, true, false},
+        {true, false, false, true, true},
+        {false, false, false, false, false},
+        {false, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "integration " << c.integration << ", setting " << c.setting);
+        state.set_desktop_integration(c.integration);
+        state.set_start_with_system(c.setting);
+        harness.settle();
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        harness.settle();
+        QQuickItem* row = item("startWithSystemRow");
+        EXPECT_EQ(item("checkMark", row)->property("active").toBool(), c.shown_on);
+        EXPECT_EQ(row->isEnabled(), c.enabled);
+        EXPECT_EQ(row->opacity(), c.enabled ? 1.0 : 0.45);
+        EXPECT_TRUE(item("autoUpdateRow")->isEnabled());
+        click(row);
+        EXPECT_EQ(state.start_with_system(), c.after_click);
+    }
+    raised.clear();
+    click(item("saveButton"));
+    EXPECT_EQ(raised, QStringList{"save [] [] [] on on"});
+}
+
 TEST_F(SettingsWindowView, FolderRowsShowTheirConditionalElementsAndColours) {
     harness.settle();
     struct Expect {

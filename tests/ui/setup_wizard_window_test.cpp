@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -295,6 +296,26 @@ TEST_F(SetupWizardWindowView, WithoutDesktopIntegrationItsRowsAreUncheckedAndDis
         click(row);
         EXPECT_EQ(item(row)->opacity(), 1.0) << row;
         EXPECT_NE(item_in(row, "checkMark"), nullptr) << row;
+    }
+}
+
+// Only a launcher that is installed says where it goes: a side-by-side profile runs from where it is,
+// and no shown text of its options page speaks of an installation.
+TEST_F(SetupWizardWindowView, TheInstallLocationLineShowsOnlyWhenTheLauncherIsInstalled) {
+    state.set_launcher_install_path("/opt/halvenport-beta");
+    std::function<void(QQuickItem*, QStringList&)> install_texts = [&](QQuickItem* at, QStringList& out) {
+        const QString text = at->property("text").toString();
+        if (at->isVisible() && text.contains(QStringLiteral("instalad"))) out << text;
+        for (QQuickItem* child : at->childItems()) install_texts(child, out);
+    };
+    for (const bool integrate : {false, true}) {
+        SCOPED_TRACE(integrate ? "installed" : "side-by-side");
+        state.set_desktop_integration(integrate);
+        show_step(2);
+        QStringList shown;
+        install_texts(item("wizardOptionsPage"), shown);
+        EXPECT_EQ(shown.join(" | ").toStdString(),
+                  integrate ? "O Halvenport será instalado em: /opt/halvenport-beta" : "");
     }
 }
 

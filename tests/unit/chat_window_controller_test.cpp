@@ -45,6 +45,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace halvenport {
@@ -616,6 +617,102 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     EXPECT_FALSE(chat->window()->isVisible());
     EXPECT_EQ(services.social->chat_window(), nullptr);
     delete chat->window();
+    delete friends_window->window();
+}
+
+// However the chat window opens for a friend (made now, raised for another friend, opened again
+// after closing), the keyboard is in its message field: typed text and Enter send it.
+TEST_F(ChatWindowController, EveryWayIntoTheChatWindowPutsTheKeyboardInItsMessageField) {
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+    auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+    ASSERT_TRUE(created.has_value()) << created.error();
+    launcher::MainWindowState& main_state = (*created)->state();
+    const auto windows = std::make_shared<social::SocialWindows>();
+    const auto conversations = std::make_shared<social::Conversations>();
+    const auto desktop_friends = launcher::make_friends_controller(
+        main_state, *areas.social_links, context.game_session(), services, recorded,
+        social::desktop_friends_window_links(&engine), windows, conversations, areas.social_account);
+    const auto desktop_chat = std::make_shared<social::ChatWindowController>(
+        *areas.social_links, recorded, social::desktop_chat_window_links(&engine), windows, conversations,
+        areas.social_account);
+    social::serve_chat_window(*services.social, desktop_chat);
+    main_state.friends().open_friends_window();
+    social::FriendsWindowState* friends_window = desktop_friends->friends_window();
+    ASSERT_NE(friends_window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(friends_window->window()));
+    ASSERT_TRUE(wait_until([&] { return friends_window->friends().count() > 1; }));
+
+    // Clicks `name` in the friends window's row of `friend_name`.
+    const auto click_row = [&](const QString& friend_name, const char* name) {
+        QQuickItem* row = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            QQuickItem* label = ui::testing::find(at, QStringLiteral("name_label"));
+            if (at->objectName() == "identity_group" && label && label->property("text").toString() == friend_name)
+                row = at->parentItem();
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(friends_window->window()->contentItem());
+        ASSERT_NE(row, nullptr) << friend_name.toStdString();
+        QQuickItem* target = ui::testing::find(row, QString::fromLatin1(name));
+        ASSERT_NE(target, nullptr) << name;
+        QTest::mouseClick(friends_window->window(), Qt::LeftButton, {}, ui::testing::centre_of(target));
+    };
+    const auto posted = [&](const std::string& peer) {
+        std::vector<std::string> contents;
+        for (const auto& request : backend.requests_to("/api/chat/" + peer))
+            if (request.method == "POST") contents.push_back(nlohmann::json::parse(request.body).at("content"));
+        return contents;
+    };
+    const auto chat_item = [&](const char* name) {
+        social::ChatWindowState* chat = desktop_chat->shown();
+        return chat && chat->window() ? ui::testing::find(chat->window()->contentItem(), QString::fromLatin1(name))
+                                      : nullptr;
+    };
+
+    struct Way {
+        const char* name;
+        QString friend_name;
+        std::string peer;
+        const char* button;
+        bool close_first;
+    };
+    const Way ways[] = {
+        {"the chat button, the window made now", QStringLiteral("Amiga"), "u-2", "chat_button", false},
+        {"a click on another friend's row, the window raised", QStringLiteral("Bia"), "u-bia", "row_touch_area", false},
+        {"the chat button after the window was closed", QStringLiteral("Amiga"), "u-2", "chat_button", true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (social::ChatWindowState* open = windows->chat_window.data()) {
+            // The keyboard has left the field since: the window's root holds it.
+            open->window()->contentItem()->forceActiveFocus();
+            if (way.close_first) {
+                QTest::mouseClick(open->window(), Qt::LeftButton, {},
+                                  ui::testing::centre_of(chat_item("close_button")));
+                ASSERT_FALSE(open->window()->isVisible());
+            }
+        }
+        click_row(way.friend_name, way.button);
+        social::ChatWindowState* chat = desktop_chat->shown();
+        ASSERT_NE(chat, nullptr);
+        ASSERT_EQ(chat->friend_user_id().toStdString(), way.peer);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chat->window()));
+        ASSERT_TRUE(wait_until([&] { return !chat->loading_history(); }));
+        QQuickItem* field = chat_item("message_field");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->hasActiveFocus());
+        const std::size_t before = posted(way.peer).size();
+        const QString text = QStringLiteral("oi %1").arg(&way - ways);
+        ui::testing::type_keys(chat->window(), text);
+        QTest::keyClick(chat->window(), Qt::Key_Return);
+        EXPECT_TRUE(wait_until([&] { return posted(way.peer).size() > before; })) << "nothing was sent";
+        if (posted(way.peer).size() > before) {
+            EXPECT_EQ(posted(way.peer).back(), text.toStdString());
+        }
+    }
+    services.social->hide_social_windows();
+    delete windows->chat_window->window();
     delete friends_window->window();
 }
 

@@ -37,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace halvenport {
@@ -399,6 +400,61 @@ TEST_F(FriendsPanelInWindow, TheCardFitsBetweenTheBarsSoTheBlockedUsersAndTheMes
         click(item("backButton"));
         click(item("listCloseButton"));
         ASSERT_EQ(panel(), nullptr);
+    }
+}
+
+// However a conversation opens, the keyboard is in its message field: typed text and Enter send it
+// without a click first, also when another field held the keyboard before.
+TEST_F(FriendsPanelInWindow, EveryWayIntoAConversationPutsTheKeyboardInItsMessageField) {
+    launcher::register_toast_callbacks(win, context.ui_thread, services.game, areas.social_account);
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"Conversar on the friend's row", [&] { click(find(row_of("Amiga"), QStringLiteral("chatButton"))); }},
+        {"a click on the friend's row", [&] { click(find(row_of("Amiga"), QStringLiteral("avatar"))); }},
+        // The profile and community pages' chat buttons.
+        {"another page's chat button",
+         [&] {
+             win.friends().set_friends_panel_open(false);
+             harness.settle();
+             win.friends().open_panel_chat(QStringLiteral("u-2"));
+         }},
+        {"RESPONDER on a chat toast",
+         [&] {
+             win.friends().set_friends_panel_open(false);
+             harness.settle();
+             areas.social_account->last_chat_sender.with([](std::string& id) { id = "u-2"; });
+             win.set_toast_kind(QStringLiteral("chat"));
+             win.join_game_session();
+         }},
+    };
+    const auto sent = [&] {
+        std::vector<std::string> contents;
+        for (const auto& request : backend.requests_to("/api/chat/u-2"))
+            if (request.method == "POST") contents.push_back(nlohmann::json::parse(request.body).at("content"));
+        return contents;
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        win.friends().open_friends_panel();
+        harness.settle();
+        // The keyboard starts in another field of the panel.
+        harness.type(item("addFriendField"), QStringLiteral("x"));
+        way.open();
+        harness.settle();
+        QQuickItem* field = item("chatComposerField");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->hasActiveFocus());
+        const std::size_t before = sent().size();
+        const QString text = QStringLiteral("oi %1").arg(&way - ways);
+        harness.keys(text);
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_TRUE(wait_until([&] { return sent().size() > before; })) << "nothing was sent";
+        if (sent().size() > before) {
+            EXPECT_EQ(sent().back(), text.toStdString());
+        }
     }
 }
 

@@ -11,11 +11,19 @@
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
+#include "qml_harness.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "ui/bind.hpp"
 
+#include <QCoreApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+
+#include <cstdlib>
+#include <iostream>
+#include <utility>
 
 namespace halvenport::test {
 namespace {
@@ -96,6 +104,56 @@ protected:
         std::vector<std::string> paths;
         for (const auto& row : window.library_folders().rows()) paths.push_back(row.path.toStdString());
         return paths;
+    }
+
+    // The autostart row as the opened window shows it, before and after a click on it.
+    struct AutostartRow {
+        bool enabled = false;
+        bool checked = false;
+        bool checked_after_click = false;
+        bool setting_after_click = false;
+    };
+    AutostartRow autostart_row(SettingsWindowState& window) {
+        QQuickWindow* shown = window.window();
+        EXPECT_NE(shown, nullptr);
+        if (shown == nullptr) return {};
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+        const auto find = [&](const char* name, QQuickItem* within) {
+            return ui::testing::find(within, QString::fromLatin1(name));
+        };
+        // The row sits at the end of the scrolling column.
+        auto* flick = find("scrollArea", shown->contentItem())->property("contentItem").value<QQuickItem*>();
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        QCoreApplication::processEvents();
+        QQuickItem* row = find("startWithSystemRow", shown->contentItem());
+        EXPECT_NE(row, nullptr);
+        if (row == nullptr) return {};
+        const auto ticked = [&] { return find("checkMark", row)->property("active").toBool(); };
+        AutostartRow seen{.enabled = row->isEnabled(), .checked = ticked()};
+        QTest::mouseClick(shown, Qt::LeftButton, {}, ui::testing::centre_of(row));
+        QCoreApplication::processEvents();
+        seen.checked_after_click = ticked();
+        seen.setting_after_click = window.start_with_system();
+        return seen;
+    }
+
+    // The settings window as a side-by-side profile opens it, from a configuration that starts the
+    // launcher with the system; says on stderr what is wrong.
+    bool profile_settings_offer_no_autostart() {
+        ScopedEnv profile("HALVENPORT_PROFILE", "teste");
+        halvenport::testing::change_record(context.config,
+                                           [](hc::state::config::LauncherConfig& s) { s.start_with_system = true; });
+        const AutostartRow row = autostart_row(open());
+        const std::pair<const char*, bool> wrong[] = {{"the row takes clicks", row.enabled},
+                                                      {"the row shows autostart on", row.checked},
+                                                      {"a click ticks the row", row.checked_after_click},
+                                                      {"a click changes the setting", !row.setting_after_click}};
+        bool ok = true;
+        for (const auto& [what, is] : wrong) {
+            if (is) std::cerr << what << "\n";
+            ok = ok && !is;
+        }
+        return ok;
     }
 
     DesktopHome home;
@@ -218,6 +276,24 @@ TEST_F(SettingsController, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheIm
     window.save_settings(window.server_url(), window.install_dir(), "", true, false);
     const std::string entry = read_text(home.autostart() / "halvenport.desktop");
     EXPECT_NE(entry.find("Exec=\"" + image.string() + "\" --silent\n"), std::string::npos) << entry;
+}
+
+// The autostart row shows the setting and a click flips it; a side-by-side profile, whose launcher
+// never writes an autostart entry, shows it off and takes no click, whatever the setting. The profile
+// is read once per process, so that case runs in a process of its own.
+TEST_F(SettingsController, TheAutostartRowFollowsTheSettingOutsideASideBySideProfile) {
+    halvenport::testing::change_record(context.config,
+                                       [](hc::state::config::LauncherConfig& s) { s.start_with_system = true; });
+    const AutostartRow row = autostart_row(open());
+    EXPECT_TRUE(row.enabled);
+    EXPECT_TRUE(row.checked);
+    EXPECT_FALSE(row.checked_after_click);
+    EXPECT_FALSE(row.setting_after_click);
+}
+
+TEST_F(SettingsController, ASideBySideProfileShowsTheAutostartRowOffAndFixed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(profile_settings_offer_no_autostart() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {

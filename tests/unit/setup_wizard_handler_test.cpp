@@ -146,9 +146,19 @@ protected:
         fs::create_directories(desktop.home() / "Desktop");
         desktop.name_desktop(desktop.home() / "Desktop");
         SetupWizardWindowState w;
+        std::vector<Stage> stages;
+        record_stages(w, stages);
         const auto result = halvenport::app::run_setup_install({root / "games", true, true, true},
                                                                sy::post_stages_to(&w), std::chrono::milliseconds(0));
         bool ok = result.has_value() && *result == appimage() && fs::is_directory(root / "games");
+        // Nothing is copied, so no stage says it is.
+        ok = ok && wait_until([&] { return !stages.empty() && stages.back().first == 1.0F; });
+        for (const auto& [progress, status] : stages) {
+            if (status.find("Instalando") != std::string::npos) {
+                std::cerr << "the wizard says \"" << status << "\"\n";
+                ok = false;
+            }
+        }
         for (const fs::path& written : {bin_home(), desktop.applications(), desktop.autostart(), desktop.theme(),
                                         desktop.home() / "Desktop" / "Halvenport.desktop"}) {
             if (fs::exists(written)) {

@@ -53,12 +53,15 @@ public:
 
     // Scrolls the message list to its newest row; the root answers the signal.
     void chat_window_scroll_to_bottom() { emit scroll_to_bottom_requested(); }
+    // Puts the keyboard focus in the message field, for a message typed at once; the root answers.
+    void focus_message_field() { emit message_field_focus_requested(); }
 
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
 
 signals:
     void scroll_to_bottom_requested();
+    void message_field_focus_requested();
 
 private:
     QPointer<QQuickWindow> m_window;

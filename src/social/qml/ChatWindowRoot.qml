@@ -61,6 +61,9 @@ Item {
         function onScroll_to_bottom_requested() {
             root.scroll_to_bottom()
         }
+        function onMessage_field_focus_requested() {
+            message_field.forceActiveFocus()
+        }
     }
 
     WindowFrame {

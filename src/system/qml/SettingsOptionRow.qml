@@ -12,6 +12,8 @@ Item {
 
     implicitHeight: 32
     height: 32
+    // A disabled row takes no click and shows it.
+    opacity: enabled ? 1.0 : 0.45
 
     MouseArea {
         objectName: "touch"

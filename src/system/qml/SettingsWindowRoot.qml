@@ -234,7 +234,9 @@ Item {
                         objectName: "startWithSystemRow"
                         width: content.width
                         text: "Iniciar o Halvenport automaticamente ao ligar o computador (Inicialização do Sistema)"
-                        checked: root.win.start_with_system
+                        // A side-by-side profile never starts with the system, whatever the setting says.
+                        enabled: root.win.desktop_integration
+                        checked: root.win.desktop_integration && root.win.start_with_system
                         onToggled: root.win.start_with_system = !root.win.start_with_system
                     }
                     SettingsOptionRow {

@@ -93,13 +93,20 @@ Item {
                 }
             }
         }
-        PlainLabel {
-            objectName: "installLocation"
+        // A side-by-side profile installs nothing: it runs from where it is.
+        Loader {
+            objectName: "installLocationLoader"
             width: parent.width
-            elide: Text.ElideRight
-            text: "O Halvenport será instalado em: " + page.win.launcher_install_path
-            color: Theme.text_dim
-            font.pixelSize: Theme.font_small
+            active: page.win.desktop_integration
+            // The column closes up over a line that is not there.
+            visible: active
+            sourceComponent: PlainLabel {
+                objectName: "installLocation"
+                elide: Text.ElideRight
+                text: "O Halvenport será instalado em: " + page.win.launcher_install_path
+                color: Theme.text_dim
+                font.pixelSize: Theme.font_small
+            }
         }
         Item { width: 1; height: 6 }
         WizardSectionLabel { width: parent.width; text: "ATALHOS" }
