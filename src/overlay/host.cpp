@@ -481,8 +481,10 @@ public:
 
     void run(const OpenChat& c) {
         const std::string user_id = stdtext(c.user_id);
+        // Opened or raised, the chat takes the keyboard in its message field, as in the launcher.
         if (auto* open = find(OverlayWindowKind::Chat, c.user_id)) {
             send({orvek::WindowRaise{open->id()}});
+            static_cast<social::ChatWindowState*>(open->state())->focus_message_field();
             return;
         }
         if (count(OverlayWindowKind::Chat) >= kMaxChatWindows) return;
@@ -510,6 +512,8 @@ public:
             show_conversation(shown, *conversation);
             bind_chat(shown, *conversation);
         }
+        if (auto* opened = find(OverlayWindowKind::Chat, c.user_id))
+            static_cast<social::ChatWindowState*>(opened->state())->focus_message_field();
         if (conversation != nullptr) conversation->mark_read();
         refresh_chat_windows(user_id);
         (void)orvek::sdk_client_send(options.sdk,

@@ -255,6 +255,41 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     EXPECT_EQ(comment.content, "oi");
 }
 
+// Typed right after a chat opens, or is raised again, the text lands in its message field.
+TEST_F(OverlayHostTest, AChatOpenedOrRaisedTakesTheKeyboardInItsMessageField) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
+    auto* friends = static_cast<social::FriendsWindowState*>(host->window_state(1));
+    const auto type_and_send = [&](const std::string& letter) {
+        game->send({orvek::Focus{2, true}});
+        game->send({orvek::Key{2, true, {"text", letter}}});
+        game->send({orvek::Key{2, false, {"text", letter}}});
+        game->send({orvek::Key{2, true, {"enter", std::nullopt}}});
+        game->send({orvek::Key{2, false, {"enter", std::nullopt}}});
+    };
+
+    friends->open_chat(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return host->window_state(2) != nullptr; }));
+    // Typed once the game has the window's first picture, as a player would.
+    ASSERT_TRUE(wait_until(
+        [&] { return std::ranges::any_of(game->frames(), [](const auto& frame) { return frame.window == 2; }); }));
+    type_and_send("a");
+    ASSERT_TRUE(wait_until([&] { return sdk_server.received_of<orvek::SendChat>().size() == 1; }));
+    EXPECT_EQ(sdk_server.received_of<orvek::SendChat>().back().content, "a");
+
+    // The keyboard moves away (the title bar takes no text), then the friends window raises the chat again.
+    auto* field = item(2, "message_field");
+    ASSERT_NE(field, nullptr);
+    field->setFocus(false);
+    friends->open_chat(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return !game->messages_of<orvek::WindowRaise>().empty(); }));
+    type_and_send("b");
+    ASSERT_TRUE(wait_until([&] { return sdk_server.received_of<orvek::SendChat>().size() == 2; }));
+    EXPECT_EQ(sdk_server.received_of<orvek::SendChat>().back().content, "b");
+}
+
 TEST_F(OverlayHostTest, AWorldTheLauncherSaysIsHostedShowsInTheFriendsWindow) {
     start_host();
     auto game = connect_game();
