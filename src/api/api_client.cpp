@@ -28,6 +28,15 @@ HttpClient transfer_client(std::string user_agent) {
         HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = std::move(user_agent)});
 }
 
+// Each cloud request may take 120 s, a save file's transfer included; a server that stops answering (no
+// connection, or no byte either way) fails it after 30 s, so the upload after a game, and the next
+// launch's download that waits for it, end soon after.
+HttpClient cloud_client() {
+    return make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(120),
+                                              .low_speed_time = std::chrono::seconds(30),
+                                              .connect_timeout = std::chrono::seconds(30)});
+}
+
 // Development builds let HALVENPORT_DEV_CA_FILE name trusted roots for pictures, so the local fake
 // backend's https art shows; release builds never read it.
 std::string dev_image_ca_file() {
@@ -71,7 +80,7 @@ Clients make_clients() {
         .short_limit = limited_client(kShortLimit),
         .stats = limited_client(std::chrono::seconds(20)),
         .catalog = limited_client(std::chrono::seconds(8)),
-        .cloud = limited_client(std::chrono::seconds(120)),
+        .cloud = cloud_client(),
         .content = make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(20),
                                                       .user_agent = "Halvenport/" + std::string(base::kVersion)}),
         .objects = make_http_client(),

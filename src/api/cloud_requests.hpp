@@ -2,7 +2,7 @@
 
 // The cloud-save routes and the transfers through their signed URLs. Every request of one sync step
 // goes through one SessionApiClient made with the cloud client (Clients::cloud), which gives each request,
-// file transfers included, 120 s.
+// file transfers included, 120 s, and fails it after 30 s without a connection or a byte either way.
 
 #include "api/api_client.hpp"
 #include "api/records/content.hpp"

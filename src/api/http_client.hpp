@@ -104,8 +104,11 @@ struct TransferFlags {
 struct HttpClientOptions {
     // The whole-request limit, from the start of sending until the body has been read; none: unlimited.
     std::optional<std::chrono::milliseconds> timeout;
-    // Fail a transfer that receives nothing for this long; none: no such limit.
+    // Fail a transfer that moves no byte either way for this long; none: no such limit.
     std::optional<std::chrono::seconds> low_speed_time;
+    // Fail a request whose connection (TLS included) is not up after this long; none: the HTTP library's
+    // own limit, within `timeout`.
+    std::optional<std::chrono::seconds> connect_timeout;
     // Sent as User-Agent when not empty.
     std::string user_agent;
     // A PEM file of trusted roots in place of the system bundle; for tests with their own CA.

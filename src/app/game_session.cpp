@@ -55,6 +55,7 @@ void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, s
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
+constexpr const char* kWaitingForUpload = "Aguardando o envio dos saves da sessão anterior.";
 
 // What the session task reads once, under the lock, at its start.
 struct LaunchInputs {
@@ -92,10 +93,19 @@ std::string join(const std::vector<std::string>& words) {
 
 asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionPeerLinks services,
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
-    post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
+    // The upload after the game's last session may still be running, and the download waits for it: the
+    // card says so rather than wait in silence.
+    cloud::CloudSyncClaim claim = cloud::claim_cloud_sync(account->user_id(), request.game_id);
+    const bool after_upload = !claim.has_turn();
+    post_launch_status(links, services, request.game_id,
+                       {"Sincronizando saves na nuvem...", after_upload ? kWaitingForUpload : "", std::nullopt});
+    if (after_upload) {
+        co_await claim.wait_turn();
+        post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
+    }
     auto result = co_await cloud::download_cloud_saves(
         *links.runtime, account->client(links.clients.cloud),
-        cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir));
+        cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir), std::move(claim));
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());

@@ -136,6 +136,7 @@ TEST(Clients, EachKindOfLimitHasItsClient) {
         std::optional<std::chrono::milliseconds> timeout;
         std::optional<std::chrono::seconds> low_speed_time;
         std::string user_agent;
+        std::optional<std::chrono::seconds> connect_timeout = std::nullopt;
     };
     const std::string launcher_agent = "Halvenport/" + std::string(base::kVersion);
     const Case cases[] = {
@@ -145,7 +146,7 @@ TEST(Clients, EachKindOfLimitHasItsClient) {
         {"short", clients.short_limit, std::chrono::seconds(10), std::nullopt, ""},
         {"stats", clients.stats, std::chrono::seconds(20), std::nullopt, ""},
         {"catalog", clients.catalog, std::chrono::seconds(8), std::nullopt, ""},
-        {"cloud", clients.cloud, std::chrono::seconds(120), std::nullopt, ""},
+        {"cloud", clients.cloud, std::chrono::seconds(120), std::chrono::seconds(30), "", std::chrono::seconds(30)},
         {"content", clients.content, std::chrono::seconds(20), std::nullopt, launcher_agent},
         {"objects", clients.objects, std::nullopt, std::nullopt, ""},
         {"patcher", clients.patcher, std::nullopt, std::chrono::seconds(30), "Halvenport/0.1.5 (Delta-Patcher)"},
@@ -154,6 +155,7 @@ TEST(Clients, EachKindOfLimitHasItsClient) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.client.options().timeout, c.timeout) << c.name;
         EXPECT_EQ(c.client.options().low_speed_time, c.low_speed_time) << c.name;
+        EXPECT_EQ(c.client.options().connect_timeout, c.connect_timeout) << c.name;
         EXPECT_EQ(c.client.options().user_agent, c.user_agent) << c.name;
     }
     // A download borrows the downloader's connections and gets flags of its own.

@@ -382,7 +382,7 @@ protected:
         return api::new_session_api_client(backend.base_url() + "/", http, api::SessionToken(std::string(kToken)));
     }
     CloudDownloadResult download(const Computer& computer) {
-        return testing::run_task(runtime, download_cloud_saves(runtime, client(), computer.target()));
+        return testing::run_task(runtime, download_cloud_saves(runtime, client(), computer.target(), {}));
     }
     CloudUploadResult upload(const Computer& computer) {
         return testing::run_task(runtime, upload_cloud_saves(runtime, client(), computer.target(), {}));
@@ -668,7 +668,7 @@ TEST_F(CloudSyncLoopback, DownloadWaitsForTheUploadClaimedAtExit) {
     CloudSyncClaim exit_claim = claim_cloud_sync("user-1", kGame);
     backend.route("GET", "/api/cloud/" + std::string(kGame), watch);
 
-    auto pending = boost::asio::co_spawn(runtime.executor(), download_cloud_saves(runtime, client(), a.target()),
+    auto pending = boost::asio::co_spawn(runtime.executor(), download_cloud_saves(runtime, client(), a.target(), {}),
                                          boost::asio::use_future);
     EXPECT_EQ(pending.wait_for(300ms), std::future_status::timeout);
     released = true;

@@ -28,7 +28,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -438,6 +440,55 @@ TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
     }));
     EXPECT_FALSE(busy());
     EXPECT_EQ(m_window.library().status_text(), "Não instalado");
+}
+
+// The backend stops answering as the game exits (its cloud status request is taken in and never
+// answered): the upload fails within the cloud client's limits and says so, and JOGAR pressed meanwhile
+// tells what the launch waits for.
+class GameSessionStoppedCloud : public GameSessionTest {};
+
+TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    halvenport::testing::ReplyHold stopped;
+    auto no_saves = halvenport::testing::error_reply(404, "not found");
+    no_saves.hold = stopped;
+    m_backend.route("GET", "/api/cloud/nebula", no_saves);
+    end_game();
+    const auto exited = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return stopped.waiting() == 1; })) << "the upload asked for the status";
+
+    fs::remove(m_dir / "quit");
+    fs::remove(m_dir / "env");
+    launch();
+    EXPECT_TRUE(wait_until([this] {
+        return m_window.library().status_text() == "Sincronizando saves na nuvem..." &&
+               m_window.library().status_detail_text() == "Aguardando o envio dos saves da sessão anterior.";
+    })) << m_window.library().status_text().toStdString()
+        << " / " << m_window.library().status_detail_text().toStdString();
+    EXPECT_FALSE(m_window.library().selected_game_action_enabled());
+
+    // A request may take 120 s; a server that stopped answering ends the upload well before. The limit is
+    // generous: what is checked is that the upload fails and says so, not how fast.
+    const auto upload_failed = [this] {
+        return std::ranges::any_of(m_recording_toasts->shown, [](const auto& toast) {
+            return toast.message == "Não foi possível enviar seus saves para a nuvem.";
+        });
+    };
+    ASSERT_TRUE(wait_until(upload_failed, 90s)) << "the upload still waits";
+    std::printf("[ MEASURED ] upload to a stopped backend failed %.1f s after the game exited\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - exited).count());
+    const auto& toast = m_recording_toasts->shown.front();
+    EXPECT_EQ(toast.title, "SAVES NA NUVEM");
+    EXPECT_EQ(toast.detail, "Eles continuam neste computador e serão enviados na próxima sessão.");
+    // The download has its turn now and says no more than that it syncs.
+    EXPECT_TRUE(wait_until([this] { return m_window.library().status_detail_text().isEmpty(); }));
+
+    // The backend answers again: the game starts.
+    stopped.release();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    end_game();
 }
 
 TEST(GameArguments, UsernameIsAddedUnlessAnArgumentAlreadyStartsWithIt) {

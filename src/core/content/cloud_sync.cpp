@@ -414,6 +414,14 @@ CloudSyncClaim::~CloudSyncClaim() {
     release();
 }
 
+bool CloudSyncClaim::has_turn() const {
+    if (!m_ticket) return true;
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    const auto it = reg.slots.find(m_ticket->key);
+    return it != reg.slots.end() && !it->second.queue.empty() && it->second.queue.front() == m_ticket.get();
+}
+
 asio::awaitable<void> CloudSyncClaim::wait_turn() {
     if (!m_ticket) co_return;
     auto executor = co_await asio::this_coro::executor;

@@ -9,11 +9,13 @@
 //
 // How the game session uses this (all on the async runtime; nothing here touches the UI):
 //
-//   Before the game (only with a session token, a signed-in user and offline mode off): post the status
-//   "Sincronizando saves na nuvem..." (the download may first wait for a running upload), then
+//   Before the game (only with a session token, a signed-in user and offline mode off): take the slot
+//   with `claim_cloud_sync(user_id, game_id)` and post the status "Sincronizando saves na nuvem...", whose
+//   detail says so while the claim has no turn yet (the upload of the last session still runs), then
 //
 //       auto result = co_await cloud_sync::download_cloud_saves(
-//           runtime, session->client(clients.cloud), cloud_sync::cloud_sync_target(user_id, game_id, install_dir));
+//           runtime, session->client(clients.cloud), cloud_sync::cloud_sync_target(user_id, game_id, install_dir),
+//           std::move(claim));
 //
 //   - error: WARN "Cloud save download failed: {}" with result.error().message(), and the toast
 //     "Não foi possível baixar seus saves da nuvem.";
@@ -60,6 +62,9 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
 using CloudError = api::RequestError;
+
+// A place in the queue of cloud operations of one (user, game); below.
+class CloudSyncClaim;
 
 // ---------------------------------------------------------------------------------------------------
 // Rules and local files
@@ -182,10 +187,11 @@ struct CloudDownloadOutcome {
 using CloudDownloadResult = std::expected<std::optional<CloudDownloadOutcome>, CloudError>;
 
 // Fetches what changed on the server, backing up a local copy with unsynced changes before it is
-// replaced, deletes what the server dropped, and records the new sync state. Waits first for any
-// earlier cloud operation of the same (user, game). A failure ends it at once without saving the state.
+// replaced, deletes what the server dropped, and records the new sync state. Waits first for the
+// claim's turn (an empty claim is made here), so any earlier cloud operation of the same (user, game)
+// ends first, and releases it when it ends. A failure ends it at once without saving the state.
 asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
-                                                          CloudSyncTarget target);
+                                                          CloudSyncTarget target, CloudSyncClaim claim);
 
 // ---------------------------------------------------------------------------------------------------
 // Upload after a session
@@ -220,6 +226,8 @@ public:
     CloudSyncClaim& operator=(const CloudSyncClaim&) = delete;
     ~CloudSyncClaim();
 
+    // True once every earlier claim of the same (user, game) has been released.
+    bool has_turn() const;
     // Resumes once every earlier claim of the same (user, game) has been released.
     asio::awaitable<void> wait_turn();
     void release();

@@ -274,8 +274,8 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
 }  // namespace
 
 asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
-                                                          CloudSyncTarget target) {
-    CloudSyncClaim claim = claim_cloud_sync(target.user_id, target.game_id);
+                                                          CloudSyncTarget target, CloudSyncClaim claim) {
+    if (!claim) claim = claim_cloud_sync(target.user_id, target.game_id);
     co_await claim.wait_turn();
     CloudDownloadResult result = co_await run_step<CloudDownloadOutcome>(runtime, client, target, &run_download);
     note_download_result(slot_key(target.user_id, target.game_id), !result.has_value());
