@@ -156,7 +156,8 @@ Item {
                     }
                     // The toast: at the top right of the page area, clear of the pages' action rows at the
                     // bottom (the library's play and install row, the store's buy line), and below the dialogs
-                    // and panels that follow, so it never covers their buttons.
+                    // and panels that follow, so it never covers their buttons. What it does cover of a page's
+                    // header is one click away: a click on the card closes it.
                     Loader {
                         objectName: "toastLoader"
                         anchors.right: parent.right
@@ -176,6 +177,7 @@ Item {
                             remaining: root.win.toast_opacity
                             onAccept: root.win.join_game_session()
                             onDecline: root.win.dismiss_toast()
+                            onDismiss: root.win.dismiss_toast()
                         }
                     }
                     Loader {
