@@ -20,13 +20,22 @@ int ModalLayerAttached::open_count() const {
     return m_stack ? m_stack->open_count() : 0;
 }
 
+QColor ModalLayerAttached::backdrop() const {
+    return m_stack ? m_stack->backdrop() : QColor(Qt::transparent);
+}
+
 void ModalLayerAttached::follow(QQuickWindow* window) {
     disconnect(m_stack_connection);
+    disconnect(m_backdrop_connection);
     m_stack = window != nullptr ? &ModalLayerStack::of(*window) : nullptr;
-    if (m_stack)
+    if (m_stack) {
         m_stack_connection =
             connect(m_stack, &ModalLayerStack::open_count_changed, this, &ModalLayerAttached::open_count_changed);
+        m_backdrop_connection =
+            connect(m_stack, &ModalLayerStack::backdrop_changed, this, &ModalLayerAttached::backdrop_changed);
+    }
     emit open_count_changed();
+    emit backdrop_changed();
 }
 
 ModalLayer::ModalLayer(QQuickItem* parent) : QQuickItem(parent) {}
@@ -37,6 +46,12 @@ ModalLayer::~ModalLayer() {
 
 ModalLayerAttached* ModalLayer::qmlAttachedProperties(QObject* object) {
     return new ModalLayerAttached(object);
+}
+
+void ModalLayer::set_backdrop(const QColor& backdrop) {
+    if (backdrop == m_backdrop) return;
+    m_backdrop = backdrop;
+    emit backdrop_changed();
 }
 
 QQuickItem* ModalLayer::region() {

@@ -21,6 +21,18 @@ QQuickItem* focused_item(const QQuickWindow& window) {
     return item;
 }
 
+// `top` laid over `below`, as the scene graph blends one translucent item over another.
+QColor over(const QColor& top, const QColor& below) {
+    if (below.alpha() == 0) return top;
+    if (top.alpha() == 0) return below;
+    const float a_top = top.alphaF();
+    const float a_below = below.alphaF() * (1.0f - a_top);
+    const float alpha = a_top + a_below;
+    const auto mix = [&](float t, float b) { return (t * a_top + b * a_below) / alpha; };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()), alpha);
+}
+
 // Whether the focus can still be given to `item` in `window`.
 bool can_take_focus(const QQuickItem* item, const QQuickWindow& window) {
     return item != nullptr && item->window() == &window && item->isVisible() && item->isEnabled();
@@ -41,15 +53,24 @@ ModalLayer* ModalLayerStack::top() const {
     return m_layers.empty() ? nullptr : m_layers.back().layer.data();
 }
 
+QColor ModalLayerStack::backdrop() const {
+    QColor shade(Qt::transparent);
+    for (const Entry& entry : m_layers)
+        if (entry.layer) shade = over(entry.layer->backdrop(), shade);
+    return shade;
+}
+
 void ModalLayerStack::open(ModalLayer& layer) {
     const auto same = [&](const Entry& entry) { return entry.layer == &layer; };
     if (std::ranges::any_of(m_layers, same)) return;
     QQuickItem* before = focused_item(m_window);
     // A control of the layer that took the focus while it was made keeps it.
     const bool inside = layer.holds(before);
-    m_layers.push_back({&layer, inside ? nullptr : before});
+    m_layers.push_back({&layer, inside ? nullptr : before,
+                        connect(&layer, &ModalLayer::backdrop_changed, this, &ModalLayerStack::backdrop_changed)});
     if (!inside) layer.forceActiveFocus(Qt::PopupFocusReason);
     emit open_count_changed();
+    emit backdrop_changed();
 }
 
 void ModalLayerStack::close(ModalLayer& layer) {
@@ -62,8 +83,10 @@ void ModalLayerStack::close(ModalLayer& layer) {
         Entry& above = *std::next(found);
         if (above.focus_before == nullptr || layer.holds(above.focus_before)) above.focus_before = before;
     }
+    disconnect(found->backdrop_connection);
     m_layers.erase(found);
     emit open_count_changed();
+    emit backdrop_changed();
     if (!was_top) return;
     // The item leaving may be in the middle of being taken out of the scene: the focus moves once
     // it has gone.

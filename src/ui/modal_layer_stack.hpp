@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -25,6 +26,9 @@ public:
     // The layer opened last; null while none is open.
     ModalLayer* top() const;
     QQuickWindow& window() const { return m_window; }
+    // The open layers' backdrops laid over one another in the order they opened, as they shade the page
+    // they cover; transparent while none is open or none dims.
+    QColor backdrop() const;
 
     // Puts `layer` on top and gives it the focus; nothing when it is open already.
     void open(ModalLayer& layer);
@@ -34,6 +38,7 @@ public:
 
 signals:
     void open_count_changed();
+    void backdrop_changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +50,7 @@ private:
         QPointer<ModalLayer> layer;
         // What had the focus when the layer opened.
         QPointer<QQuickItem> focus_before;
+        QMetaObject::Connection backdrop_connection;
     };
 
     // Moves the focus into the topmost layer unless it is there already.

@@ -1,6 +1,7 @@
 // Dialogs, panels and menus as modal layers: while one is open the keyboard stays inside it and the
-// main window's bottom bar does nothing; Escape closes the topmost one as its own close would, and in
-// a secondary window with nothing open inside it closes the window.
+// main window's bottom bar does nothing, shaded as the dialog shades the page; Escape closes the
+// topmost one as its own close would, and in a secondary window with nothing open inside it closes the
+// window.
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
@@ -21,13 +22,17 @@
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
 
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -194,6 +199,145 @@ TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
         state.store().set_store_search_text(QString());
         harness.settle();
         raised.clear();
+    }
+}
+
+// An item whose colour shades the page: the backdrop `item` of the open `dialog` (the dialog itself
+// when they are the same).
+struct Backdrop {
+    const char* dialog;
+    const char* item;
+};
+
+// Modal layers of the main window opened over `page`, and the backdrops they lay over it, bottom first
+// (none for a menu, which shades nothing).
+struct ShadeCase {
+    const char* name;
+    int page;
+    std::function<void(MainWindowState&, QQuickItem* page)> open;
+    std::vector<Backdrop> backdrops;
+};
+
+const ShadeCase shade_cases[] = {
+    {"checkout",
+     0,
+     [](MainWindowState& s, QQuickItem*) { s.store().checkout().set_checkout_open(true); },
+     {{"checkoutDialog", "checkoutOverlay"}}},
+    {"account switcher",
+     0,
+     [](MainWindowState& s, QQuickItem*) { s.account().set_account_dialog_open(true); },
+     {{"accountSwitcher", "accountBackdrop"}}},
+    {"friends panel",
+     0,
+     [](MainWindowState& s, QQuickItem*) { s.friends().set_friends_panel_open(true); },
+     {{"friendsChatPanel", "friendsPanelBackdrop"}}},
+    {"move dialog",
+     1,
+     [](MainWindowState& s, QQuickItem*) { s.library().set_move_install_open(true); },
+     {{"moveInstallDialog", "backdrop"}}},
+    {"profile editor",
+     3,
+     [](MainWindowState&, QQuickItem* page) { page->setProperty("edit_dialog_open", true); },
+     {{"EditProfileDialog", "EditProfileDialog"}}},
+    {"profile report",
+     3,
+     [](MainWindowState&, QQuickItem* page) {
+         page->setProperty("report_target_kind", QStringLiteral("user"));
+         page->setProperty("report_target_id", QStringLiteral("u-1"));
+     },
+     {{"ProfileReportMenu", "report_backdrop"}}},
+    // The account switcher, reached from the top bar, over the profile editor: both shade the page.
+    {"account switcher over the profile editor",
+     3,
+     [](MainWindowState& s, QQuickItem* page) {
+         page->setProperty("edit_dialog_open", true);
+         s.account().set_account_dialog_open(true);
+     },
+     {{"EditProfileDialog", "EditProfileDialog"}, {"accountSwitcher", "accountBackdrop"}}},
+    // A menu opened over the checkout from the menu row it leaves uncovered: the checkout's shade stays.
+    {"menu over the checkout",
+     0,
+     [](MainWindowState& s, QQuickItem*) {
+         s.store().checkout().set_checkout_open(true);
+         s.set_open_menu(8);
+     },
+     {{"checkoutDialog", "checkoutOverlay"}}},
+    {"user menu", 0, [](MainWindowState& s, QQuickItem*) { s.set_open_menu(8); }, {}},
+    {"game options menu",
+     1,
+     [](MainWindowState&, QQuickItem* page) { page->setProperty("options_menu_open", true); },
+     {}},
+};
+
+// `top` laid over `below` as a painter does.
+QColor laid_over(const QColor& below, const QColor& top) {
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(below);
+    QPainter painter(&pixel);
+    painter.fillRect(pixel.rect(), top);
+    painter.end();
+    return pixel.pixelColor(0, 0);
+}
+
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
+TEST_F(MainWindowModals, TheBottomBarIsShadedAsTheOpenDialogShadesThePage) {
+    QQuickItem* bar = item("bottomBar");
+    ASSERT_NE(bar, nullptr);
+    const QColor fill = colour_of(bar);
+    // A spot of the bar left of its add-game button, where only the bar's own fill shows.
+    const QPoint spot = window_rect(bar).topLeft().toPoint() + QPoint(6, 25);
+    const auto drawn = [&] { return window->grabWindow().pixelColor(spot); };
+    ASSERT_EQ(drawn(), fill) << "nothing open: the bar as always";
+
+    for (const ShadeCase& c : shade_cases) {
+        SCOPED_TRACE(c.name);
+        state.set_current_page(c.page);
+        harness.settle();
+        QQuickItem* page = modal_test_page(window->contentItem(), c.page);
+        ASSERT_NE(page, nullptr);
+        c.open(state, page);
+        harness.settle();
+        QQuickItem* shade = item("bottomBarShade");
+        ASSERT_NE(shade, nullptr) << "the bar has a shade";
+        EXPECT_TRUE(shade->isVisible());
+        EXPECT_EQ(window_rect(shade), window_rect(bar)) << "the shade lies over the whole bar";
+        // The backdrops laid over one another, alone and over a fill like the bar's.
+        QColor layered(Qt::transparent);
+        QColor expected = fill;
+        QColor dim;
+        for (const Backdrop& b : c.backdrops) {
+            QQuickItem* dialog = item(b.dialog);
+            ASSERT_NE(dialog, nullptr) << b.dialog;
+            QQuickItem* backdrop =
+                dialog->objectName() == QLatin1String(b.item) ? dialog : find(dialog, QString::fromLatin1(b.item));
+            ASSERT_NE(backdrop, nullptr) << b.item;
+            dim = colour_of(backdrop);
+            ASSERT_GT(dim.alpha(), 0) << b.item;
+            layered = laid_over(layered, dim);
+            expected = laid_over(expected, dim);
+        }
+        if (c.backdrops.size() == 1) {
+            EXPECT_EQ(colour_of(shade), dim) << "the backdrop's own colour and opacity";
+        } else {
+            EXPECT_TRUE(near(colour_of(shade), layered)) << colour_of(shade).name(QColor::HexArgb).toStdString()
+                                                         << " for " << layered.name(QColor::HexArgb).toStdString();
+        }
+        EXPECT_TRUE(near(drawn(), expected))
+            << drawn().name().toStdString() << " for " << expected.name().toStdString();
+
+        state.store().checkout().set_checkout_open(false);
+        state.account().set_account_dialog_open(false);
+        state.friends().set_friends_panel_open(false);
+        state.library().set_move_install_open(false);
+        state.set_open_menu(0);
+        state.set_current_page(2);
+        harness.settle();
+        EXPECT_FALSE(shade->isVisible()) << "closed: the bar as before";
+        EXPECT_EQ(drawn(), fill);
     }
 }
 

@@ -1,11 +1,19 @@
 // The main window's toast banner: its icon, drawn from our SVG set for a pictograph and as text for a
-// letter, and its place in the window, where it never covers the page's action row or a dialog's buttons.
+// letter, its place in the window, where it never covers the page's action row or a dialog's buttons,
+// and its close by a click, which keeps every control of the page under it one click away.
 #include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "app/services.hpp"
 #include "launcher/frame/main_window_state.hpp"
+#include "launcher/frame/top_bar_state.hpp"
+#include "launcher/window_callbacks.hpp"
+#include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "social/interface/social_account.hpp"
 #include "store/store_state.hpp"
 #include "ui/svg_icon.hpp"
 #include "ui/symbol_icons.hpp"
@@ -16,10 +24,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +243,224 @@ TEST(ToastPlacement, ActionButtonsTakeAClickWhileAToastShows) {
         harness.click(centre_of(button));
         EXPECT_EQ(calls, std::vector<std::string>{c.reached}) << c.scene;
     }
+}
+
+// The card's own look and clicks: a click on its body closes it, and its buttons keep their actions.
+TEST(ToastBannerView, AClickOnTheCardClosesItAndItsButtonsKeepTheirActions) {
+    QmlHarness harness;
+    QQuickItem* banner = harness.load(QStringLiteral("ToastBanner"),
+                                      {{QStringLiteral("kind"), QStringLiteral("chat")},
+                                       {QStringLiteral("icon"), QStringLiteral("A")},
+                                       {QStringLiteral("title"), QStringLiteral("Amiga")},
+                                       {QStringLiteral("message"), QStringLiteral("Bora jogar?")},
+                                       {QStringLiteral("detail"), QStringLiteral("Nova mensagem direta recebida")},
+                                       {QStringLiteral("accept_label"), QStringLiteral("RESPONDER")},
+                                       {QStringLiteral("decline_label"), QStringLiteral("FECHAR")}});
+    ASSERT_NE(banner, nullptr);
+    harness.hover({1000, 600});  // beside the card
+    QSignalSpy dismissed(banner, SIGNAL(dismiss()));
+    QSignalSpy accepted(banner, SIGNAL(accept()));
+    QSignalSpy declined(banner, SIGNAL(decline()));
+
+    // It shows that a click closes it: a close mark in its corner and the hand over the whole card.
+    QQuickItem* close = find(banner, QStringLiteral("toastClose"));
+    QQuickItem* body = find(banner, QStringLiteral("toastBodyArea"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->property("source").toUrl(), QUrl(QStringLiteral("qrc:/Halvenport/icons/x.svg")));
+    EXPECT_TRUE(window_rect(banner).contains(window_rect(close)));
+    EXPECT_FALSE(window_rect(find(banner, QStringLiteral("toastTitle"))).intersects(window_rect(close)));
+    EXPECT_EQ(body->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(window_rect(body), window_rect(banner));
+    const QColor resting = colour_of(close);
+    harness.hover(centre_of(find(banner, QStringLiteral("toastMessage"))));
+    EXPECT_NE(colour_of(close), resting) << "the mark lights up under the pointer";
+
+    harness.click_item(find(banner, QStringLiteral("toastAccept")));
+    harness.click_item(find(banner, QStringLiteral("toastDecline")));
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(declined.count(), 1);
+    EXPECT_EQ(dismissed.count(), 0) << "a button does its own action only";
+
+    for (const char* part : {"toastMessage", "toastTitle", "toastIcon", "toastClose", "toastDetail"})
+        harness.click_item(find(banner, QString::fromLatin1(part)));
+    harness.click(centre_of(find(banner, QStringLiteral("toastMessage"))), Qt::RightButton);
+    EXPECT_EQ(dismissed.count(), 6);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(declined.count(), 1);
+}
+
+// What a click on a header control does: a callback's name as recorded, "focus" for a text field that
+// takes the keyboard, "shows <item>" for a dialog it opens, or "store view <n>" for the store's view.
+struct HeaderControl {
+    const char* name;
+    const char* reached;
+};
+
+// A page as the user finds it, with its callbacks recording what they are asked (filled again for each
+// control, over the page made anew), and its header controls.
+struct PageScene {
+    const char* page;
+    std::function<void(MainWindowState&, std::vector<std::string>& calls)> fill;
+    std::vector<HeaderControl> controls;
+    // Run once the page is made, for what only the page itself holds.
+    std::function<void(QQuickItem* root)> prepare = nullptr;
+};
+
+void store_rows(MainWindowState& state, std::vector<std::string>& calls, int view) {
+    state.set_current_page(0);
+    state.account().set_signed_in(true);
+    StoreGameItem game;
+    game.id = QStringLiteral("emberfold");
+    game.title = QStringLiteral("Emberfold");
+    game.price_cents = 4990;
+    game.price_text = QStringLiteral("R$ 49,90");
+    game.supports_linux = true;
+    game.wishlisted = true;
+    state.store().store_games().set_rows({game});
+    state.store().set_wishlist_count(1);
+    state.store().set_store_game_id(game.id);
+    state.store().set_store_game_detail(game);
+    state.store().set_store_view(view);
+    state.store().on_reset_store_view().set_handler([&calls] { calls.push_back("reset store view"); });
+}
+
+const PageScene page_scenes[] = {
+    {"library, not installed",
+     [](MainWindowState& state, std::vector<std::string>& calls) {
+         state.set_current_page(1);
+         library_game(state, "download", "INSTALAR", false);
+         state.top_bar().on_start_launcher_update().set_handler([&calls] { calls.push_back("check updates"); });
+     },
+     {{"checkUpdatesButton", "check updates"}}},
+    {"library, installed",
+     [](MainWindowState& state, std::vector<std::string>& calls) {
+         state.set_current_page(1);
+         library_game(state, "play", "JOGAR", true);
+         state.top_bar().on_start_launcher_update().set_handler([&calls] { calls.push_back("check updates"); });
+     },
+     {{"checkUpdatesButton", "check updates"}}},
+    {"store front",
+     [](MainWindowState& state, std::vector<std::string>& calls) { store_rows(state, calls, 0); },
+     {{"storeTab", "reset store view"}, {"wishlistTab", "store view 2"}, {"storeSearchField", "focus"}}},
+    {"store game page",
+     [](MainWindowState& state, std::vector<std::string>& calls) { store_rows(state, calls, 1); },
+     {{"storeBackBar", "store view 0"},
+      {"storeTab", "store view 0"},
+      {"wishlistTab", "store view 2"},
+      {"storeSearchField", "focus"},
+      {"storeGameBreadcrumbLink", "store view 0"}}},
+    {"wishlist",
+     [](MainWindowState& state, std::vector<std::string>& calls) { store_rows(state, calls, 2); },
+     {{"storeBackBar", "store view 0"}, {"storeTab", "store view 0"}, {"storeSearchField", "focus"}}},
+    {"community",
+     [](MainWindowState& state, std::vector<std::string>& calls) {
+         state.set_current_page(2);
+         state.account().set_signed_in(true);
+         state.profile().on_open_profile().set_handler(
+             [&calls](const QString& id) { calls.push_back("profile " + id.toStdString()); });
+     },
+     {{"communityFindField", "focus"}, {"communityFindArea", "profile bia"}},
+     [](QQuickItem* root) { find(root, QStringLiteral("communityPage"))->setProperty("find_player_query", "bia"); }},
+    {"own profile",
+     [](MainWindowState& state, std::vector<std::string>& calls) {
+         state.set_current_page(3);
+         state.account().set_signed_in(true);
+         state.account().set_friend_code(1001);
+         state.profile().set_profile_user_id(QStringLiteral("u-1"));
+         state.profile().set_profile_user_name(QStringLiteral("demo"));
+         state.profile().set_profile_display_name(QStringLiteral("Demo"));
+         state.profile().set_profile_is_own(true);
+         state.friends().on_copy_friend_code().set_handler([&calls] { calls.push_back("copy code"); });
+     },
+     {{"ProfileEditButton", "shows EditProfileDialog"}, {"ProfileCopyCode", "copy code"}}},
+    {"downloads",
+     [](MainWindowState& state, std::vector<std::string>& calls) {
+         state.set_current_page(4);
+         state.downloads().set_download_active(true);
+         state.downloads().set_download_game_name(QStringLiteral("Nebula Drift"));
+         state.downloads().set_download_progress(0.46);
+         state.downloads().on_pause_resume_download().set_handler([&calls] { calls.push_back("pause"); });
+         state.downloads().on_cancel_download().set_handler([&calls] { calls.push_back("cancel"); });
+     },
+     {{"downloadPauseButton", "pause"}, {"cancelButton", "cancel"}}},
+};
+
+// The tallest toast without buttons: three lines of message and three of detail.
+void show_long_toast(MainWindowState& state) {
+    show_toast(state, "system", "!", "AVISO DA ORVEK", false);
+    state.set_toast_message(
+        QStringLiteral("Manutenção programada dos servidores de partidas e do chat nesta "
+                       "madrugada, das duas às quatro horas, horário de Brasília."));
+    state.set_toast_detail(
+        QStringLiteral("Jogos instalados continuam jogáveis sem conexão. As conversas e os "
+                       "convites voltam assim que os servidores estiverem de pé."));
+}
+
+// With a toast showing, every header control of every page at every size from the smallest window up
+// is reached by a click on its centre, or, where the toast lies over it, by a second click after the
+// first closed the toast.
+TEST(ToastReach, EveryHeaderControlIsReachedWithAtMostOneClickOnTheToastFirst) {
+    int covered = 0;
+    for (const PageScene& scene : page_scenes) {
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
+        std::vector<std::string> calls;
+        // The toast's own callbacks as the launcher registers them.
+        halvenport::launcher::register_toast_callbacks(state, QThread::currentThread(),
+                                                       std::make_shared<halvenport::app::GameServices>(),
+                                                       std::make_shared<halvenport::social::SocialAccount>());
+        QmlHarness harness;
+        QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {980, 580});
+        ASSERT_NE(window, nullptr);
+        QQuickItem* root = window->contentItem();
+        for (const QSize size : {QSize(980, 580), QSize(1040, 640), QSize(1280, 800)}) {
+            window->resize(size);
+            for (const HeaderControl& control : scene.controls) {
+                SCOPED_TRACE(std::string(scene.page) + " at " + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()) + ": " + control.name);
+                // The page made anew, as the user opens it, and then the toast.
+                state.set_toast_visible(false);
+                state.set_current_page(-1);
+                harness.settle();
+                calls.clear();
+                scene.fill(state, calls);
+                harness.settle();
+                if (scene.prepare) scene.prepare(root);
+                show_long_toast(state);
+                harness.settle();
+                QQuickItem* target = find(root, QString::fromLatin1(control.name));
+                QQuickItem* toast = find(root, QStringLiteral("toastBanner"));
+                ASSERT_NE(target, nullptr);
+                ASSERT_NE(toast, nullptr);
+                ASSERT_TRUE(target->isVisible());
+                const QPoint centre = centre_of(target);
+                ASSERT_TRUE(window_rect(find(root, QStringLiteral("pageArea"))).contains(centre))
+                    << "the header control shows in the page area";
+
+                const std::string reached = control.reached;
+                const auto is_reached = [&] {
+                    if (reached == "focus") return target->hasActiveFocus();
+                    if (reached.starts_with("shows "))
+                        return find(root, QString::fromStdString(reached.substr(6))) != nullptr;
+                    if (reached.starts_with("store view "))
+                        return state.store().store_view() == std::stoi(reached.substr(11));
+                    return std::ranges::find(calls, reached) != calls.end();
+                };
+                const bool under_toast = window_rect(toast).contains(centre);
+                covered += under_toast ? 1 : 0;
+                harness.click(centre);
+                if (under_toast) {
+                    EXPECT_FALSE(is_reached()) << "the toast takes the click";
+                    EXPECT_FALSE(state.toast_visible()) << "one click on the toast closes it";
+                    EXPECT_EQ(find(root, QStringLiteral("toastBanner")), nullptr);
+                    harness.click(centre);
+                }
+                EXPECT_TRUE(is_reached());
+            }
+        }
+    }
+    EXPECT_GT(covered, 0) << "the table holds controls the toast lies over";
 }
 
 }  // namespace

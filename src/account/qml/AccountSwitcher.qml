@@ -13,6 +13,8 @@ Item {
     objectName: "accountSwitcher"
 
     required property AccountState account
+    // What the backdrop lays over the page; the window dims its other parts alike.
+    readonly property color backdrop_color: Theme.dialog_backdrop
 
     readonly property int mode: account.account_dialog_mode
     // Room for the panel inside the backdrop's 24 px margins.
@@ -26,7 +28,7 @@ Item {
         y: 38
         width: dialog.width
         height: dialog.height - 38
-        color: Theme.dialog_backdrop
+        color: dialog.backdrop_color
 
         // A panel taller than the room runs past the backdrop's bottom; the backdrop then scrolls so
         // that the whole panel, its button included, can be reached.

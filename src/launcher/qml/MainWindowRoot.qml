@@ -156,7 +156,8 @@ Item {
                     }
                     // The toast: at the top right of the page area, clear of the pages' action rows at the
                     // bottom (the library's play and install row, the store's buy line), and below the dialogs
-                    // and panels that follow, so it never covers their buttons.
+                    // and panels that follow, so it never covers their buttons. What it does cover of a page's
+                    // header is one click away: a click on the card closes it.
                     Loader {
                         objectName: "toastLoader"
                         anchors.right: parent.right
@@ -176,16 +177,21 @@ Item {
                             remaining: root.win.toast_opacity
                             onAccept: root.win.join_game_session()
                             onDecline: root.win.dismiss_toast()
+                            onDismiss: root.win.dismiss_toast()
                         }
                     }
                     Loader {
                         objectName: "accountSwitcherLoader"
                         active: root.account.account_dialog_open
                         sourceComponent: AccountSwitcher {
+                            id: account_switcher
                             width: root.win.page_area_width
                             height: root.win.page_area_height
                             account: root.account
-                            ModalLayer { onClose_requested: root.account.hide_account_dialog() }
+                            ModalLayer {
+                                backdrop: account_switcher.backdrop_color
+                                onClose_requested: root.account.hide_account_dialog()
+                            }
                         }
                     }
                     // Modal over the page tabs and the page: only the menu row above stays live.
@@ -206,7 +212,10 @@ Item {
                                 root.library.select_game(game_id)
                                 root.win.refresh_all(1)
                             }
-                            ModalLayer { onClose_requested: checkout_dialog.cancel_checkout() }
+                            ModalLayer {
+                                backdrop: checkout_dialog.backdrop_color
+                                onClose_requested: checkout_dialog.cancel_checkout()
+                            }
                         }
                     }
                     Loader {
@@ -214,6 +223,7 @@ Item {
                         anchors.fill: parent
                         active: root.friends.friends_panel_open
                         sourceComponent: FriendsChatPanel {
+                            id: friends_panel
                             friends: root.friends
                             presence_status: root.account.presence_status
                             friend_code: root.account.friend_code
@@ -228,7 +238,10 @@ Item {
                                 profile.open_profile(user_id)
                                 w.current_page = 3
                             }
-                            ModalLayer { onClose_requested: root.friends.close_friends_panel() }
+                            ModalLayer {
+                                backdrop: friends_panel.backdrop_color
+                                onClose_requested: root.friends.close_friends_panel()
+                            }
                         }
                     }
                     Loader {
@@ -240,7 +253,10 @@ Item {
                             height: root.win.page_area_height
                             library: root.library
                             // While a move runs the dialog offers no way out.
-                            ModalLayer { onClose_requested: if (!move_dialog.busy) move_dialog.request_close() }
+                            ModalLayer {
+                                backdrop: move_dialog.backdrop_color
+                                onClose_requested: if (!move_dialog.busy) move_dialog.request_close()
+                            }
                         }
                     }
                 }
@@ -270,13 +286,20 @@ Item {
                 onOpen_friends: root.friends.open_friends_panel()
 
                 // Under an open dialog, panel or menu the bar does nothing, and does not light up under the
-                // pointer either: the page stays as the dialog found it.
-                MouseArea {
-                    objectName: "bottomBarBlocker"
+                // pointer either: the page stays as the dialog found it. It is shaded as the dialog's backdrop
+                // shades the page, so it does not look live.
+                Rectangle {
+                    objectName: "bottomBarShade"
                     anchors.fill: parent
                     visible: ModalLayer.open_count > 0
-                    hoverEnabled: true
-                    acceptedButtons: Qt.AllButtons
+                    color: ModalLayer.backdrop
+
+                    MouseArea {
+                        objectName: "bottomBarBlocker"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        acceptedButtons: Qt.AllButtons
+                    }
                 }
             }
         }

@@ -4,7 +4,9 @@ import Halvenport.Launcher
 
 // The main window's toast: a card the window places at the top right of its page area. `remaining` is
 // the share of the toast's life left (1 when shown, counted down by the window handler every 200 ms):
-// the line along the bottom edge shrinks with it, and the card fades out over its last second.
+// the line along the bottom edge shrinks with it, and the card fades out over its last second. A click
+// anywhere on the card but its buttons closes it at once, so what lies under it is one click away; the
+// close mark in its corner and the hand cursor say so.
 Rectangle {
     id: banner
     objectName: "toastBanner"
@@ -21,6 +23,10 @@ Rectangle {
 
     signal accept()
     signal decline()
+    // A click on the card outside its buttons.
+    signal dismiss()
+
+    readonly property bool hovered: body_area.containsMouse
 
     readonly property color accent: {
         switch (kind) {
@@ -39,13 +45,32 @@ Rectangle {
     radius: Theme.radius_dialog
     color: Theme.surface_raised
     border.width: 1
-    border.color: Theme.control_hover
+    border.color: hovered ? Theme.border_strong : Theme.control_hover
     clip: true
     // 60 ticks make the whole life; the last 5 (one second) fade the card out.
     opacity: Math.max(0, Math.min(1, remaining * 12))
 
-    // Clicks on the card must not reach the page below.
-    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+    // Clicks on the card never reach the page below: they close the card.
+    MouseArea {
+        id: body_area
+        objectName: "toastBodyArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        acceptedButtons: Qt.AllButtons
+        onClicked: banner.dismiss()
+    }
+
+    SvgIcon {
+        objectName: "toastClose"
+        x: parent.width - width - 12
+        y: 12
+        width: 10
+        height: 10
+        source: "qrc:/Halvenport/icons/x.svg"
+        color: banner.hovered ? Theme.text_bright : Theme.text_dim
+        Accessible.role: Accessible.Graphic
+    }
 
     Rectangle {
         objectName: "toastAccent"
@@ -103,7 +128,8 @@ Rectangle {
                 spacing: 3
                 PlainLabel {
                     objectName: "toastTitle"
-                    width: parent.width
+                    // Clear of the close mark in the corner.
+                    width: parent.width - 16
                     text: banner.title
                     color: banner.accent
                     font.pixelSize: Theme.font_small

@@ -10,6 +10,8 @@ Item {
     objectName: "moveInstallDialog"
     required property LibraryState library
     readonly property bool busy: library.move_in_progress
+    // What the backdrop lays over the page; the window dims its other parts alike.
+    readonly property color backdrop_color: Theme.move_backdrop
 
     signal request_close()
     signal request_move(string game_id, string folder_path)
@@ -25,7 +27,7 @@ Item {
         y: 38
         width: parent.width
         height: Math.max(0, parent.height - 38)
-        color: Theme.move_backdrop
+        color: dialog.backdrop_color
 
         MouseArea {
             objectName: "backdropArea"

@@ -84,7 +84,10 @@ Item {
             sourceComponent: EditProfileDialog {
                 id: edit_dialog
                 page: root
-                ModalLayer { onClose_requested: edit_dialog.close() }
+                ModalLayer {
+                    backdrop: edit_dialog.color
+                    onClose_requested: edit_dialog.close()
+                }
             }
         }
         Loader {

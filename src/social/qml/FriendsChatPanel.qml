@@ -26,6 +26,8 @@ Item {
     // The user id whose block button waits for its second click; one for the whole panel.
     property string block_confirm_user_id: ""
     property bool blocked_list_expanded: false
+    // What the backdrop lays over the page; the window dims its other parts alike.
+    readonly property color backdrop_color: Theme.panel_backdrop
     // 24 px of backdrop stay above and below the card when it has to be shorter.
     readonly property real card_height: Math.max(0, Math.min(620, backdrop.height - 48))
     readonly property real card_top: 24 + Math.max(0, backdrop.height - 48 - card_height) / 2
@@ -63,7 +65,7 @@ Item {
         y: 38
         width: friends_panel.width
         height: Math.max(0, friends_panel.height - 38)
-        color: Theme.panel_backdrop
+        color: friends_panel.backdrop_color
 
         MouseArea {
             objectName: "friendsPanelBackdropArea"

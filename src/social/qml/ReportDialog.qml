@@ -13,9 +13,13 @@ Item {
 
     readonly property real card_width: Math.min(width - 24, 340)
 
-    ModalLayer { onClose_requested: dialog.cancel_requested() }
+    ModalLayer {
+        backdrop: shade.color
+        onClose_requested: dialog.cancel_requested()
+    }
 
     Rectangle {
+        id: shade
         objectName: "report_backdrop"
         anchors.fill: parent
         color: Theme.report_backdrop

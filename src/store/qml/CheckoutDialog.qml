@@ -14,6 +14,8 @@ Item {
     required property CheckoutState checkout
     required property int wallet_cents
     required property string wallet_text
+    // What the overlay lays over the page; the window dims its other parts alike.
+    readonly property color backdrop_color: Theme.dialog_backdrop
 
     // The game bought, to be shown in the library: the window closes the checkout, then selects it.
     signal open_in_library(string game_id)
@@ -43,7 +45,7 @@ Item {
         objectName: "checkoutOverlay"
         width: dialog.width
         height: dialog.overlay_height
-        color: Theme.dialog_backdrop
+        color: dialog.backdrop_color
 
         MouseArea {
             objectName: "checkoutBackdropArea"
