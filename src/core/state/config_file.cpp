@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -12,6 +13,9 @@ namespace halvenport::core::state {
 namespace {
 
 constexpr auto config_log = base::module_logger<"halvenport::core::config">;
+
+// How long the writer waits for another change before it ends.
+constexpr auto kWriterLinger = std::chrono::seconds(5);
 
 void tell(const SaveDone& done, const SaveResult& result) {
     if (!done) return;
@@ -56,9 +60,12 @@ void ConfigFile::change(const std::function<bool(config::LauncherConfig&)>& edit
             write_here = true;
             return true;
         }
-        if (!shared.writer.joinable()) {
+        if (!shared.writer_running) {
+            // One that ended by itself has only its return left.
+            if (shared.writer.joinable()) shared.writer.join();
             try {
                 shared.writer = std::thread([held = m_shared] { held->write_pending(); });
+                shared.writer_running = true;
             } catch (const std::system_error& error) {
                 config_log().error("The configuration's writer thread could not start: {}", error.what());
                 write_here = true;
@@ -90,8 +97,11 @@ void ConfigFile::Shared::write_pending() {
     ::pthread_setname_np(::pthread_self(), "config-writer");
     std::unique_lock queue(queue_mutex);
     for (;;) {
-        queue_changed.wait(queue, [&] { return !pending.empty() || stopping; });
-        if (pending.empty()) return;
+        queue_changed.wait_for(queue, kWriterLinger, [&] { return !pending.empty() || stopping; });
+        if (pending.empty()) {
+            writer_running = false;
+            return;
+        }
         Pending next = std::move(pending.front());
         pending.pop_front();
         writing = true;

@@ -105,6 +105,9 @@ private:
         bool writing = false;
         bool stopping = false;
         bool stopped = false;
+        // The writer ends after a while without changes, so a launcher at rest holds no thread for it;
+        // the next change starts another (joining the one that ended).
+        bool writer_running = false;
         std::thread writer;
         // One write at a time, also while the file stops and its callers write themselves.
         std::mutex write_mutex;
