@@ -118,13 +118,18 @@ int main(int argc, char** argv) {
 
     const int status = QApplication::exec();
     base::clear_ui_poster();
-    if (status != 0) return fail("the event loop ended with status " + std::to_string(status));
+    if (status != 0) {
+        running->config->stop();
+        return fail("the event loop ended with status " + std::to_string(status));
+    }
 
     log.info("Event loop stopped; shutting down Halvenport");
     runtime->shutdown(std::chrono::seconds(2));
     running->stop();
     engine.reset();
     stop_process_threads();
+    // Last, once nothing else can change the record: a change made before the quit is on disk.
+    running->config->stop();
     runtime.reset();
     return 0;
 }

@@ -113,7 +113,7 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
         co_return;
     }
     core::state::config::LauncherConfig snapshot;
-    (void)task.links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    task.links.account_record.change([&](core::state::config::LauncherConfig& config) {
         config.auth_token = reply->token;
         config.auth_user = reply->user;
         snapshot = config;
@@ -162,7 +162,7 @@ asio::awaitable<void> check_saved_session_task(Weak controller, core::state::Acc
         }
     }
     if (refused) {
-        (void)account_record.change([&](core::state::config::LauncherConfig& config) {
+        account_record.change([&](core::state::config::LauncherConfig& config) {
             if (!config.auth_user || config.auth_user->id != user_id) return false;
             config.auth_token.reset();
             config.auth_user.reset();
@@ -271,12 +271,10 @@ void AccountController::activate_user_session(const core::state::config::Launche
 void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
     std::string api_url;
     core::state::config::LauncherConfig snapshot;
-    // upsert_saved_account saves the record itself, with the secret vault.
-    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         core::state::config::upsert_saved_account(config, token, user);
         api_url = config.api_url;
         snapshot = config;
-        return false;
     });
     if (user.owned_game_ids) m_links.views->select_owned_game(*user.owned_game_ids);
     const auto session = start_session(m_links, api_url, token, user, snapshot.persona_status);
@@ -377,7 +375,7 @@ void AccountController::leave_session(Leave how) {
     // The areas hear the change and clear what they kept of this account.
     m_links.sessions->clear();
     core::state::config::LauncherConfig snapshot;
-    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (how != Leave::switch_account && leaving && config.auth_user) {
             spawn_server_logout(*m_links.runtime, leaving->account_client(), how == Leave::sign_out_everywhere);
             core::state::config::remove_saved_account(config, config.auth_user->id);
@@ -436,7 +434,7 @@ void AccountController::minimize_login_window() {
 void AccountController::use_saved_account(const QString& user_id) {
     std::optional<std::pair<std::string, core::state::config::SavedAccount>> chosen;
     // The saved-account operations save the record themselves, with the secret vault.
-    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (auto account = core::state::config::switch_saved_account(config, utf8(user_id)))
             chosen = std::pair{config.api_url, std::move(*account)};
         return false;
@@ -453,15 +451,14 @@ void AccountController::use_saved_account(const QString& user_id) {
 void AccountController::forget_saved_account(const QString& user_id) {
     const std::string id = utf8(user_id);
     std::vector<core::state::config::SavedAccount> accounts;
-    // remove_saved_account saves the record itself, with the secret vault.
-    (void)m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    // The write deletes the account's vault entry too.
+    m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         const auto it = std::ranges::find(config.saved_accounts, id,
                                           [](const core::state::config::SavedAccount& a) { return a.user.id; });
         if (it != config.saved_accounts.end())
             spawn_server_logout(*m_links.runtime, saved_account_client(m_links, config.api_url, it->token), false);
         core::state::config::remove_saved_account(config, id);
         accounts = config.saved_accounts;
-        return false;
     });
     if (m_login != nullptr) refresh_saved_account_list(*m_login, accounts);
 }

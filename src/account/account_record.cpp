@@ -8,7 +8,7 @@ std::optional<core::state::config::LauncherConfig> keep_user_of_session(const co
                                                                         const api::AuthUserInfo& user) {
     std::optional<core::state::config::LauncherConfig> saved;
     // Checked under the record's lock: a switch made meanwhile sees either the old user or none of this.
-    (void)record.change([&](core::state::config::LauncherConfig& config) {
+    record.change([&](core::state::config::LauncherConfig& config) {
         if (!sessions.is_current(&asked)) return false;
         config.auth_user = user;
         saved = config;
@@ -26,7 +26,7 @@ public:
     void change_user_of_session(const app::Session& asked,
                                 const std::function<void(api::AuthUserInfo&)>& edit) const override {
         // Checked under the record's lock, like a purchased user.
-        (void)m_record.change([&](core::state::config::LauncherConfig& config) {
+        m_record.change([&](core::state::config::LauncherConfig& config) {
             if (!config.auth_user || !asked.is_current()) return false;
             edit(*config.auth_user);
             return true;

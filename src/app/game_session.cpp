@@ -313,7 +313,7 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
 std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
                                  std::uint64_t seconds) {
     std::string text;
-    (void)play_time.change([&](core::state::config::LauncherConfig& config) {
+    play_time.change([&](core::state::config::LauncherConfig& config) {
         config.playtime_seconds[game_id] += seconds;
         text = base::format_playtime(config.playtime_seconds, game_id);
     });

@@ -47,7 +47,7 @@ std::optional<core::state::config::LauncherConfig> store_user_if_current(const S
                                                                          const Session& session,
                                                                          const api::AuthUserInfo& user) {
     std::optional<core::state::config::LauncherConfig> stored;
-    (void)links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (!links.sessions->is_current(&session)) return false;
         config.auth_user = user;
         stored = config;
@@ -81,7 +81,7 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
         // Only the session that was refused signs out; one made since stays.
         if (!links.sessions->clear_if_current(session.get())) co_return;
         core::state::config::LauncherConfig config;
-        (void)links.account_record.change([&](core::state::config::LauncherConfig& record) {
+        links.account_record.change([&](core::state::config::LauncherConfig& record) {
             record.auth_token.reset();
             record.auth_user.reset();
             config = record;

@@ -397,13 +397,13 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     // The installer asked the setup questions already.
     if (args.from_installer && !config.setup_completed) {
         config.setup_completed = true;
-        (void)core::state::LauncherSwitchesWriter(config_file).change([](core::state::config::LauncherConfig& record) {
+        core::state::LauncherSwitchesWriter(config_file).change([](core::state::config::LauncherConfig& record) {
             record.setup_completed = true;
         });
     }
     auto created = launcher::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
-    RunningLauncher running{.main_window = std::move(*created)};
+    RunningLauncher running{.main_window = std::move(*created), .config = config_file};
     launcher::MainWindow& main_window = *running.main_window;
     launcher::MainWindowState& win = main_window.state();
 

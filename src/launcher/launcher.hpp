@@ -59,6 +59,9 @@ struct RunningLauncher {
     LauncherServices services;
     std::shared_ptr<app::Tray> tray;
     std::shared_ptr<app::MemoryTrim> memory_trim;
+    // The configuration file, whose writer the end of the process stops last: what is still pending is
+    // written before the process exits.
+    std::shared_ptr<const core::state::ConfigFile> config;
 
     // Once the event loop has ended: start-up's parts first, then the bridge, then the window.
     void stop();

@@ -153,11 +153,13 @@ public:
             return library::build_library_folder_items(config, games);
         });
     }
-    std::expected<void, core::state::config::SaveError> change_folders(
-        const std::function<bool(core::state::config::LauncherConfig&)>& edit) override {
+    void change_folders(const std::function<bool(core::state::config::LauncherConfig&)>& edit,
+                        core::state::SaveDone done) override {
         const auto library = m_library.lock();
-        if (!library || !library->change_library_folders) return std::unexpected(library::library_closed());
-        return library->change_library_folders(edit);
+        if (library && library->change_library_folders)
+            library->change_library_folders(edit, std::move(done));
+        else if (done)
+            done(std::unexpected(library::library_closed()));
     }
     void refresh_folder_rows() override {
         const auto library = m_library.lock();

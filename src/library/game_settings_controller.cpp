@@ -331,27 +331,36 @@ void GameWindow::save(const QString& text, bool show_console) {
         w.set_save_status({});
         return;
     }
-    const auto saved = m_links.settings.change(*m_vault, [&](core::state::config::LauncherConfig& config) {
-        auto& all = config.game_settings;
-        const auto found = all.find(m_game_id);
-        const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
-        const bool has_branch = found != all.end() && !found->second.branch.empty();
-        if (!keeps_code && trimmed.empty() && !show_console && !has_branch) {
-            if (found != all.end()) all.erase(found);
-        } else {
-            auto& entry = all[m_game_id];
-            entry.launch_options = trimmed;
-            entry.show_console = show_console;
-        }
-    });
-    if (!saved) {
-        w.set_save_error(utf8(fmt::format("Não foi possível salvar: {}", saved.error().message)));
-        return;
-    }
-    game_settings_controller_log().info({{"game_id", m_game_id}, {"show_console", show_console ? "true" : "false"}},
-                                        "Game properties saved");
-    w.set_save_error({});
-    w.set_save_status(QStringLiteral("Configurações salvas."));
+    // The window says how the save went once the file is written.
+    const auto answer = [window = m_window, game_id = m_game_id, show_console](const core::state::SaveResult& saved) {
+        base::post_to_ui([window, game_id, show_console, saved] {
+            if (window.isNull()) return;
+            if (!saved) {
+                window->set_save_error(utf8(fmt::format("Não foi possível salvar: {}", saved.error().message)));
+                return;
+            }
+            game_settings_controller_log().info(
+                {{"game_id", game_id}, {"show_console", show_console ? "true" : "false"}}, "Game properties saved");
+            window->set_save_error({});
+            window->set_save_status(QStringLiteral("Configurações salvas."));
+        });
+    };
+    m_links.settings.change(
+        *m_vault,
+        [&](core::state::config::LauncherConfig& config) {
+            auto& all = config.game_settings;
+            const auto found = all.find(m_game_id);
+            const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
+            const bool has_branch = found != all.end() && !found->second.branch.empty();
+            if (!keeps_code && trimmed.empty() && !show_console && !has_branch) {
+                if (found != all.end()) all.erase(found);
+            } else {
+                auto& entry = all[m_game_id];
+                entry.launch_options = trimmed;
+                entry.show_console = show_console;
+            }
+        },
+        answer);
 }
 
 void GameWindow::browse_local_files() {
@@ -519,7 +528,7 @@ void GameWindow::change_beta_branch(const QString& name_text) {
             vault->delete_vault_secret(key);
         else if (access_code)
             stored = vault->store_vault_secret(key, *access_code);
-        (void)settings.change(*vault, [&](core::state::config::LauncherConfig& config) {
+        settings.change(*vault, [&](core::state::config::LauncherConfig& config) {
             auto& all = config.game_settings;
             auto& entry = all[game_id];
             if (name == "default") {

@@ -224,8 +224,8 @@ void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
     if (m_selected == id) return;
     m_selected = id;
-    if (!m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = id; }))
-        library_controller_log().warn("Could not save the selected game");
+    // Written by the file's writer: a busy disk never holds the click.
+    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = id; });
     if (!alive()) return;
     const std::string selected = rebuild_model();
     refresh_achievements();
@@ -237,8 +237,7 @@ void LibraryController::select_game(const QString& id_text) {
 void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
     if (owned.empty() || std::ranges::find(owned, m_selected) != owned.end()) return;
     m_selected = owned.front();
-    (void)m_links.settings.change(
-        [&](core::state::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
+    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
@@ -508,9 +507,9 @@ void LibraryController::refresh_folder_rows() {
     if (m_storage) m_storage->refresh_folder_rows(m_links.config->copy());
 }
 
-std::expected<void, core::state::config::SaveError> LibraryController::change_folders(
-    const std::function<bool(core::state::config::LauncherConfig&)>& edit) {
-    return m_links.settings.change(edit);
+void LibraryController::change_folders(const std::function<bool(core::state::config::LauncherConfig&)>& edit,
+                                       core::state::SaveDone done) {
+    m_links.settings.change(edit, std::move(done));
 }
 
 void LibraryController::connect() {

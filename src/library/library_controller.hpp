@@ -212,9 +212,10 @@ public:
     void refresh_achievements();
     // The folder rows and the selected game's folder label (the storage controller's).
     void refresh_folder_rows();
-    // The settings window's change of the library folders, saved through the library's writer.
-    std::expected<void, core::state::config::SaveError> change_folders(
-        const std::function<bool(core::state::config::LauncherConfig&)>& edit);
+    // The settings window's change of the library folders, saved through the library's writer; `done`
+    // hears how the write went, on the writer's thread.
+    void change_folders(const std::function<bool(core::state::config::LauncherConfig&)>& edit,
+                        core::state::SaveDone done);
     // A download that is not paused, or the selected game's card being checked.
     bool content_busy() const;
 

@@ -61,10 +61,10 @@ std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibrarySe
     library.refresh_library_folder_models = [made] {
         if (auto controller = made->controller()) controller->refresh_folder_rows();
     };
-    library.change_library_folders = [made](const std::function<bool(core::state::config::LauncherConfig&)>& edit)
-        -> std::expected<void, core::state::config::SaveError> {
-        if (auto controller = made->controller()) return controller->change_folders(edit);
-        return std::unexpected(library_closed());
+    library.change_library_folders = [made](const std::function<bool(core::state::config::LauncherConfig&)>& edit,
+                                            core::state::SaveDone done) {
+        if (auto controller = made->controller()) return controller->change_folders(edit, std::move(done));
+        if (done) done(std::unexpected(library_closed()));
     };
     library.keep_owned_game_selected = [made](const std::vector<std::string>& owned) {
         if (auto controller = made->controller()) controller->keep_owned_game_selected(owned);

@@ -25,6 +25,8 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,10 +237,15 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
                                                    core::content::ContentActivity::Ticket ticket) {
     MoveResult result;
     try {
-        // Recorded under the lock as soon as the copy is checked, before the source is removed.
+        // Recorded under the lock as soon as the copy is checked, and on disk before the source is removed:
+        // this job, off the UI thread, waits for the write.
         auto record = [settings = links.settings, plan] {
-            if (!settings.change(
-                    [&](core::state::config::LauncherConfig& config) { core::content::record_move(config, plan); }))
+            auto written = std::make_shared<std::promise<core::state::SaveResult>>();
+            auto answer = written->get_future();
+            settings.change(
+                [&](core::state::config::LauncherConfig& config) { core::content::record_move(config, plan); },
+                [written](const core::state::SaveResult& saved) { written->set_value(saved); });
+            if (!answer.get())
                 storage_controller_log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
         };
         auto job = [plan, library, record]() -> std::expected<void, std::string> {

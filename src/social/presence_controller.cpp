@@ -80,7 +80,7 @@ void PresenceController::choose(const QString& chosen) {
     presence_log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
     m_chosen.with([&](std::string& status) { status = key; });
-    (void)m_links.settings.change([&](core::state::config::LauncherConfig& config) {
+    m_links.settings.change([&](core::state::config::LauncherConfig& config) {
         config.offline_mode = offline;
         if (key == "online" || key == "away" || key == "invisible") config.persona_status = key;
     });
@@ -102,7 +102,7 @@ void PresenceController::choose(const QString& chosen) {
 }
 
 void PresenceController::save_offline_mode(bool offline) const {
-    (void)m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.offline_mode = offline; });
+    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.offline_mode = offline; });
 }
 
 void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller) {

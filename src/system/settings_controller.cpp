@@ -2,6 +2,7 @@
 
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
+#include "base/ui_post.hpp"
 #include "core/content/library.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "core/state/config.hpp"
@@ -14,8 +15,12 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace halvenport::system {
 
@@ -36,6 +41,40 @@ fs::path autostart_executable() {
     std::error_code ec;
     if (fs::exists(installed, ec)) return installed;
     return core::desktop::launcher_executable_path();
+}
+
+// One callback per write an action waits for; once all have answered, `done` hears the first failure in
+// the order of the parts, or success. Called on whichever thread answers last.
+std::vector<core::state::SaveDone> joined_saves(std::size_t parts,
+                                                std::function<void(const core::state::SaveResult&)> done) {
+    struct Joined {
+        std::mutex mutex;
+        std::vector<std::optional<core::state::SaveResult>> results;
+        std::size_t left = 0;
+        std::function<void(const core::state::SaveResult&)> done;
+    };
+    auto joined = std::make_shared<Joined>();
+    joined->results.resize(parts);
+    joined->left = parts;
+    joined->done = std::move(done);
+    std::vector<core::state::SaveDone> each;
+    for (std::size_t part = 0; part < parts; ++part) {
+        each.emplace_back([joined, part](const core::state::SaveResult& result) {
+            core::state::SaveResult whole;
+            {
+                std::lock_guard lock(joined->mutex);
+                joined->results[part] = result;
+                if (--joined->left > 0) return;
+                for (const auto& answered : joined->results)
+                    if (!*answered) {
+                        whole = *answered;
+                        break;
+                    }
+            }
+            joined->done(whole);
+        });
+    }
+    return each;
 }
 
 }  // namespace
@@ -104,24 +143,32 @@ void SettingsController::change_folders(
     const std::function<std::expected<void, std::string>(core::state::config::LauncherConfig&)>& edit,
     const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
     const std::string& failed_title) {
-    std::expected<void, std::string> result;
-    // A change the file does not hold would be gone at the next start, so it is written at once.
-    const auto saved = m_library.change_folders([&](core::state::config::LauncherConfig& config) {
-        result = edit(config);
-        return result.has_value();
-    });
-    if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
+    const auto result = std::make_shared<std::expected<void, std::string>>();
+    // A change the file does not hold would be gone at the next start, so it is written at once; its
+    // toast waits for the write.
+    m_library.change_folders(
+        [&](core::state::config::LauncherConfig& config) {
+            *result = edit(config);
+            return result->has_value();
+        },
+        [weak = weak_from_this(), result, ok_kind, ok_title, ok_message](const core::state::SaveResult& saved) {
+            base::post_to_ui([weak, result, saved, ok_kind, ok_title, ok_message] {
+                const auto self = weak.lock();
+                // A refused edit wrote nothing and has had its toast.
+                if (!self || !*result) return;
+                if (saved)
+                    self->toast(ok_kind, ok_title, ok_message);
+                else
+                    self->saved_failed_toast(saved.error());
+            });
+        });
     refill_window();
     m_library.refresh_folder_rows();
-    if (!result)
-        toast("error", failed_title, result.error());
-    else if (!saved)
-        saved_failed_toast(saved.error());
-    else
-        toast(ok_kind, ok_title, ok_message);
+    if (!*result) toast("error", failed_title, result->error());
 }
 
 void SettingsController::saved_failed_toast(const core::state::config::SaveError& error) {
+    settings_controller_log().warn({{"error", error.message}}, "Settings not saved");
     toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.", error.message);
 }
 
@@ -140,32 +187,40 @@ void SettingsController::launch_setup_wizard() {
 
 void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
                               bool start_with_system, bool auto_update) {
-    auto saved =
-        save_default_library_folder(m_library, fs::path(install_dir.toStdString()), [](const std::string& why) {
-            settings_controller_log().warn({{"error", why}}, "The typed library folder could not be added");
+    // The values apply in memory at once; the toast waits for both writes, the library's folder and the
+    // switches, and either failing fails the save: a failed write must not read as success.
+    auto parts = joined_saves(2, [weak = weak_from_this()](const core::state::SaveResult& saved) {
+        base::post_to_ui([weak, saved] {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (saved)
+                self->toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
+            else
+                self->saved_failed_toast(saved.error());
         });
-    bool start = false;
-    const auto switched = m_switches.change([&](core::state::config::LauncherConfig& config) {
-        config.server_url = server_url.toStdString();
-        config.extra_args = base::split_at_white_space(extra_args.toStdString());
-        config.start_with_system = start_with_system;
-        config.auto_update = auto_update;
-        start = config.start_with_system;
     });
-    // Either part failing fails the save.
-    if (saved) saved = switched;
-    if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
+    save_default_library_folder(
+        m_library, fs::path(install_dir.toStdString()),
+        [](const std::string& why) {
+            settings_controller_log().warn({{"error", why}}, "The typed library folder could not be added");
+        },
+        std::move(parts[0]));
+    bool start = false;
+    m_switches.change(
+        [&](core::state::config::LauncherConfig& config) {
+            config.server_url = server_url.toStdString();
+            config.extra_args = base::split_at_white_space(extra_args.toStdString());
+            config.start_with_system = start_with_system;
+            config.auto_update = auto_update;
+            start = config.start_with_system;
+        },
+        std::move(parts[1]));
     (void)core::desktop::set_autostart(autostart_executable(), start);
 
     refill_window();
     close_settings();
     m_library.refresh_folder_rows();
     m_library.set_status_text(QStringLiteral("Configurações salvas. Atualizando catálogo..."));
-    // The values apply in memory either way, but a failed write must not read as success.
-    if (saved)
-        toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
-    else
-        saved_failed_toast(saved.error());
     m_library.refresh_catalog();
 }
 

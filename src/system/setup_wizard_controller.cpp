@@ -27,22 +27,30 @@ constexpr auto setup_wizard_controller_log = base::module_logger<"halvenport::ha
 
 using ui::path_text;
 
-// Stores what the wizard installed: the folder through the library, the other choices through the
-// switches. Either part failing fails the whole.
-void store_choices(LibraryFolders& folders, const core::state::LauncherSwitchesWriter& switches,
-                   const fs::path& library, bool menu_entry, bool autostart, bool auto_update) {
-    auto saved = save_default_library_folder(folders, library, [](const std::string& why) {
-        setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", why);
-    });
-    const auto switched = switches.change([&](core::state::config::LauncherConfig& config) {
-        config.start_with_system = autostart;
-        config.auto_update = auto_update;
-        config.menu_shortcut = menu_entry;
-        config.setup_completed = true;
-    });
-    if (saved) saved = switched;
+// A write of the wizard's choices that failed: the choices hold for this run all the same.
+void log_unsaved(const core::state::SaveResult& saved) {
     if (!saved)
         setup_wizard_controller_log().warn("Could not save the configuration after setup: {}", saved.error().message);
+}
+
+// Stores what the wizard installed: the folder through the library, the other choices through the
+// switches; both apply at once and are written off the UI thread.
+void store_choices(LibraryFolders& folders, const core::state::LauncherSwitchesWriter& switches,
+                   const fs::path& library, bool menu_entry, bool autostart, bool auto_update) {
+    save_default_library_folder(
+        folders, library,
+        [](const std::string& why) {
+            setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", why);
+        },
+        log_unsaved);
+    switches.change(
+        [&](core::state::config::LauncherConfig& config) {
+            config.start_with_system = autostart;
+            config.auto_update = auto_update;
+            config.menu_shortcut = menu_entry;
+            config.setup_completed = true;
+        },
+        log_unsaved);
 }
 
 }  // namespace
@@ -202,12 +210,12 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
 void SetupWizardController::finish_setup(bool launch_now) {
     setup_wizard_controller_log().info("Finish setup wizard: launch_automatically={}", launch_now);
     core::state::config::LauncherConfig config;
-    const auto saved = m_switches.change([&](core::state::config::LauncherConfig& stored) {
-        stored.setup_completed = true;
-        config = stored;
-    });
-    if (!saved)
-        setup_wizard_controller_log().warn("Could not save the configuration after setup: {}", saved.error().message);
+    m_switches.change(
+        [&](core::state::config::LauncherConfig& stored) {
+            stored.setup_completed = true;
+            config = stored;
+        },
+        log_unsaved);
     const bool signed_in = config.auth_user.has_value() && m_links.sessions && m_links.sessions->current() != nullptr;
     if (!launch_now) {
         setup_wizard_controller_log().info("User chose not to launch Halvenport after setup. Exiting cleanly.");

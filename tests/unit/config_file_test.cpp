@@ -1,13 +1,20 @@
 #include "core/state/config_file.hpp"
 #include "config_fixtures.hpp"
 #include "core/state/config.hpp"
+#include "held_disk.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace cfg = halvenport::core::state::config;
 namespace secrets = halvenport::core::state::secrets;
+namespace state = halvenport::core::state;
 namespace fs = std::filesystem;
 using namespace halvenport::test;
 
@@ -309,22 +316,158 @@ TEST_F(ConfigFileTest, AWritersChangeIsSavedWholeAndAnEditThatChangesNothingWrit
     const state::LibrarySettingsWriter library(file);
     const state::PresenceSettingsWriter presence(file);
 
-    ASSERT_TRUE(library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "emberfold"; }));
-    ASSERT_TRUE(presence.change([](cfg::LauncherConfig& config) { config.offline_mode = true; }));
+    library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "emberfold"; });
+    presence.change([](cfg::LauncherConfig& config) { config.offline_mode = true; });
+    file->flush();
     auto written = reread();
     EXPECT_EQ(written.selected_game_id, "emberfold");
     EXPECT_TRUE(written.offline_mode);
     EXPECT_EQ(written, file->copy());
 
     fs::remove(path());
-    ASSERT_TRUE(library.change([](cfg::LauncherConfig&) { return false; }));
+    std::optional<state::SaveResult> unchanged;
+    library.change([](cfg::LauncherConfig&) { return false; },
+                   [&](const state::SaveResult& result) { unchanged = result; });
+    ASSERT_TRUE(unchanged) << "nothing to write: answered at once";
+    EXPECT_TRUE(*unchanged);
+    file->flush();
     EXPECT_FALSE(fs::exists(path()));
 
     // A failed write keeps the change in memory and says why; the next save writes it.
     fs::remove_all(path().parent_path());
     spit(path().parent_path(), "a file where the folder should be");
-    const auto failed = library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "the-gloam"; });
-    ASSERT_FALSE(failed);
-    EXPECT_FALSE(failed.error().message.empty());
+    std::optional<state::SaveResult> failed;
+    library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "the-gloam"; },
+                   [&](const state::SaveResult& result) { failed = result; });
+    file->flush();
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(*failed);
+    EXPECT_FALSE(failed->error().message.empty());
     EXPECT_EQ(library.read([](const cfg::LauncherConfig& config) { return config.selected_game_id; }), "the-gloam");
+    fs::remove(path().parent_path());
+    presence.change([](cfg::LauncherConfig& config) { config.offline_mode = false; });
+    file->flush();
+    EXPECT_EQ(reread().selected_game_id, "the-gloam");
+}
+
+// The file's writer against a disk the test holds, as another program's big write holds it: a change
+// returns with its write still waiting, a burst becomes one write of the last record, and stopping the
+// writer (the end of the process) writes what is pending first.
+class ConfigWriterTest : public ConfigFileTest {
+protected:
+    void SetUp() override { file = std::make_shared<const state::ConfigFile>(load(), disk.store()); }
+    void select(const std::string& id, state::SaveDone done = {}) {
+        library().change([&](cfg::LauncherConfig& config) { config.selected_game_id = id; }, std::move(done));
+    }
+    state::LibrarySettingsWriter library() const { return state::LibrarySettingsWriter(file); }
+
+    HeldDisk disk;
+    std::shared_ptr<const state::ConfigFile> file;
+};
+
+TEST_F(ConfigWriterTest, AChangeReturnsWhileItsWriteWaitsAndABurstIsWrittenOnceWithTheLastRecord) {
+    disk.hold();
+    std::atomic<int> answered = 0;
+    select("game-0", [&](const state::SaveResult& result) {
+        EXPECT_TRUE(result);
+        ++answered;
+    });
+    ASSERT_TRUE(disk.wait_until_a_write_waits());
+    for (int i = 1; i <= 9; ++i) select("game-" + std::to_string(i), [&](const state::SaveResult&) { ++answered; });
+    // Every change returned with the first write still held, and the record has the last one.
+    EXPECT_TRUE(disk.written().empty());
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(file->copy().selected_game_id, "game-9");
+
+    disk.release();
+    file->flush();
+    EXPECT_EQ(answered, 10);
+    const auto written = disk.written();
+    ASSERT_EQ(written.size(), 2u) << "the held write, then one for the nine that came during it";
+    EXPECT_EQ(written[1].selected_game_id, "game-9");
+    EXPECT_EQ(reread().selected_game_id, "game-9");
+    EXPECT_FALSE(fs::exists(cfg::temporary_path_for(path())));
+}
+
+TEST_F(ConfigWriterTest, AFailedWriteTellsEveryChangeItHeldAndTheNextWriteHasThemAll) {
+    disk.fail_with(
+        cfg::SaveError{std::error_code(ENOSPC, std::generic_category()), "No space left on device (os error 28)"});
+    std::vector<state::SaveResult> answers;
+    std::mutex answers_mutex;
+    const auto hear = [&](const state::SaveResult& result) {
+        std::lock_guard lock(answers_mutex);
+        answers.push_back(result);
+    };
+    disk.hold();
+    select("emberfold", hear);
+    ASSERT_TRUE(disk.wait_until_a_write_waits());
+    select("lanterns", hear);
+    disk.release();
+    file->flush();
+    ASSERT_EQ(answers.size(), 2u);
+    for (const auto& answer : answers) {
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().message, "No space left on device (os error 28)");
+    }
+    EXPECT_EQ(reread().selected_game_id, "the-gloam") << "the file as load wrote it";
+
+    disk.fail_with(std::nullopt);
+    state::PresenceSettingsWriter(file).change([](cfg::LauncherConfig& config) { config.offline_mode = true; });
+    file->flush();
+    EXPECT_EQ(reread().selected_game_id, "lanterns");
+    EXPECT_TRUE(reread().offline_mode);
+}
+
+// The end of the process stops the writer; a file let go stops it too.
+TEST_F(ConfigWriterTest, AQuitWithAWritePendingWritesItBeforeItEnds) {
+    const std::pair<const char*, std::function<void()>> quits[] = {
+        {"stop", [&] { file->stop(); }},
+        {"let go", [&] { file.reset(); }},
+    };
+    for (const auto& [name, quit] : quits) {
+        SCOPED_TRACE(name);
+        file = std::make_shared<const state::ConfigFile>(cfg::default_config(), disk.store());
+        const std::size_t before = disk.written().size();
+        disk.hold();
+        select("emberfold");
+        ASSERT_TRUE(disk.wait_until_a_write_waits());
+        select("lanterns");
+        std::atomic<bool> ended = false;
+        std::thread quitting([&] {
+            quit();
+            ended = true;
+        });
+        EXPECT_FALSE(ended) << "the quit cannot end before the held write";
+        disk.release();
+        quitting.join();
+        EXPECT_EQ(disk.written().size(), before + 2);
+        EXPECT_EQ(reread().selected_game_id, "lanterns");
+    }
+
+    // Once stopped, a change is written before it returns.
+    file = std::make_shared<const state::ConfigFile>(cfg::default_config(), disk.store());
+    file->stop();
+    bool answered = false;
+    select("emberfold", [&](const state::SaveResult& result) { answered = result.has_value(); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(reread().selected_game_id, "emberfold");
+}
+
+// A change saved with another vault than the changes before it gets a write with its own vault, so the
+// tokens it stores reach that vault.
+TEST_F(ConfigWriterTest, EachVaultHearsAWriteOfTheChangesMadeWithIt) {
+    secrets::Vault other;
+    disk.hold();
+    select("game-0");
+    ASSERT_TRUE(disk.wait_until_a_write_waits());
+    library().change(other, [](cfg::LauncherConfig& config) { config.selected_game_id = "game-1"; });
+    select("game-2");
+    disk.release();
+    file->flush();
+    const auto vaults = disk.vaults();
+    ASSERT_EQ(vaults.size(), 3u);
+    EXPECT_EQ(vaults[0], &secrets::process_vault());
+    EXPECT_EQ(vaults[1], &other);
+    EXPECT_EQ(vaults[2], &secrets::process_vault());
+    EXPECT_EQ(disk.written().back().selected_game_id, "game-2");
 }

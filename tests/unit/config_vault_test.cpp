@@ -99,16 +99,19 @@ TEST_F(ConfigVaultTest, SavesKeepTokensInTheVaultAndForgetRemovedAccounts) {
     auto config = cfg::load_config(vault);
     ASSERT_EQ(config.saved_accounts.size(), 1u);
 
-    cfg::upsert_saved_account(config, "t1-secret", make_user("u1"), vault);
+    cfg::upsert_saved_account(config, "t1-secret", make_user("u1"));
+    ASSERT_TRUE(cfg::save_config(config, vault));
     EXPECT_EQ(in_vault("u1"), "t1-secret");
     auto file = reread();
     EXPECT_FALSE(file.auth_token);
     EXPECT_EQ(file.saved_accounts.at(1).token, "");
     EXPECT_EQ(slurp(path()).find("t1-secret"), std::string::npos);
 
-    cfg::remove_saved_account(config, "u1", vault);
+    cfg::remove_saved_account(config, "u1");
+    ASSERT_TRUE(cfg::save_config(config, vault));
     EXPECT_EQ(in_vault("u1"), std::nullopt);
-    cfg::remove_saved_account(config, "u3", vault);
+    cfg::remove_saved_account(config, "u3");
+    ASSERT_TRUE(cfg::save_config(config, vault));
     EXPECT_EQ(in_vault("u3"), std::nullopt);
     EXPECT_EQ(in_vault("stranger"), "ts");
     EXPECT_TRUE(reread().saved_accounts.empty());

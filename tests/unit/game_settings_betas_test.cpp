@@ -194,6 +194,7 @@ TEST_F(GameSettingsBetas, WithTheSecretStoreOffTheCodeGoesToTheFallbackUntilDefa
     EXPECT_EQ(w->active_branch(), "playtest");
     EXPECT_EQ(w->beta_status(), "Beta \"playtest\" escolhida. A biblioteca vai mostrar a atualização.");
     EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", kDemoPlaytestCode}));
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(mode_of(config_file()), 0600u);
 
     // A listed branch without a code keeps the stored code.
@@ -204,6 +205,7 @@ TEST_F(GameSettingsBetas, WithTheSecretStoreOffTheCodeGoesToTheFallbackUntilDefa
     EXPECT_EQ(w->active_branch(), "default");
     EXPECT_EQ(w->beta_status(), "Voltando para a versão pública. A biblioteca vai mostrar a atualização.");
     EXPECT_EQ(stored(kGame), std::nullopt);
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
 }
 
@@ -282,6 +284,7 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     change("playtest");
     EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
     EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), kDemoPlaytestCode);
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
     EXPECT_NE(logs.text().find("Beta branch changed"), std::string::npos);
     EXPECT_EQ(logs.text().find(kDemoPlaytestCode), std::string::npos);

@@ -146,6 +146,7 @@ TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
         w->set_save_status("antes");
         w->save_game_properties(c.text, c.console);
         EXPECT_EQ(stored(kGame), c.after);
+        ASSERT_TRUE(settle_config());
         EXPECT_EQ(w->save_error(), c.error);
         EXPECT_EQ(w->save_status(), c.error.isEmpty() ? QString("Configurações salvas.") : QString());
         if (!c.error.isEmpty()) continue;
@@ -168,6 +169,7 @@ TEST_F(GameSettingsController, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysW
     ASSERT_NE(w, nullptr);
     w->set_save_status("antes");
     w->save_game_properties("-novid", false);
+    ASSERT_TRUE(settle_config());
     EXPECT_TRUE(w->save_error().startsWith("Não foi possível salvar: ")) << w->save_error().toStdString();
     EXPECT_EQ(w->save_status(), "antes");
     EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"-novid", false, "", ""}));

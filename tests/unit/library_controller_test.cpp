@@ -47,6 +47,34 @@ protected:
     }
 };
 
+// A disk busy with another program's writes never holds a click: with the configuration's write held,
+// selections return, the UI loop goes on (the cards are looked at again), and once the disk is free the
+// file holds the last selection.
+TEST_F(LibraryController, SelectionsReturnWhileTheDiskIsHeldAndTheFileThenHoldsTheLastOne) {
+    const fs::path file = root / "saved" / "config.json";
+    halvenport::testing::change_record(context.config,
+                                       [&](hc::state::config::LauncherConfig& s) { s.path_override = file; });
+    disk.hold();
+    win().library().select_game("the-gloam");
+    ASSERT_TRUE(disk.wait_until_a_write_waits());
+    EXPECT_EQ(win().library().selected_game_id(), "the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; })) << status();
+    win().library().select_game(kGame);
+    win().library().select_game("the-gloam");
+    win().library().select_game(kGame);
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    EXPECT_TRUE(disk.written().empty()) << "still held";
+
+    disk.release();
+    context.config->flush();
+    const auto written = disk.written();
+    ASSERT_EQ(written.size(), 2u) << "the held write, then one for the three selections made during it";
+    EXPECT_EQ(written.back().selected_game_id, kGame);
+    const auto stored = hc::state::config::parse_config(read_text(file));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->selected_game_id, kGame);
+}
+
 TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedCard) {
     const auto& rows = win().library().library_games().rows();
     ASSERT_EQ(rows.size(), 2);
@@ -175,9 +203,9 @@ protected:
             return state->read(
                 [&](const hc::state::config::LauncherConfig& s) { return lib::build_library_folder_items(s, games); });
         }
-        std::expected<void, hc::state::config::SaveError> change_folders(
-            const std::function<bool(hc::state::config::LauncherConfig&)>& edit) override {
-            return services.change_library_folders(edit);
+        void change_folders(const std::function<bool(hc::state::config::LauncherConfig&)>& edit,
+                            hc::state::SaveDone done) override {
+            services.change_library_folders(edit, std::move(done));
         }
         void refresh_folder_rows() override { services.refresh_library_folder_models(); }
         void set_status_text(const QString&) override {}

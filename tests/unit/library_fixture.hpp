@@ -19,6 +19,7 @@
 #include "core/content/installer.hpp"
 #include "core/content/manifest.hpp"
 #include "fake_backend.hpp"
+#include "held_disk.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
-        auto state = std::make_shared<const hc::state::ConfigFile>();
+        auto state = std::make_shared<const hc::state::ConfigFile>(hc::state::config::LauncherConfig{}, disk.store());
         halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
             s.server_url = backend.base_url() + "/cdn/";
             s.api_url = backend.base_url();
@@ -173,6 +174,12 @@ protected:
         halvenport::base::post_to_ui([reached] { *reached = true; });
         return wait_for([&] { return *reached; });
     }
+    // Waits until the configuration's writer has written every change made so far, then runs the UI jobs
+    // its answers posted.
+    bool settle_config() {
+        context.config->flush();
+        return run_posted_jobs();
+    }
     void drain() {
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
@@ -225,6 +232,9 @@ protected:
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
+    // The disk the configuration is written to; free unless a test holds it. Last, so a disk a failed
+    // test left held is let go before the file's end writes what is pending.
+    halvenport::test::HeldDisk disk;
 };
 
 }  // namespace halvenport::test

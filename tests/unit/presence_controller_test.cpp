@@ -139,6 +139,7 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
         EXPECT_TRUE(s.offline_mode);
         EXPECT_EQ(s.persona_status, "away");
     });
+    state->flush();
     const auto saved = nlohmann::json::parse(halvenport::test::read_text(dir.path() / "config.json"));
     EXPECT_EQ(saved.at("offline_mode"), true);
     EXPECT_EQ(saved.at("persona_status"), "away");

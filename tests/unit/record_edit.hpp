@@ -12,7 +12,7 @@ namespace halvenport::testing {
 
 template <class F>
 void change_record(const std::shared_ptr<const core::state::ConfigFile>& file, F&& edit) {
-    (void)core::state::LauncherSwitchesWriter(file).change([&](core::state::config::LauncherConfig& config) {
+    core::state::LauncherSwitchesWriter(file).change([&](core::state::config::LauncherConfig& config) {
         std::forward<F>(edit)(config);
         return false;
     });

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 namespace cfg = halvenport::core::state::config;
-namespace secrets = halvenport::core::state::secrets;
-namespace fs = std::filesystem;
 using namespace halvenport::test;
 
 namespace {
@@ -15,25 +13,15 @@ std::uint64_t now() {
     return cfg::unix_seconds(std::chrono::system_clock::now());
 }
 
-// A configuration that saves into a temporary file; the vault stays off.
+// The edits of a record in memory; the caller's change of the record writes it.
 class SavedAccountsTest : public ::testing::Test {
 protected:
-    SavedAccountsTest() { config.path_override = file(); }
-    fs::path file() const { return dir / "config.json"; }
-    cfg::LauncherConfig saved() const {
-        auto parsed = cfg::parse_config(slurp(file()));
-        EXPECT_TRUE(parsed);
-        return parsed ? *parsed : cfg::LauncherConfig{};
-    }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
         for (const auto& account : config.saved_accounts) out.push_back(account.user.id);
         return out;
     }
 
-    TempDir dir;
-    ScopedEnv vault_off{"HALVENPORT_DISABLE_VAULT", ""};
-    secrets::Vault vault;
     cfg::LauncherConfig config = cfg::default_config();
 };
 
@@ -41,8 +29,8 @@ protected:
 
 TEST_F(SavedAccountsTest, UpsertAppendsThenRefreshesInPlace) {
     const auto before = now();
-    cfg::upsert_saved_account(config, "t1", make_user("u1"), vault);
-    cfg::upsert_saved_account(config, "t2", make_user("u2"), vault);
+    cfg::upsert_saved_account(config, "t1", make_user("u1"));
+    cfg::upsert_saved_account(config, "t2", make_user("u2"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"u1", "u2"}));
     EXPECT_GE(config.saved_accounts[0].last_used, before);
     EXPECT_EQ(config.auth_token, "t2");
@@ -52,22 +40,18 @@ TEST_F(SavedAccountsTest, UpsertAppendsThenRefreshesInPlace) {
     auto renamed = make_user("u1");
     renamed.display_name = "Ana";
     config.saved_accounts[0].last_used = 5;
-    cfg::upsert_saved_account(config, "t1b", renamed, vault);
+    cfg::upsert_saved_account(config, "t1b", renamed);
     EXPECT_EQ(ids(), (std::vector<std::string>{"u1", "u2"}));
     EXPECT_EQ(config.saved_accounts[0].token, "t1b");
     EXPECT_EQ(config.saved_accounts[0].user, renamed);
     EXPECT_GE(config.saved_accounts[0].last_used, before);
     EXPECT_EQ(config.auth_token, "t1b");
-
-    auto file = saved();
-    file.path_override = config.path_override;
-    EXPECT_EQ(file, config);
 }
 
 TEST_F(SavedAccountsTest, UpsertRecognisesTheUsernameOfANewId) {
-    cfg::upsert_saved_account(config, "t1", make_user("u1", "ana"), vault);
-    cfg::upsert_saved_account(config, "t2", make_user("u2"), vault);
-    cfg::upsert_saved_account(config, "t3", make_user("u9", "ana"), vault);
+    cfg::upsert_saved_account(config, "t1", make_user("u1", "ana"));
+    cfg::upsert_saved_account(config, "t2", make_user("u2"));
+    cfg::upsert_saved_account(config, "t3", make_user("u9", "ana"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"u9", "u2"}));
     EXPECT_EQ(config.saved_accounts[0].token, "t3");
     EXPECT_EQ(config.auth_user->id, "u9");
@@ -76,7 +60,7 @@ TEST_F(SavedAccountsTest, UpsertRecognisesTheUsernameOfANewId) {
 TEST_F(SavedAccountsTest, SwitchMakesTheFirstMatchActive) {
     config.saved_accounts = {{"a", make_user("u1"), 3}, {"b", make_user("u2"), 4}, {"c", make_user("u1", "dup"), 5}};
     const auto before = now();
-    auto chosen = cfg::switch_saved_account(config, "u1", vault);
+    auto chosen = cfg::switch_saved_account(config, "u1");
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->token, "a");
     EXPECT_GE(chosen->last_used, before);
@@ -84,15 +68,13 @@ TEST_F(SavedAccountsTest, SwitchMakesTheFirstMatchActive) {
     EXPECT_EQ(config.saved_accounts[2].last_used, 5u);
     EXPECT_EQ(config.auth_token, "a");
     EXPECT_EQ(config.auth_user, make_user("u1"));
-    EXPECT_EQ(saved().auth_token, "a");
 }
 
-TEST_F(SavedAccountsTest, SwitchToAnUnknownIdChangesAndSavesNothing) {
+TEST_F(SavedAccountsTest, SwitchToAnUnknownIdChangesNothing) {
     config.saved_accounts = {{"a", make_user("u1"), 3}};
     const auto before = config;
-    EXPECT_FALSE(cfg::switch_saved_account(config, "nobody", vault));
+    EXPECT_FALSE(cfg::switch_saved_account(config, "nobody"));
     EXPECT_EQ(config, before);
-    EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(SavedAccountsTest, RemoveForgetsEveryMatchAndOnlyItsOwnSession) {
@@ -100,13 +82,11 @@ TEST_F(SavedAccountsTest, RemoveForgetsEveryMatchAndOnlyItsOwnSession) {
     config.auth_token = "b";
     config.auth_user = make_user("u2");
 
-    cfg::remove_saved_account(config, "u1", vault);
+    cfg::remove_saved_account(config, "u1");
     EXPECT_EQ(ids(), std::vector<std::string>{"u2"});
     EXPECT_EQ(config.auth_token, "b");
-    EXPECT_EQ(saved().saved_accounts.size(), 1u);
 
-    cfg::remove_saved_account(config, "u2", vault);
+    cfg::remove_saved_account(config, "u2");
     EXPECT_TRUE(config.saved_accounts.empty());
     EXPECT_FALSE(config.auth_token || config.auth_user);
-    EXPECT_FALSE(saved().auth_user);
 }

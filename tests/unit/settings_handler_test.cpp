@@ -44,9 +44,9 @@ struct MainWindowFolders final : halvenport::system::LibraryFolders {
             return halvenport::library::build_library_folder_items(s, games);
         });
     }
-    std::expected<void, hc::state::config::SaveError> change_folders(
-        const std::function<bool(hc::state::config::LauncherConfig&)>& edit) override {
-        return library.change_library_folders(edit);
+    void change_folders(const std::function<bool(hc::state::config::LauncherConfig&)>& edit,
+                        hc::state::SaveDone done) override {
+        library.change_library_folders(edit, std::move(done));
     }
     void refresh_folder_rows() override { library.refresh_library_folder_models(); }
     void set_status_text(const QString& text) override { win.library().set_status_text(text); }
@@ -221,6 +221,8 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
         SettingsWindowState& window = open();
         window.save_settings(QString::fromStdString(c.server_url), QString::fromStdString(c.install_dir),
                              QString::fromStdString(c.extra_args), true, false);
+        EXPECT_EQ(status(), "Configurações salvas. Atualizando catálogo...");
+        ASSERT_TRUE(settle_config());
 
         const auto saved = config();
         EXPECT_EQ(saved.server_url, c.server_url) << c.name;
@@ -251,7 +253,6 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
         EXPECT_EQ(toasts[0].kind, "success");
         EXPECT_EQ(toasts[0].title, "Configurações Salvas");
         EXPECT_EQ(toasts[0].message, "As configurações foram aplicadas com sucesso.");
-        EXPECT_EQ(status(), "Configurações salvas. Atualizando catálogo...");
         // The catalogue comes again from the server base just saved (the padded one cannot be reached).
         if (c.server_url == backend.base_url() + "/cdn/") {
             EXPECT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
@@ -261,6 +262,57 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
     const std::string entry = read_text(home.autostart() / "halvenport.desktop");
     EXPECT_NE(entry.find("Exec=\"" + base::current_executable()->string() + "\" --silent\n"), std::string::npos)
         << entry;
+}
+
+// A disk busy with another program's writes never holds "Salvar": the save returns with its writes held
+// and the UI loop goes on; the toast waits for both writes (the library's folder and the switches): the
+// success only when both worked, the failure's, never the success's, when the disk refuses.
+TEST_F(SettingsController, ASaveReturnsWhileTheDiskIsHeldAndItsToastWaitsForTheWrites) {
+    struct Case {
+        const char* name;
+        std::optional<hc::state::config::SaveError> failure;
+        const char* kind;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"free", std::nullopt, "success", "Configurações Salvas"},
+        {"full",
+         hc::state::config::SaveError{std::error_code(ENOSPC, std::generic_category()),
+                                      "No space left on device (os error 28)"},
+         "error", "Erro ao Salvar Configurações"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path typed = root / (std::string("pasta-") + c.name);
+        const std::string args = std::string("-") + c.name;
+        toasts.clear();
+        disk.fail_with(c.failure);
+        disk.hold();
+        SettingsWindowState& window = open();
+        window.save_settings(window.server_url(), QString::fromStdString(typed.string()), QString::fromStdString(args),
+                             false, true);
+        ASSERT_TRUE(disk.wait_until_a_write_waits());
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(config().extra_args, std::vector<std::string>{args});
+        EXPECT_EQ(config().install_dir, typed);
+        ASSERT_TRUE(run_posted_jobs()) << "the UI loop goes on";
+        EXPECT_TRUE(toasts.empty()) << "no toast before the write";
+
+        disk.release();
+        ASSERT_TRUE(wait_for([&] { return !toasts.empty(); }));
+        ASSERT_TRUE(settle_config());
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].kind, c.kind);
+        EXPECT_EQ(toasts[0].title, c.title);
+        if (c.failure) {
+            EXPECT_EQ(toasts[0].detail, c.failure->message);
+            continue;
+        }
+        const auto stored = hc::state::config::parse_config(read_text(config_file()));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->extra_args, std::vector<std::string>{args});
+        EXPECT_EQ(stored->install_dir, typed);
+    }
 }
 
 // Run from an AppImage that is not installed, the autostart entry starts the image, as the menu
@@ -304,6 +356,7 @@ TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     });
     SettingsWindowState& window = open();
     window.save_settings(window.server_url(), window.install_dir(), "-x", false, true);
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(config().extra_args, std::vector<std::string>{"-x"}) << "the values still apply in memory";
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, "error");
@@ -322,6 +375,7 @@ TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     for (const auto& action : actions) {
         toasts.clear();
         action();
+        ASSERT_TRUE(settle_config());
         ASSERT_EQ(toasts.size(), 1u);
         EXPECT_EQ(toasts[0].kind, "error");
         EXPECT_EQ(toasts[0].title, "Erro ao Salvar Configurações");
@@ -344,6 +398,7 @@ TEST_F(SettingsController, ASaveTheLibraryCannotTakeIsReportedAsAnError) {
     ASSERT_NE(window, nullptr);
     const fs::path typed = root / "digitada";
     window->save_settings(window->server_url(), QString::fromStdString(typed.string()), "-x", false, true);
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(config().extra_args, std::vector<std::string>{"-x"});
     EXPECT_NE(config().install_dir, typed);
     ASSERT_EQ(toasts.size(), 1u);
@@ -361,6 +416,7 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     window.add_folder();  // cancelled: nothing happens
     EXPECT_TRUE(toasts.empty());
     window.add_folder();
+    ASSERT_TRUE(settle_config());
     ASSERT_EQ(chooser->requests.size(), 2u);
     EXPECT_EQ(chooser->requests[1].title, "Adicionar Pasta de Biblioteca de Jogos");
     EXPECT_TRUE(chooser->requests[1].folder);
@@ -378,6 +434,7 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts.back().message, "Esta pasta já foi adicionada à biblioteca.");
 
     window.make_default_folder(QString::fromStdString(added.string()));
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(toasts.back().title, "Biblioteca Padrão Atualizada");
     EXPECT_EQ(toasts.back().message, "Novas instalações serão direcionadas para " + added.string());
     EXPECT_EQ(window.install_dir().toStdString(), added.string());
@@ -386,12 +443,14 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
               (std::vector<std::pair<std::string, bool>>{{library().string(), false}, {added.string(), true}}));
 
     window.remove_folder(QString::fromStdString(library().string()));
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(toasts.back().kind, "info");
     EXPECT_EQ(toasts.back().title, "Pasta Removida");
     window.remove_folder(QString::fromStdString(added.string()));
     EXPECT_EQ(toasts.back().title, "Não foi possível remover");
     EXPECT_EQ(toasts.back().message, "Não é possível remover a única pasta de biblioteca existente.");
     EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(stored_folders(), (std::vector<std::pair<std::string, bool>>{{added.string(), true}}));
 
     chooser->answers = {root / "escolhida"};
@@ -409,11 +468,13 @@ TEST_F(SettingsController, AFolderEditIsSavedByTheLibraryOnlyWhenItChangesSometh
     fs::remove(config_file());
     chooser->answers = {library()};
     window.add_folder();  // already a library folder: refused
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(toasts.back().title, "Erro ao Adicionar Pasta");
     EXPECT_FALSE(fs::exists(config_file()));
 
     chooser->answers = {added};
     window.add_folder();
+    ASSERT_TRUE(settle_config());
     EXPECT_EQ(toasts.back().title, "Pasta Adicionada");
     EXPECT_EQ(stored_folders(),
               (std::vector<std::pair<std::string, bool>>{{library().string(), true}, {added.string(), false}}));

@@ -69,10 +69,10 @@ struct RecordingLibrary final : sy::LibraryFolders {
     RecordingLibrary(std::vector<std::string>& calls, const halvenport::testing::LoopbackHandles& context)
         : calls(calls), context(context) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override { return {}; }
-    std::expected<void, hc::state::config::SaveError> change_folders(
-        const std::function<bool(hc::state::config::LauncherConfig&)>& edit) override {
+    void change_folders(const std::function<bool(hc::state::config::LauncherConfig&)>& edit,
+                        hc::state::SaveDone done) override {
         calls.emplace_back("change_library_folders");
-        return hc::state::LibrarySettingsWriter(context.config).change(edit);
+        hc::state::LibrarySettingsWriter(context.config).change(edit, std::move(done));
     }
     void refresh_folder_rows() override { calls.emplace_back("refresh_library_folder_models"); }
     void set_status_text(const QString&) override {}

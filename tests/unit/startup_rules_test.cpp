@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -56,17 +57,19 @@ TEST(FounderBadge, MatchesTheExactItemId) {
     EXPECT_FALSE(halvenport::app::has_founder_badge({}));
 }
 
-TEST(SharedState, ConcurrentChangesSavedUnderTheLockAllSurvive) {
+TEST(SharedState, ConcurrentChangesAllSurviveInTheWrittenFile) {
     namespace fs = std::filesystem;
     std::string templ = (fs::temp_directory_path() / "hp-state-XXXXXX").string();
     const fs::path dir = mkdtemp(templ.data());
     cfg::LauncherConfig seeded = cfg::default_config();
     seeded.path_override = dir / "config.json";
     const auto file = std::make_shared<const halvenport::core::state::ConfigFile>(std::move(seeded));
+    std::atomic<int> failed_writes = 0;
     auto change = [&](auto writer, auto edit) {
         return std::thread([&, writer, edit] {
             for (int i = 0; i < 20; ++i) {
-                ASSERT_TRUE(writer.change([&](cfg::LauncherConfig& c) { edit(c, i); }));
+                writer.change([&](cfg::LauncherConfig& c) { edit(c, i); },
+                              [&](const halvenport::core::state::SaveResult& saved) { failed_writes += !saved; });
             }
         });
     };
@@ -76,6 +79,8 @@ TEST(SharedState, ConcurrentChangesSavedUnderTheLockAllSurvive) {
                          [](cfg::LauncherConfig& c, int i) { c.selected_game_id = "star-fall-" + std::to_string(i); });
     first.join();
     second.join();
+    file->flush();
+    EXPECT_EQ(failed_writes, 0);
 
     std::ifstream in(dir / "config.json");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

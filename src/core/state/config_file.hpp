@@ -1,10 +1,18 @@
 #pragma once
 
 // The configuration file has one owner, and each of its sections one writer. Whoever is given a section's
-// writer changes those fields and saves; everybody else only reads:
+// writer changes those fields; everybody else only reads:
 //
 //   links.library_settings.change([&](config::LauncherConfig& config) { config.selected_game_id = id; });
 //   const auto folders = links.config->read([](const config::LauncherConfig& c) { return c.library_folders; });
+//
+// A change applies in memory at once; the file is written after, by the file's own writer thread, so no
+// caller waits for the disk or the secret store. Whoever must tell the user how the save went passes a
+// callback, which hears the result of the write that holds its change:
+//
+//   settings.change(edit, [window](const std::expected<void, config::SaveError>& saved) {
+//       base::post_to_ui([window, saved] { if (window) window->show_saved(saved); });
+//   });
 //
 // The writer is the only way to save, so a section's changes can be found by its writer's type.
 
@@ -12,11 +20,16 @@
 #include "core/state/shared.hpp"
 
 #include <concepts>
+#include <condition_variable>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace halvenport::core::state {
 
@@ -31,11 +44,24 @@ enum class ConfigSection {
 template <ConfigSection section>
 class ConfigWriter;
 
-// The record as read at start-up, and one save at a time: a change and its save happen under one lock,
-// so two saves never overlap and the file always holds a whole record.
+using SaveResult = std::expected<void, config::SaveError>;
+// Hears how the write holding a change went. Called on the file's writer thread (on the caller's, for an
+// edit that changed nothing, or once the file has stopped); it must return at once and never wait for
+// the file, so a UI caller posts what it shows.
+using SaveDone = std::function<void(const SaveResult&)>;
+// Writes a whole record to disk; config::save_config unless a test holds the disk.
+using ConfigStore = std::function<SaveResult(const config::LauncherConfig&, secrets::Vault&)>;
+
+// The record as read at start-up, changed in memory under its lock, and its one writer: a thread of the
+// file's own that writes the latest record whole (config::save_config: temporary file, flush, rename,
+// folder flush). Changes made while a write runs are written together by the next one.
 class ConfigFile {
 public:
-    explicit ConfigFile(config::LauncherConfig record = {});
+    explicit ConfigFile(config::LauncherConfig record = {}, ConfigStore store = default_store());
+    // Stops the writer, after it has written what is pending.
+    ~ConfigFile();
+    ConfigFile(const ConfigFile&) = delete;
+    ConfigFile& operator=(const ConfigFile&) = delete;
 
     // Runs `fn` with the record locked and returns what it returns, by value: `fn` copies what it needs
     // and returns at once.
@@ -44,26 +70,63 @@ public:
     auto read(F&& fn) const {
         using Result = std::invoke_result_t<F, const config::LauncherConfig&>;
         static_assert(!std::is_reference_v<Result>, "a reference would outlive the lock");
-        return m_record.with(
+        return m_shared->record.with(
             [&](const config::LauncherConfig& record) -> Result { return std::forward<F>(fn)(record); });
     }
     config::LauncherConfig copy() const;
+
+    // Returns once every change made before the call is written (or its write failed). For the end of
+    // the process and for tests: never on the UI thread while it serves windows, never from a SaveDone.
+    void flush() const;
+    // Writes what is pending and ends the writer thread; a change after it is written on the caller's
+    // thread. The process calls it once the event loop and its other threads have ended.
+    void stop() const;
+
+    static ConfigStore default_store();
 
 private:
     template <ConfigSection>
     friend class ConfigWriter;
 
+    // Changes that one write answers: those made with the same vault while no write of theirs began.
+    struct Pending {
+        secrets::Vault* vault = nullptr;
+        std::vector<SaveDone> done;
+    };
+    // What the file and its writer thread share: the thread holds it too, so a file let go on that
+    // thread (by a SaveDone's captures) leaves the thread what it still reads.
+    struct Shared {
+        Locked<config::LauncherConfig> record;
+        ConfigStore store;
+        // The writer's queue; taken after the record's lock, never while a write runs.
+        std::mutex queue_mutex;
+        std::condition_variable queue_changed;
+        std::deque<Pending> pending;
+        bool writing = false;
+        bool stopping = false;
+        bool stopped = false;
+        // The writer ends after a while without changes, so a launcher at rest holds no thread for it;
+        // the next change starts another (joining the one that ended).
+        bool writer_running = false;
+        std::thread writer;
+        // One write at a time, also while the file stops and its callers write themselves.
+        std::mutex write_mutex;
+        std::mutex stop_mutex;
+
+        SaveResult write_now(secrets::Vault& vault);
+        void write_pending();
+    };
+
     // `edit` returns false when it changed nothing, and then nothing is written. Tokens and codes `vault`
-    // accepts are written blank.
-    std::expected<void, config::SaveError> change(const std::function<bool(config::LauncherConfig&)>& edit,
-                                                  secrets::Vault& vault) const;
+    // accepts are written blank; `vault` must outlive the write.
+    void change(const std::function<bool(config::LauncherConfig&)>& edit, secrets::Vault& vault, SaveDone done) const;
 
     // Locked for reading too, so the record can be read through a const file.
-    mutable Locked<config::LauncherConfig> m_record;
+    const std::shared_ptr<Shared> m_shared;
 };
 
 // The one writer of a section of the file. The record stays changed in memory when the write fails: the
-// error says why, and the next save of any section writes it again.
+// writer logs why, a SaveDone hears it, and the next write of any section writes it again.
 template <ConfigSection section>
 class ConfigWriter {
 public:
@@ -76,23 +139,24 @@ public:
         return m_file->read(std::forward<F>(fn));
     }
 
-    // Applies `edit` and saves. An `edit` returning bool saves only when it returns true.
+    // Applies `edit` now and has the file written soon. An `edit` returning bool is written only when it
+    // returns true. `done`, when given, hears how that write went.
     template <class F>
-    std::expected<void, config::SaveError> change(F&& edit) const {
-        return change(secrets::process_vault(), std::forward<F>(edit));
+    void change(F&& edit, SaveDone done = {}) const {
+        change(secrets::process_vault(), std::forward<F>(edit), std::move(done));
     }
     // The same, saving with `vault` (the one that keeps the secrets this change stores).
     template <class F>
-    std::expected<void, config::SaveError> change(secrets::Vault& vault, F&& edit) const {
+    void change(secrets::Vault& vault, F&& edit, SaveDone done = {}) const {
         if constexpr (std::is_same_v<std::invoke_result_t<F, config::LauncherConfig&>, bool>)
-            return m_file->change(std::forward<F>(edit), vault);
+            m_file->change(std::forward<F>(edit), vault, std::move(done));
         else
-            return m_file->change(
+            m_file->change(
                 [&](config::LauncherConfig& config) {
                     std::forward<F>(edit)(config);
                     return true;
                 },
-                vault);
+                vault, std::move(done));
     }
 
 private:

@@ -12,8 +12,7 @@ std::uint64_t now() {
 
 }  // namespace
 
-void upsert_saved_account(LauncherConfig& config, std::string_view token, const api::AuthUserInfo& user,
-                          secrets::Vault& vault) {
+void upsert_saved_account(LauncherConfig& config, std::string_view token, const api::AuthUserInfo& user) {
     const std::uint64_t stamp = now();
     auto found = std::ranges::find_if(config.saved_accounts, [&](const SavedAccount& account) {
         return account.user.id == user.id || account.user.username == user.username;
@@ -27,11 +26,9 @@ void upsert_saved_account(LauncherConfig& config, std::string_view token, const 
     }
     config.auth_token = std::string(token);
     config.auth_user = user;
-    (void)save_config(config, vault);
 }
 
-std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::string_view user_id,
-                                                 secrets::Vault& vault) {
+std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::string_view user_id) {
     const std::uint64_t stamp = now();
     auto found = std::ranges::find_if(config.saved_accounts,
                                       [&](const SavedAccount& account) { return account.user.id == user_id; });
@@ -40,17 +37,15 @@ std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::st
     config.auth_token = found->token;
     config.auth_user = found->user;
     SavedAccount chosen = *found;
-    (void)save_config(config, vault);
     return chosen;
 }
 
-void remove_saved_account(LauncherConfig& config, std::string_view user_id, secrets::Vault& vault) {
+void remove_saved_account(LauncherConfig& config, std::string_view user_id) {
     std::erase_if(config.saved_accounts, [&](const SavedAccount& account) { return account.user.id == user_id; });
     if (config.auth_user && config.auth_user->id == user_id) {
         config.auth_token.reset();
         config.auth_user.reset();
     }
-    (void)save_config(config, vault);
 }
 
 }  // namespace halvenport::core::state::config

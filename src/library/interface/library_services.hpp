@@ -4,6 +4,7 @@
 
 #include "core/content/activity.hpp"
 #include "core/state/config.hpp"
+#include "core/state/config_file.hpp"
 
 #include <expected>
 #include <functional>
@@ -25,11 +26,12 @@ struct LibraryServices {
     std::function<void(const std::vector<std::string>& owned)> keep_owned_game_selected;
     std::function<void()> refresh_catalog;
     std::function<void()> refresh_library_folder_models;
-    // Applies `edit` to the library folders (the settings window's add, remove and default) and saves
-    // at once through the library's part of the file; `edit` returns false when it changed nothing, and
-    // then nothing is written. Served once the library controller is made. UI thread.
-    std::function<std::expected<void, core::state::config::SaveError>(
-        const std::function<bool(core::state::config::LauncherConfig&)>& edit)>
+    // Applies `edit` to the library folders (the settings window's add, remove and default) at once and
+    // has the library's part of the file written; `edit` returns false when it changed nothing, and then
+    // nothing is written. `done` hears how the write went, on the writer's thread (at once when nothing
+    // was written). Served once the library controller is made. UI thread.
+    std::function<void(const std::function<bool(core::state::config::LauncherConfig&)>& edit,
+                       core::state::SaveDone done)>
         change_library_folders;
 };
 
