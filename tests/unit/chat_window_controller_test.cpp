@@ -112,6 +112,38 @@ protected:
         return w;
     }
 
+    // The main window with the desktop friends and chat windows, made as the launcher makes them.
+    struct DesktopWindows {
+        std::unique_ptr<launcher::MainWindow> main;
+        std::shared_ptr<social::SocialWindows> windows = std::make_shared<social::SocialWindows>();
+        std::shared_ptr<social::FriendsController> friends;
+        std::shared_ptr<social::ChatWindowController> chat;
+        social::FriendsWindowState* friends_window = nullptr;
+    };
+    DesktopWindows open_desktop_windows(QQmlEngine& engine) {
+        DesktopWindows made;
+        ui::prepare_ui_engine(engine);
+        auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
+        EXPECT_TRUE(created.has_value()) << created.error();
+        if (!created) return made;
+        made.main = std::move(*created);
+        launcher::MainWindowState& main_state = made.main->state();
+        halvenport::testing::LoopbackHandles desktop = context;
+        desktop.window_lifetime = &main_state;
+        const auto conversations = std::make_shared<social::Conversations>();
+        made.friends = launcher::make_friends_controller(
+            main_state, *areas.social_links, desktop.game_session(), services, recorded,
+            social::desktop_friends_window_links(&engine), made.windows, conversations, areas.social_account);
+        made.chat = std::make_shared<social::ChatWindowController>(*areas.social_links, recorded,
+                                                                   social::desktop_chat_window_links(&engine),
+                                                                   made.windows, conversations, areas.social_account);
+        social::serve_chat_window(*services.social, made.chat);
+        main_state.friends().open_friends_window();
+        made.friends_window = made.friends->friends_window();
+        EXPECT_NE(made.friends_window, nullptr);
+        return made;
+    }
+
     void connect_realtime() {
         connection = context.reopen_session(*services.account, backend.base_url(), demo.token);
         ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
@@ -575,25 +607,11 @@ TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
 
 TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     QQmlEngine engine;
-    ui::prepare_ui_engine(engine);
-    auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
-    ASSERT_TRUE(created.has_value()) << created.error();
-    launcher::MainWindowState& main_state = (*created)->state();
-    halvenport::testing::LoopbackHandles desktop = context;
-    desktop.window_lifetime = &main_state;
-    const auto windows = std::make_shared<social::SocialWindows>();
-    const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = launcher::make_friends_controller(
-        main_state, *areas.social_links, desktop.game_session(), services, recorded,
-        social::desktop_friends_window_links(&engine), windows, conversations, areas.social_account);
-    const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, recorded, social::desktop_chat_window_links(&engine), windows, conversations,
-        areas.social_account);
-    social::serve_chat_window(*services.social, desktop_chat);
-
-    main_state.friends().open_friends_window();
-    social::FriendsWindowState* friends_window = desktop_friends->friends_window();
+    const DesktopWindows desktop = open_desktop_windows(engine);
+    social::FriendsWindowState* friends_window = desktop.friends_window;
     ASSERT_NE(friends_window, nullptr);
+    const auto& desktop_chat = desktop.chat;
+    const auto& windows = desktop.windows;
     friends_window->open_chat("u-2");
     social::ChatWindowState* chat = desktop_chat->shown();
     ASSERT_NE(chat, nullptr);
@@ -624,22 +642,11 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
 // after closing), the keyboard is in its message field: typed text and Enter send it.
 TEST_F(ChatWindowController, EveryWayIntoTheChatWindowPutsTheKeyboardInItsMessageField) {
     QQmlEngine engine;
-    ui::prepare_ui_engine(engine);
-    auto created = launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
-    ASSERT_TRUE(created.has_value()) << created.error();
-    launcher::MainWindowState& main_state = (*created)->state();
-    const auto windows = std::make_shared<social::SocialWindows>();
-    const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = launcher::make_friends_controller(
-        main_state, *areas.social_links, context.game_session(), services, recorded,
-        social::desktop_friends_window_links(&engine), windows, conversations, areas.social_account);
-    const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, recorded, social::desktop_chat_window_links(&engine), windows, conversations,
-        areas.social_account);
-    social::serve_chat_window(*services.social, desktop_chat);
-    main_state.friends().open_friends_window();
-    social::FriendsWindowState* friends_window = desktop_friends->friends_window();
+    const DesktopWindows desktop = open_desktop_windows(engine);
+    social::FriendsWindowState* friends_window = desktop.friends_window;
     ASSERT_NE(friends_window, nullptr);
+    const auto& desktop_chat = desktop.chat;
+    const auto& windows = desktop.windows;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(friends_window->window()));
     ASSERT_TRUE(wait_until([&] { return friends_window->friends().count() > 1; }));
 
