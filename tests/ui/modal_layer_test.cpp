@@ -40,6 +40,11 @@ using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 using halvenport::launcher::MainWindowState;
 
+QQuickItem* modal_test_page(QQuickItem* root, int page) {
+    static const char* const names[] = {"storePage", "libraryPage", "communityPage", "profilePage", "downloadsPage"};
+    return find(root, QString::fromLatin1(names[page]));
+}
+
 class MainWindowModals : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,6 +107,16 @@ protected:
         ASSERT_EQ(target->property("text").toString(), "ab") << "the field takes keys while nothing is open";
     }
 
+    // Shows `page` made anew and opens a layer over it with `open`.
+    void open_over_page(int page, const std::function<void(MainWindowState&, QQuickItem* page)>& open) {
+        state.set_current_page(page);
+        harness.settle();
+        QQuickItem* shown = modal_test_page(window->contentItem(), page);
+        ASSERT_NE(shown, nullptr);
+        open(state, shown);
+        harness.settle();
+    }
+
     MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
@@ -146,11 +161,6 @@ const ModalCase modal_cases[] = {
      [](MainWindowState&, QQuickItem* page) { page->setProperty("options_menu_open", true); }},
 };
 
-QQuickItem* modal_test_page(QQuickItem* root, int page) {
-    static const char* const names[] = {"storePage", "libraryPage", "communityPage", "profilePage", "downloadsPage"};
-    return find(root, QString::fromLatin1(names[page]));
-}
-
 TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
     for (const ModalCase& c : modal_cases) {
         SCOPED_TRACE(c.name);
@@ -178,12 +188,8 @@ TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
         // A click outside a menu closes it, so each button gets the dialog open afresh (over its page
         // made anew, should a click have changed the page).
         for (const char* button : {"downloadStatusWidget", "addGameButton", "friendsButton"}) {
-            state.set_current_page(c.page);
-            harness.settle();
-            page = modal_test_page(window->contentItem(), c.page);
-            ASSERT_NE(page, nullptr);
-            c.open(state, page);
-            harness.settle();
+            open_over_page(c.page, c.open);
+            if (HasFatalFailure()) return;
             harness.click_item(item(button));
             EXPECT_EQ(state.current_page(), c.page) << button;
         }
@@ -295,12 +301,8 @@ TEST_F(MainWindowModals, TheBottomBarIsShadedAsTheOpenDialogShadesThePage) {
 
     for (const ShadeCase& c : shade_cases) {
         SCOPED_TRACE(c.name);
-        state.set_current_page(c.page);
-        harness.settle();
-        QQuickItem* page = modal_test_page(window->contentItem(), c.page);
-        ASSERT_NE(page, nullptr);
-        c.open(state, page);
-        harness.settle();
+        open_over_page(c.page, c.open);
+        if (HasFatalFailure()) return;
         QQuickItem* shade = item("bottomBarShade");
         ASSERT_NE(shade, nullptr) << "the bar has a shade";
         EXPECT_TRUE(shade->isVisible());
@@ -392,12 +394,8 @@ const EscapeCase escape_cases[] = {
 TEST_F(MainWindowModals, EscapeClosesTheOpenDialogPanelOrMenuAsItsOwnCloseWould) {
     for (const EscapeCase& c : escape_cases) {
         SCOPED_TRACE(c.name);
-        state.set_current_page(c.page);
-        harness.settle();
-        QQuickItem* page = modal_test_page(window->contentItem(), c.page);
-        ASSERT_NE(page, nullptr);
-        c.open(state, page);
-        harness.settle();
+        open_over_page(c.page, c.open);
+        if (HasFatalFailure()) return;
         ASSERT_NE(item(c.name), nullptr);
 
         press(Qt::Key_Escape);

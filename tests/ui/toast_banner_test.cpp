@@ -157,15 +157,20 @@ void library_game(MainWindowState& state, const char* action, const char* label,
     state.library().set_selected_game_action_label(QString::fromUtf8(label));
 }
 
-void store_game(MainWindowState& state) {
-    state.set_current_page(0);
-    state.account().set_signed_in(true);
+StoreGameItem emberfold() {
     StoreGameItem game;
     game.id = QStringLiteral("emberfold");
     game.title = QStringLiteral("Emberfold");
     game.price_cents = 4990;
     game.price_text = QStringLiteral("R$ 49,90");
     game.supports_linux = true;
+    return game;
+}
+
+void store_game(MainWindowState& state) {
+    state.set_current_page(0);
+    state.account().set_signed_in(true);
+    const StoreGameItem game = emberfold();
     state.store().store_games().set_rows({game});
     state.store().set_store_game_id(game.id);
     state.store().set_store_game_detail(game);
@@ -311,12 +316,7 @@ struct PageScene {
 void store_rows(MainWindowState& state, std::vector<std::string>& calls, int view) {
     state.set_current_page(0);
     state.account().set_signed_in(true);
-    StoreGameItem game;
-    game.id = QStringLiteral("emberfold");
-    game.title = QStringLiteral("Emberfold");
-    game.price_cents = 4990;
-    game.price_text = QStringLiteral("R$ 49,90");
-    game.supports_linux = true;
+    StoreGameItem game = emberfold();
     game.wishlisted = true;
     state.store().store_games().set_rows({game});
     state.store().set_wishlist_count(1);
