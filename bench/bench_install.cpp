@@ -3,7 +3,8 @@
 // run: `zstd -d` of the same objects into files plus `sync -f` of them (the fair reference: an install
 // ends with its files on the disk), the older reference of `zstd -d` to /dev/null plus writing the same
 // bytes to new files unflushed, and `sha256sum` over the installed files. Each install is then read back
-// from the disk with its pages dropped from the cache and checked byte for byte.
+// from the disk with its pages dropped from the cache and checked byte for byte. Beside the time, the peak
+// resident memory of the install above what the process held before it.
 #include "content_fixture.hpp"
 #include "core/content/writeback.hpp"
 
@@ -57,6 +58,7 @@ void BM_InstallFromLoopback(benchmark::State& state) {
                 return;
             }
             auto peak = memory_use().peak;
+            const double peak_mib = static_cast<double>(peak > idle.rss ? peak - idle.rss : 0) / kMiB;
             const double flush = std::chrono::duration<double>(outcome.flush_time).count();
             auto files = regular_files_below(library / options.game_id);
             bytes = static_cast<double>(total_size(files));
@@ -67,21 +69,23 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             double write = write_copies_seconds(files, root / "copies");
             double sha256sum = sha256sum_seconds(files);
             std::printf(
-                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s = %.1f%%), zstd -d to files + sync -f %.2f s "
-                "(%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; read back from the disk: %s\n",
-                run + 1, seconds, bytes / seconds / 1e6, flush, flush / seconds * 100, fair, seconds / fair, zstd,
-                write, seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
+                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s = %.1f%%, peak memory %.0f MiB above idle), "
+                "zstd -d to files + sync -f %.2f s (%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; "
+                "read back from the disk: %s\n",
+                run + 1, seconds, bytes / seconds / 1e6, flush, flush / seconds * 100, peak_mib, fair, seconds / fair,
+                zstd, write, seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
             install_mbps.push_back(bytes / seconds / 1e6);
             vs_fair.push_back(seconds / fair);
             vs_sum.push_back(seconds / (zstd + write));
             vs_sha256sum.push_back(sha256sum / seconds);
             flush_share.push_back(flush / seconds);
-            peaks.push_back(static_cast<double>(peak > idle.rss ? peak - idle.rss : 0) / kMiB);
+            peaks.push_back(peak_mib);
         }
         auto fair = spread(vs_fair);
         auto sum = spread(vs_sum);
         auto sha = spread(vs_sha256sum);
         auto share = spread(flush_share);
+        auto peak = spread(peaks);
         state.counters["install_MBps_median"] = spread(install_mbps).median;
         state.counters["time_vs_zstd_write_flush_min"] = fair.min;
         state.counters["time_vs_zstd_write_flush_median"] = fair.median;
@@ -92,14 +96,17 @@ void BM_InstallFromLoopback(benchmark::State& state) {
         state.counters["speed_vs_sha256sum_min"] = sha.min;
         state.counters["speed_vs_sha256sum_median"] = sha.median;
         state.counters["speed_vs_sha256sum_max"] = sha.max;
-        state.counters["peak_rss_above_idle_MiB_max"] = spread(peaks).max;
+        state.counters["peak_rss_above_idle_MiB_median"] = peak.median;
+        state.counters["peak_rss_above_idle_MiB_max"] = peak.max;
         state.counters["game_MB"] = bytes / 1e6;
         state.counters["byte_exact_from_disk"] = exact ? 1 : 0;
         std::printf(
-            "%s; targets: install at most 1.0x zstd -d + write + flush: %s (median %.2fx); commit flush "
-            "under 10%% of the install: %s (median %.1f%%); every install byte-exact from the disk: %s\n",
+            "%s; targets: install at most 1.0x zstd -d + write + flush: %s (median %.2fx); peak memory of the "
+            "install at most 64 MiB above idle: %s (median %.0f MiB, max %.0f MiB); commit flush under 10%% of the "
+            "install: %s (median %.1f%%); every install byte-exact from the disk: %s\n",
             machine_load().c_str(), fair.median <= 1.0 ? "met" : "NOT met", fair.median,
-            share.median < 0.10 ? "met" : "NOT met", share.median * 100, exact ? "yes" : "NO");
+            peak.median <= 64 ? "met" : "NOT met", peak.median, peak.max, share.median < 0.10 ? "met" : "NOT met",
+            share.median * 100, exact ? "yes" : "NO");
         if (!exact) state.SkipWithError("an install did not read back byte-exact from the disk");
     }
     fs::remove_all(root);

@@ -5,18 +5,10 @@
 
 namespace halvenport::core::content {
 
-BytePipe::BytePipe(std::size_t block_size, std::size_t max_blocks)
-    : m_block_size(std::max<std::size_t>(block_size, 1)), m_max_blocks(std::max<std::size_t>(max_blocks, 1)) {}
-
-BytePipe::Block BytePipe::take_free_locked() {
-    if (!m_free.empty()) {
-        Block block = std::move(m_free.back());
-        m_free.pop_back();
-        block.size = 0;
-        return block;
-    }
-    return Block{std::make_unique_for_overwrite<std::byte[]>(m_block_size), 0};
-}
+BytePipe::BytePipe(std::shared_ptr<ByteBudget> budget, std::size_t block_size, std::size_t max_blocks)
+    : m_budget(std::move(budget)),
+      m_block_size(std::max<std::size_t>(block_size, 1)),
+      m_max_blocks(std::max<std::size_t>(max_blocks, 1)) {}
 
 void BytePipe::queue_current_locked() {
     m_queue.push_back(std::move(m_current));
@@ -28,13 +20,19 @@ bool BytePipe::push(std::span<const std::byte> bytes) {
     std::unique_lock lock(m_mutex);
     while (!bytes.empty()) {
         if (m_abandoned || m_broken || m_closed) return false;
-        if (!m_current.data) {
+        if (!m_current.memory) {
             m_changed.wait(lock, [&] { return m_queue.size() < m_max_blocks || m_abandoned || m_broken; });
             if (m_abandoned || m_broken) return false;
-            m_current = take_free_locked();
+            // Unlocked: the consumer goes on taking blocks (and so giving memory back) meanwhile.
+            lock.unlock();
+            auto memory = m_budget->take(m_block_size, [this] { return m_stopped.load(); });
+            lock.lock();
+            if (!memory) return false;
+            m_current = Block{std::move(memory), 0};
+            continue;
         }
         std::size_t n = std::min(bytes.size(), m_block_size - m_current.size);
-        std::memcpy(m_current.data.get() + m_current.size, bytes.data(), n);
+        std::memcpy(m_current.memory.data() + m_current.size, bytes.data(), n);
         m_current.size += n;
         m_pushed += n;
         bytes = bytes.subspan(n);
@@ -48,16 +46,26 @@ std::uint64_t BytePipe::pushed() const {
     return m_pushed;
 }
 
+void BytePipe::stop_producer_locked() {
+    m_stopped = true;
+    m_changed.notify_all();
+    m_budget->wake();
+}
+
 void BytePipe::mark_broken() {
     std::lock_guard lock(m_mutex);
     m_broken = true;
-    m_changed.notify_all();
+    // A broken stream is never read again.
+    m_queue.clear();
+    m_current = Block{};
+    stop_producer_locked();
 }
 
 void BytePipe::close(bool complete) {
     std::lock_guard lock(m_mutex);
     if (m_closed) return;
-    if (m_current.data && m_current.size > 0) queue_current_locked();
+    if (m_current.memory && m_current.size > 0) queue_current_locked();
+    m_current = Block{};
     m_closed = true;
     m_complete = complete;
     m_changed.notify_all();
@@ -73,18 +81,13 @@ std::optional<BytePipe::Block> BytePipe::pop() {
     return block;
 }
 
-void BytePipe::recycle(Block block) {
-    std::lock_guard lock(m_mutex);
-    // Keep just enough spares for the producer to refill the queue without allocating.
-    if (block.data && m_free.size() < m_max_blocks) m_free.push_back(std::move(block));
-}
-
 void BytePipe::abandon() {
     std::lock_guard lock(m_mutex);
     m_abandoned = true;
+    // Nothing here is read again: the memory goes back to the other streams.
     m_queue.clear();
-    m_free.clear();
-    m_changed.notify_all();
+    m_current = Block{};
+    stop_producer_locked();
 }
 
 bool BytePipe::broken() const {

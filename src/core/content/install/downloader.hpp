@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/http_client.hpp"
 #include "base/runtime.hpp"
+#include "core/content/byte_budget.hpp"
 #include "core/content/installer.hpp"
 #include "core/content/manifest.hpp"
 #include "core/content/progress.hpp"
@@ -74,7 +75,15 @@ struct InstallContext {
     // What the download's progress showed when its previous run stopped (a resume): this run's reports
     // never go below it.
     std::uint64_t shown_bytes = 0;
+    // What the run's streams (large objects and packs decoded while they arrive) hold in memory, all
+    // together, between their transfers and the threads that write their files; none: a budget of
+    // kStreamBufferBytes of the run's own. Given, it serves this run alone, and can be watched.
+    std::shared_ptr<ByteBudget> stream_buffers;
 };
+
+// The streams' memory of a run by default. While the writers keep up, a stream holds a block or two;
+// only when they fall behind the disk do the streams fill up, and then the transfers wait for this.
+inline constexpr std::size_t kStreamBufferBytes = 32u << 20;
 
 struct InstallOutcome {
     enum class Kind { Finished, Paused, Cancelled, Interrupted };

@@ -220,6 +220,8 @@ private:
     std::unique_ptr<Slots> m_transfer_slots;
     std::unique_ptr<Slots> m_small_slots;
     std::unique_ptr<Slots> m_decode_slots;
+    // What the streams hold between their transfers and the threads that write them, all together.
+    std::shared_ptr<ByteBudget> m_stream_buffers;
     // Small files go to the disk in batches while the run goes on.
     std::unique_ptr<BatchedFlush> m_small_flush;
     // Staging's folders, each opened once per run.
@@ -236,10 +238,11 @@ private:
 struct InstallRun::StreamDecode {
     enum class Result { Verified, Unusable, DiskError };
 
-    StreamDecode(const asio::any_io_executor& executor, std::size_t block_size)
-        : pipe(block_size, kStreamBytes / block_size), ended(executor, 1) {}
+    StreamDecode(const asio::any_io_executor& executor, std::shared_ptr<ByteBudget> budget, std::size_t block_size)
+        : pipe(std::move(budget), block_size, kStreamBytes / block_size), ended(executor, 1) {}
 
-    // What one stream may hold between transfer and decompression.
+    // What one stream may hold between transfer and decompression, at most: together they hold no more
+    // than the run's budget.
     static constexpr std::size_t kStreamBytes = 4u << 20;
     static constexpr std::size_t kBlockSize = 256u << 10;
 

@@ -51,8 +51,9 @@ std::optional<FrameEnd> resume_frames(int part_fd, int ends_fd, const ManifestFi
 // file's `.part` is the resume point, and `.frames` records where each frame ended in the object and
 // in the file. A resumed transfer starts at the last frame end whose bytes are on disk.
 struct InstallRun::FrameStream {
-    FrameStream(const asio::any_io_executor& executor, std::size_t block_size, OwnedFd part_fd, OwnedFd ends_fd)
-        : pipe(block_size, StreamDecode::kStreamBytes / block_size),
+    FrameStream(const asio::any_io_executor& executor, std::shared_ptr<ByteBudget> budget, std::size_t block_size,
+                OwnedFd part_fd, OwnedFd ends_fd)
+        : pipe(std::move(budget), block_size, StreamDecode::kStreamBytes / block_size),
           ended(executor, 1),
           part(std::move(part_fd)),
           ends(std::move(ends_fd)) {}
@@ -91,7 +92,7 @@ void InstallRun::decode_frames(const ManifestFile& f, FrameStream& stream) {
     bool usable = true;
     std::optional<BytePipe::Block> held;
     for (;;) {
-        if (held) stream.pipe.recycle(std::move(*held));
+        held.reset();
         held = stream.pipe.pop();
         if (!held) break;
         if (!decoder.feed(held->bytes(), sink, frame_end)) {
@@ -134,7 +135,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_frames(std::size_t 
         if (!ends_fd)
             co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, ends_fd.error().message())));
         auto stream = std::make_shared<FrameStream>(
-            m_ended->get_executor(),
+            m_ended->get_executor(), m_stream_buffers,
             static_cast<std::size_t>(std::clamp<std::uint64_t>(f.object_size, 1, StreamDecode::kBlockSize)),
             std::move(*part_fd), std::move(*ends_fd));
         auto start =
@@ -190,8 +191,11 @@ struct InstallRun::PackRun {
 
 // A run of a pack on its way from the transfer to the thread that unpacks it.
 struct InstallRun::PackStream {
-    PackStream(const asio::any_io_executor& executor, std::size_t block_size, PackRun pack_run)
-        : pipe(block_size, StreamDecode::kStreamBytes / block_size), ended(executor, 1), run(std::move(pack_run)) {}
+    PackStream(const asio::any_io_executor& executor, std::shared_ptr<ByteBudget> budget, std::size_t block_size,
+               PackRun pack_run)
+        : pipe(std::move(budget), block_size, StreamDecode::kStreamBytes / block_size),
+          ended(executor, 1),
+          run(std::move(pack_run)) {}
 
     BytePipe pipe;
     Slots ended;
@@ -306,7 +310,7 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
         }
     }
     if (!empty.empty()) {
-        PackStream nothing(m_ended->get_executor(), 1, PackRun{0, 0, std::move(empty)});
+        PackStream nothing(m_ended->get_executor(), m_stream_buffers, 1, PackRun{0, 0, std::move(empty)});
         nothing.pipe.close(true);
         co_await blocking([&] { unpack_run(nothing); });
         if (!nothing.disk_error.empty()) co_return std::unexpected(failed(nothing.disk_error));
@@ -345,7 +349,7 @@ asio::awaitable<Step> InstallRun::stream_pack_run(const PackJob& pack, const Pac
                                                   std::vector<std::size_t>& bad) {
     const std::uint64_t length = run.end - run.start;
     auto stream = std::make_shared<PackStream>(
-        m_ended->get_executor(),
+        m_ended->get_executor(), m_stream_buffers,
         static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 1, StreamDecode::kBlockSize)), run);
     m_context.runtime->spawn_blocking([self = shared_from_this(), stream] {
         self->unpack_run(*stream);
@@ -554,7 +558,7 @@ void InstallRun::unpack_run(PackStream& stream) {
     bool failed_disk = false;
     std::optional<BytePipe::Block> held;
     while (!failed_disk && next < run.files.size()) {
-        if (held) stream.pipe.recycle(std::move(*held));
+        held.reset();
         held = stream.pipe.pop();
         if (!held) break;
         auto bytes = held->bytes();

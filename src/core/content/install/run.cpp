@@ -204,6 +204,12 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_decode_slots = make_slots(executor, 2 * slots);
     const unsigned pack_workers =
         std::min<unsigned>(std::max(1u, m_context.parallel_packs), static_cast<unsigned>(m_packs.size()));
+    // Each stream keeps the block it is filling while its transfer thread waits to serve another stream; a
+    // budget with room for one block more than all of those can always hand out the next block once the
+    // writers give some back.
+    m_stream_buffers =
+        m_context.stream_buffers ? m_context.stream_buffers : std::make_shared<ByteBudget>(kStreamBufferBytes);
+    m_stream_buffers->raise_limit((workers + pack_workers + 1) * StreamDecode::kBlockSize);
     m_ended = std::make_shared<Slots>(executor, workers + small_workers + pack_workers + m_job.pending.size() + 1);
     for (unsigned i = 0; i < pack_workers; ++i) spawn_tracked(pack_worker());
     for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker(false));

@@ -212,7 +212,7 @@ asio::awaitable<void> InstallRun::decode_task(std::size_t index, std::optional<s
 void InstallRun::decode_stream(const ManifestFile& f, StreamDecode& stream) {
     std::optional<BytePipe::Block> held;
     auto decoded = decode_object(f, [&]() -> std::optional<std::span<const std::byte>> {
-        if (held) stream.pipe.recycle(std::move(*held));
+        held.reset();
         held = stream.pipe.pop();
         return held ? held->bytes() : std::span<const std::byte>();
     });
@@ -298,7 +298,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
         transport_failures = 1;
     } else if (staged == 0) {
         stream = std::make_shared<StreamDecode>(
-            m_ended->get_executor(),
+            m_ended->get_executor(), m_stream_buffers,
             static_cast<std::size_t>(std::clamp<std::uint64_t>(f.object_size, 1, StreamDecode::kBlockSize)));
         m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
             self->decode_stream(self->file(index), *stream);
