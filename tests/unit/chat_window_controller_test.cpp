@@ -35,6 +35,7 @@
 #include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
 
+#include <QtQuickTest/quicktest.h>
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -648,10 +649,14 @@ TEST_F(ChatWindowController, EveryWayIntoTheChatWindowPutsTheKeyboardInItsMessag
     const auto& desktop_chat = desktop.chat;
     const auto& windows = desktop.windows;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(friends_window->window()));
-    ASSERT_TRUE(wait_until([&] { return friends_window->friends().count() > 1; }));
+    // The rows the window's own refresh brings, so no click lands while they are replaced.
+    ASSERT_TRUE(
+        wait_until([&] { return !friends_window->friends_loading() && friends_window->friends().count() > 1; }));
 
     // Clicks `name` in the friends window's row of `friend_name`.
     const auto click_row = [&](const QString& friend_name, const char* name) {
+        // Rows that came since the last frame are all at the top until the list lays them out.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(friends_window->window()));
         QQuickItem* row = nullptr;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
             QQuickItem* label = ui::testing::find(at, QStringLiteral("name_label"));
