@@ -80,11 +80,15 @@ double percentile(std::vector<double> values, double share) {
     return values[at];
 }
 
-// Runs the UI loop until a job posted now has run, and every job posted before it.
+// Runs the UI loop until a job posted now has run, and every job posted before it, then deletes what was
+// handed to deleteLater (the items of Loaders whose condition went false), as the application's loop does
+// on each return: processEvents outside exec() never delivers those, and each selection's dropped blocks
+// would stay alive for the collector to mark again at every run.
 void run_posted_jobs() {
     bool reached = false;
     halvenport::base::post_to_ui([&reached] { reached = true; });
     while (!reached) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 hc::state::config::LauncherConfig signed_in_record(const fs::path& file) {
@@ -106,7 +110,7 @@ hc::state::config::LauncherConfig signed_in_record(const fs::path& file) {
 
 // `selections` clicks on the list, alternating between the first two games, each followed by the UI
 // loop until what it posted has run; the time is that of the click alone. Each round has an engine of its
-// own, so no round's garbage collection marks what an earlier one left.
+// own, so the rounds do not share a heap.
 Timing measure(halvenport::base::Runtime& runtime, const fs::path& file, hc::state::ConfigStore store,
                halvenport::test::HeldDisk* held, int selections) {
     QQmlEngine engine;
