@@ -29,12 +29,12 @@
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "launcher/qml_plugins.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QQmlEngine>
 #include <QThread>
@@ -51,14 +51,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;

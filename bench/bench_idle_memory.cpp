@@ -32,6 +32,7 @@
 #include "core/state/config.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/launcher.hpp"
+#include "launcher/qml_plugins.hpp"
 #include "library/library_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
@@ -40,7 +41,6 @@
 #include "ui/images.hpp"
 #include "ui/style.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QQmlEngine>
@@ -67,14 +67,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 extern char** environ;
 

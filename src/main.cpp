@@ -16,24 +16,16 @@
 #include "core/desktop/instance.hpp"
 #include "core/state/config.hpp"
 #include "launcher/launcher.hpp"
+#include "launcher/qml_plugins.hpp"
 #include "overlay/run_host.hpp"
 #include "ui/application.hpp"
 #include "ui/style.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QQmlEngine>
 
 #include <cstdio>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 namespace {
 

@@ -3,20 +3,12 @@
 #include "binding_loop_watch.hpp"
 #include "qml_harness.hpp"
 
+#include "launcher/qml_plugins.hpp"
 #include "ui/style.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 int main(int argc, char** argv) {
     halvenport::ui::testing::use_offscreen_software_rendering();

@@ -7,6 +7,7 @@
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "launcher/frame/main_window_state.hpp"
+#include "launcher/qml_plugins.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/interface/library_folder_item.hpp"
@@ -34,7 +35,6 @@
 #include "ui/row_builders.hpp"
 #include "ui/style.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,14 +52,6 @@
 #include <functional>
 #include <memory>
 #include <utility>
-
-Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_LauncherPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 namespace {
 
