@@ -107,6 +107,16 @@ protected:
         ASSERT_EQ(target->property("text").toString(), "ab") << "the field takes keys while nothing is open";
     }
 
+    // Closes every dialog, panel and menu the cases open, and leaves their pages.
+    void close_every_layer() {
+        state.store().checkout().set_checkout_open(false);
+        state.account().set_account_dialog_open(false);
+        state.friends().set_friends_panel_open(false);
+        state.library().set_move_install_open(false);
+        state.set_open_menu(0);
+        state.set_current_page(2);
+    }
+
     // Shows `page` made anew and opens a layer over it with `open`.
     void open_over_page(int page, const std::function<void(MainWindowState&, QQuickItem* page)>& open) {
         state.set_current_page(page);
@@ -196,12 +206,7 @@ TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
         EXPECT_FALSE(raised.contains("reset_store_view"));
 
         // Closing everything for the next case.
-        state.store().checkout().set_checkout_open(false);
-        state.account().set_account_dialog_open(false);
-        state.friends().set_friends_panel_open(false);
-        state.library().set_move_install_open(false);
-        state.set_open_menu(0);
-        state.set_current_page(2);
+        close_every_layer();
         state.store().set_store_search_text(QString());
         harness.settle();
         raised.clear();
@@ -331,12 +336,7 @@ TEST_F(MainWindowModals, TheBottomBarIsShadedAsTheOpenDialogShadesThePage) {
         EXPECT_TRUE(near(drawn(), expected))
             << drawn().name().toStdString() << " for " << expected.name().toStdString();
 
-        state.store().checkout().set_checkout_open(false);
-        state.account().set_account_dialog_open(false);
-        state.friends().set_friends_panel_open(false);
-        state.library().set_move_install_open(false);
-        state.set_open_menu(0);
-        state.set_current_page(2);
+        close_every_layer();
         harness.settle();
         EXPECT_FALSE(shade->isVisible()) << "closed: the bar as before";
         EXPECT_EQ(drawn(), fill);

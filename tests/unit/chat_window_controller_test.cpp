@@ -609,10 +609,9 @@ TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
 TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     QQmlEngine engine;
     const DesktopWindows desktop = open_desktop_windows(engine);
+    ASSERT_NE(desktop.friends_window, nullptr);
     social::FriendsWindowState* friends_window = desktop.friends_window;
-    ASSERT_NE(friends_window, nullptr);
-    const auto& desktop_chat = desktop.chat;
-    const auto& windows = desktop.windows;
+    const auto& [desktop_chat, windows] = std::tie(desktop.chat, desktop.windows);
     friends_window->open_chat("u-2");
     social::ChatWindowState* chat = desktop_chat->shown();
     ASSERT_NE(chat, nullptr);
@@ -644,10 +643,9 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
 TEST_F(ChatWindowController, EveryWayIntoTheChatWindowPutsTheKeyboardInItsMessageField) {
     QQmlEngine engine;
     const DesktopWindows desktop = open_desktop_windows(engine);
+    ASSERT_NE(desktop.friends_window, nullptr);
     social::FriendsWindowState* friends_window = desktop.friends_window;
-    ASSERT_NE(friends_window, nullptr);
-    const auto& desktop_chat = desktop.chat;
-    const auto& windows = desktop.windows;
+    const auto& [desktop_chat, windows] = std::tie(desktop.chat, desktop.windows);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(friends_window->window()));
     // The rows the window's own refresh brings, so no click lands while they are replaced.
     ASSERT_TRUE(
