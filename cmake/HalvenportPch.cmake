@@ -1,7 +1,8 @@
 # Precompiled headers for the targets whose files all parse the same large headers (Qt Quick, GoogleTest,
-# Boost.Asio, the window state); parsing them is about a third of such a file's compile. Project headers
-# are named as include lines, never as paths, so that the precompiled header of one checkout is the same
-# file as another's and the compiler cache serves both.
+# Boost.Asio, the window state); parsing them is about a third of such a file's compile. The compiler
+# cache leaves these targets alone (the presets give it no PCH sloppiness): a precompiled header it served
+# one checkout from another's build carried that build's older copy of a project header, and every file
+# compiled with it failed on a class defined twice.
 option(HP_PRECOMPILE_HEADERS "Precompile the common headers of the heaviest targets" ON)
 
 set(HP_PCH_STD <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <memory> <mutex> <optional>
