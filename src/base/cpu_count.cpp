@@ -128,6 +128,8 @@ std::optional<unsigned> limit_in(const std::filesystem::path& folder, bool v2) {
                              read_small_file(folder / "cpu.cfs_period_us"));
 }
 
+}  // namespace
+
 unsigned affinity_cpu_count() {
     // The mask grows past cpu_set_t's 1024 CPUs on machines with more.
     for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
@@ -143,8 +145,6 @@ unsigned affinity_cpu_count() {
     }
     return 0;
 }
-
-}  // namespace
 
 std::optional<unsigned> cpus_of_cpu_max(std::string_view text) {
     const auto fields = split(trim(text), ' ');

@@ -11,6 +11,9 @@ namespace halvenport::base {
 // when the mask cannot be read. Threads inherit the mask of the thread that makes them.
 unsigned usable_cpu_count();
 
+// The CPUs of the calling thread's affinity mask; 0 when it cannot be read.
+unsigned affinity_cpu_count();
+
 // The CPU quota of the cgroups this process is in, as read below `root` ("/" for this system): the
 // smallest over its cgroup and the ones above it, in whole CPUs rounded up; none when no quota is set
 // or nothing can be read.

@@ -1,12 +1,12 @@
 #include "core/desktop/system_info.hpp"
 
+#include "base/cpu_count.hpp"
 #include "base/format.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <charconv>
@@ -140,9 +140,7 @@ std::optional<std::string> nvidia_driver_version(const fs::path& root) {
 }
 
 std::string logical_threads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return std::to_string(CPU_COUNT(&set));
+    if (const unsigned usable = base::affinity_cpu_count(); usable > 0) return std::to_string(usable);
     const unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? std::to_string(count) : std::string();
 }
