@@ -63,6 +63,13 @@ if(NOT EXISTS "${hp_list_file}" OR "${hp_program}" IS_NEWER_THAN "${hp_list_file
         "add_test([==[${hp_name}]==] [==[${hp_program}]==] [==[--gtest_filter=${hp_group_filter}]==])\n"
         "set_tests_properties([==[${hp_name}]==] PROPERTIES ENVIRONMENT [==[${hp_environment}]==] RUN_SERIAL ${hp_serial}\n"
         "  FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==])\n")
+      if(hp_sanitize)
+        # GCC 12's __tls_get_addr interceptor can read a bogus range from a dynamic TLS block and crash
+        # the leak check at exit; later options win, so this holds whatever else ASAN_OPTIONS says.
+        string(APPEND hp_script
+          "set_tests_properties([==[${hp_name}]==] PROPERTIES\n"
+          "  ENVIRONMENT_MODIFICATION [==[ASAN_OPTIONS=string_append::intercept_tls_get_addr=0]==])\n")
+      endif()
     endforeach()
   endforeach()
   file(WRITE "${hp_list_file}" "${hp_script}")

@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# GCC 12's __tls_get_addr interceptor can read a bogus range from a dynamic TLS block and crash the
+# leak check at exit (about 1 exit in 100); the tests' CTest entries append the same option.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Many tests spend their time waiting on sockets and child processes, so twice as many run as there
