@@ -429,7 +429,11 @@ TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoic
     ASSERT_EQ(stored.library_folders.size(), 2u);
     EXPECT_FALSE(stored.library_folders[0].is_default);
     EXPECT_TRUE(stored.library_folders[1].is_default);
-    EXPECT_TRUE(fs::exists(root / "config.json"));
+    // The choices are written off the UI thread: the file holds them once that write is done.
+    EXPECT_TRUE(wait_until([&] {
+        const auto written = hc::state::config::parse_config(halvenport::test::read_text(root / "config.json"));
+        return written && written->setup_completed && written->install_dir == root / "games";
+    }));
     EXPECT_TRUE(wait_until([&] { return !calls.empty(); }));
     EXPECT_EQ(calls, (std::vector<std::string>{"change_library_folders", "refresh_library_folder_models"}));
     // The window keeps its own desktop-shortcut choice.
