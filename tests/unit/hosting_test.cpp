@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,16 +76,17 @@ int connect_loopback(std::uint16_t port) {
     return fd;
 }
 
-// The listening socket bound to 127.0.0.1:`port` among this process's descriptors.
-int listening_fd_on(std::uint16_t port) {
+// The socket bound to 127.0.0.1:`port` among this process's descriptors: the listening one, or the
+// listener's end of a connection it has accepted.
+int socket_fd_on(std::uint16_t port, bool listening) {
     for (int fd = 0; fd < 4096; ++fd) {
         sockaddr_in address{};
         socklen_t length = sizeof address;
-        int listening = 0;
-        socklen_t flag_length = sizeof listening;
+        int accepts = 0;
+        socklen_t flag_length = sizeof accepts;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
-            ntohs(address.sin_port) == port &&
-            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) == 0 && listening != 0)
+            ntohs(address.sin_port) == port && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepts, &flag_length) == 0 &&
+            (accepts != 0) == listening)
             return fd;
     }
     return -1;
@@ -176,7 +178,7 @@ TEST(HostingListener, WaitsAfterAFailedAcceptInsteadOfRetryingAtOnce) {
         0, [] { return RunningSession{}; }, [](auto&, auto&) {});
     std::thread server([&] { listener.serve(); });
     ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
-    const int fd = listening_fd_on(listener.bound_port());
+    const int fd = socket_fd_on(listener.bound_port(), true);
     ASSERT_GE(fd, 0);
     const auto before = halvenport::test::failed_accepts();
     halvenport::test::fail_accepts_on(fd, EMFILE);
@@ -243,4 +245,36 @@ TEST(HostingListener, StopEndsTheWaitForATakenPort) {
     EXPECT_TRUE(waiting);
     EXPECT_TRUE(ended) << "serve() slept on after stop()";
     EXPECT_EQ(listener.bound_port(), 0);
+}
+
+// A game that connects and never speaks holds the listener in its read; a quit cuts that read short
+// instead of sitting it out. The read limit here is far beyond the wait for serve() to return, so only
+// the stop can have ended it.
+TEST(HostingListener, StopCutsASilentSendersReadShort) {
+    HostingListener listener(
+        0, [] { return RunningSession{}; }, [](auto&, auto&) {}, BindRetry{}, 24h);
+    std::atomic<pid_t> thread{0};
+    std::promise<void> returned;
+    std::thread server([&] {
+        thread = gettid();
+        listener.serve();
+        returned.set_value();
+    });
+    ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
+    const int silent = connect_loopback(listener.bound_port());
+    ASSERT_GE(silent, 0);
+    // Accepted, and the listener sleeps waiting for its first byte.
+    const bool reading = wait_until(
+        [&] { return socket_fd_on(listener.bound_port(), false) >= 0 && halvenport::test::thread_is_asleep(thread); });
+    listener.stop();
+    const bool ended = returned.get_future().wait_for(20s) == std::future_status::ready;
+    pollfd hangup{silent, POLLIN, 0};
+    char byte;
+    const bool hung_up = ended && poll(&hangup, 1, 20'000) == 1 && recv(silent, &byte, 1, 0) == 0;
+    // Hanging up lets a listener that read on through the stop go, so the test ends either way.
+    close(silent);
+    server.join();
+    EXPECT_TRUE(reading);
+    EXPECT_TRUE(ended) << "serve() went on reading the silent sender after stop()";
+    EXPECT_TRUE(hung_up) << "the listener hangs up on the sender";
 }
