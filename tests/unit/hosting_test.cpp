@@ -107,6 +107,34 @@ void send_notice(std::uint16_t port, const std::string& notice) {
     close(fd);
 }
 
+// serve() on a thread of its own: which thread it is, and whether serve() has returned. A test that
+// ends early stops the listener on the way out.
+class ServeThread {
+public:
+    explicit ServeThread(HostingListener& listener)
+        : m_listener(listener), m_thread([this] {
+              m_id = gettid();
+              m_listener.serve();
+              m_returned.set_value();
+          }) {}
+    ~ServeThread() {
+        m_listener.stop();
+        join();
+    }
+    pid_t id() const { return m_id; }
+    bool returns_within(std::chrono::milliseconds limit) { return m_done.wait_for(limit) == std::future_status::ready; }
+    void join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    HostingListener& m_listener;
+    std::atomic<pid_t> m_id{0};
+    std::promise<void> m_returned;
+    std::future<void> m_done = m_returned.get_future();
+    std::thread m_thread;
+};
+
 }  // namespace
 
 TEST(HostingListener, ServesNoticesOverTcpOneAtATime) {
@@ -228,18 +256,13 @@ TEST(HostingListener, StopEndsTheWaitForATakenPort) {
     HostingListener listener(
         ntohs(address.sin_port), [] { return RunningSession{}; }, [](auto&, auto&) {},
         BindRetry{.attempts = 60, .pause = 30s});
-    std::atomic<pid_t> thread{0};
-    std::promise<void> returned;
-    std::thread server([&] {
-        thread = gettid();
-        listener.serve();
-        returned.set_value();
-    });
+    ServeThread server(listener);
     // Its first try has failed and it sleeps until the next.
-    const bool waiting = wait_until(
-        [&] { return logs.count("Game notification port busy") == 1 && halvenport::test::thread_is_asleep(thread); });
+    const bool waiting = wait_until([&] {
+        return logs.count("Game notification port busy") == 1 && halvenport::test::thread_is_asleep(server.id());
+    });
     listener.stop();
-    const bool ended = returned.get_future().wait_for(5s) == std::future_status::ready;
+    const bool ended = server.returns_within(5s);
     server.join();
     close(taken);
     EXPECT_TRUE(waiting);
@@ -253,21 +276,16 @@ TEST(HostingListener, StopEndsTheWaitForATakenPort) {
 TEST(HostingListener, StopCutsASilentSendersReadShort) {
     HostingListener listener(
         0, [] { return RunningSession{}; }, [](auto&, auto&) {}, BindRetry{}, 24h);
-    std::atomic<pid_t> thread{0};
-    std::promise<void> returned;
-    std::thread server([&] {
-        thread = gettid();
-        listener.serve();
-        returned.set_value();
-    });
+    ServeThread server(listener);
     ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
     const int silent = connect_loopback(listener.bound_port());
     ASSERT_GE(silent, 0);
     // Accepted, and the listener sleeps waiting for its first byte.
-    const bool reading = wait_until(
-        [&] { return socket_fd_on(listener.bound_port(), false) >= 0 && halvenport::test::thread_is_asleep(thread); });
+    const bool reading = wait_until([&] {
+        return socket_fd_on(listener.bound_port(), false) >= 0 && halvenport::test::thread_is_asleep(server.id());
+    });
     listener.stop();
-    const bool ended = returned.get_future().wait_for(20s) == std::future_status::ready;
+    const bool ended = server.returns_within(20s);
     pollfd hangup{silent, POLLIN, 0};
     char byte;
     const bool hung_up = ended && poll(&hangup, 1, 20'000) == 1 && recv(silent, &byte, 1, 0) == 0;
