@@ -81,15 +81,19 @@ asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
     co_return std::optional<std::string>();
 }
 
-void set_uploading(const AvatarTask& task, bool busy) {
-    app::post_while_current(task.controller, task.session,
-                            [busy](AvatarController& controller) { controller.set_uploading(busy); });
+// The mark belongs to the upload, not to the account: it shows from the start even when another
+// account has signed in meanwhile, as the end of the upload clears it whoever is signed in then.
+void show_uploading(const AvatarTask& task) {
+    base::post_to_ui([controller = task.controller] {
+        if (!ui::detail::on_ui_thread()) return;
+        if (const auto held = controller.lock()) held->set_uploading(true);
+    });
 }
 
 // The common end of both tasks: the stored user and the saved configuration on success, then the page.
 void finish_avatar_change(const AvatarTask& task, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
-    // picture, its failure or the end of the busy mark would land on the other account.
+    // picture or its failure would land on the other account. Only the busy mark ends.
     if (result) {
         task.stored_user->change_user_of_session(*task.session,
                                                  [&](api::AuthUserInfo& user) { user.avatar_url = *result; });
@@ -111,7 +115,7 @@ asio::awaitable<void> upload_avatar(AvatarTask task, std::filesystem::path path)
         finish_avatar_change(task, std::unexpected(std::string(kTooLarge)));
         co_return;
     }
-    set_uploading(task, true);
+    show_uploading(task);
     auto bytes = read_avatar_file(path);
     if (!bytes) {
         finish_avatar_change(task, std::unexpected(std::move(bytes.error())));

@@ -229,22 +229,43 @@ TEST_F(AvatarController, OfflineModeAndACancelledChooserDoNothing) {
     EXPECT_TRUE(busy_changes.empty());
 }
 
+// Another account signs in while the picture is on its way, before the busy mark reaches the page or
+// after: the mark shows from the start of the upload and ends with it, and nothing lands on the new
+// account.
 TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
-    backend.route("PUT", kRoute, [this](const testing::RecordedRequest&) {
+    const test::LogCapture log;
+    const auto switch_account = [this] {
         halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& state) {
             state.auth_token = "other-session";
             state.auth_user->id = "u-2";
         });
         halvenport::testing::follow_config_session(context);
-        return testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");
-    });
-    chooser->answers.push_back(file_of(100));
-    profile_page.change_avatar();
-    ASSERT_TRUE(wait_until([&] { return busy_changes.size() == 2; }));
-    EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
-    EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
-    EXPECT_TRUE(loads.empty());
-    EXPECT_TRUE(toasts.empty());
+    };
+    for (const bool switch_first : {true, false}) {
+        SCOPED_TRACE(switch_first ? "switched before the mark reached the page" : "switched while it showed");
+        busy_changes.clear();
+        testing::ScriptedReply reply =
+            testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");
+        const testing::ReplyHold hold;
+        reply.hold = hold;
+        backend.route("PUT", kRoute, reply);
+        const std::size_t dropped = log.count("Avatar reply dropped");
+        chooser->answers.push_back(file_of(100));
+        profile_page.change_avatar();
+        // Nothing posted has run yet: the switch comes before the mark.
+        if (switch_first) switch_account();
+        ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
+        if (!switch_first) {
+            ASSERT_TRUE(wait_until([&] { return profile_page.profile_upload_busy(); }));
+            switch_account();
+        }
+        hold.release();
+        ASSERT_TRUE(wait_until([&] { return log.count("Avatar reply dropped") > dropped; }));
+        EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
+        EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
+        EXPECT_TRUE(loads.empty());
+        EXPECT_TRUE(toasts.empty());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,16 +76,17 @@ int connect_loopback(std::uint16_t port) {
     return fd;
 }
 
-// The listening socket bound to 127.0.0.1:`port` among this process's descriptors.
-int listening_fd_on(std::uint16_t port) {
+// The socket bound to 127.0.0.1:`port` among this process's descriptors: the listening one, or the
+// listener's end of a connection it has accepted.
+int socket_fd_on(std::uint16_t port, bool listening) {
     for (int fd = 0; fd < 4096; ++fd) {
         sockaddr_in address{};
         socklen_t length = sizeof address;
-        int listening = 0;
-        socklen_t flag_length = sizeof listening;
+        int accepts = 0;
+        socklen_t flag_length = sizeof accepts;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
-            ntohs(address.sin_port) == port &&
-            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) == 0 && listening != 0)
+            ntohs(address.sin_port) == port && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepts, &flag_length) == 0 &&
+            (accepts != 0) == listening)
             return fd;
     }
     return -1;
@@ -104,6 +106,34 @@ void send_notice(std::uint16_t port, const std::string& notice) {
     EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the listener closes without an answer";
     close(fd);
 }
+
+// serve() on a thread of its own: which thread it is, and whether serve() has returned. A test that
+// ends early stops the listener on the way out.
+class ServeThread {
+public:
+    explicit ServeThread(HostingListener& listener)
+        : m_listener(listener), m_thread([this] {
+              m_id = gettid();
+              m_listener.serve();
+              m_returned.set_value();
+          }) {}
+    ~ServeThread() {
+        m_listener.stop();
+        join();
+    }
+    pid_t id() const { return m_id; }
+    bool returns_within(std::chrono::milliseconds limit) { return m_done.wait_for(limit) == std::future_status::ready; }
+    void join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    HostingListener& m_listener;
+    std::atomic<pid_t> m_id{0};
+    std::promise<void> m_returned;
+    std::future<void> m_done = m_returned.get_future();
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -176,7 +206,7 @@ TEST(HostingListener, WaitsAfterAFailedAcceptInsteadOfRetryingAtOnce) {
         0, [] { return RunningSession{}; }, [](auto&, auto&) {});
     std::thread server([&] { listener.serve(); });
     ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
-    const int fd = listening_fd_on(listener.bound_port());
+    const int fd = socket_fd_on(listener.bound_port(), true);
     ASSERT_GE(fd, 0);
     const auto before = halvenport::test::failed_accepts();
     halvenport::test::fail_accepts_on(fd, EMFILE);
@@ -226,21 +256,43 @@ TEST(HostingListener, StopEndsTheWaitForATakenPort) {
     HostingListener listener(
         ntohs(address.sin_port), [] { return RunningSession{}; }, [](auto&, auto&) {},
         BindRetry{.attempts = 60, .pause = 30s});
-    std::atomic<pid_t> thread{0};
-    std::promise<void> returned;
-    std::thread server([&] {
-        thread = gettid();
-        listener.serve();
-        returned.set_value();
-    });
+    ServeThread server(listener);
     // Its first try has failed and it sleeps until the next.
-    const bool waiting = wait_until(
-        [&] { return logs.count("Game notification port busy") == 1 && halvenport::test::thread_is_asleep(thread); });
+    const bool waiting = wait_until([&] {
+        return logs.count("Game notification port busy") == 1 && halvenport::test::thread_is_asleep(server.id());
+    });
     listener.stop();
-    const bool ended = returned.get_future().wait_for(5s) == std::future_status::ready;
+    const bool ended = server.returns_within(5s);
     server.join();
     close(taken);
     EXPECT_TRUE(waiting);
     EXPECT_TRUE(ended) << "serve() slept on after stop()";
     EXPECT_EQ(listener.bound_port(), 0);
+}
+
+// A game that connects and never speaks holds the listener in its read; a quit cuts that read short
+// instead of sitting it out. The read limit here is far beyond the wait for serve() to return, so only
+// the stop can have ended it.
+TEST(HostingListener, StopCutsASilentSendersReadShort) {
+    HostingListener listener(
+        0, [] { return RunningSession{}; }, [](auto&, auto&) {}, BindRetry{}, 24h);
+    ServeThread server(listener);
+    ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
+    const int silent = connect_loopback(listener.bound_port());
+    ASSERT_GE(silent, 0);
+    // Accepted, and the listener sleeps waiting for its first byte.
+    const bool reading = wait_until([&] {
+        return socket_fd_on(listener.bound_port(), false) >= 0 && halvenport::test::thread_is_asleep(server.id());
+    });
+    listener.stop();
+    const bool ended = server.returns_within(20s);
+    pollfd hangup{silent, POLLIN, 0};
+    char byte;
+    const bool hung_up = ended && poll(&hangup, 1, 20'000) == 1 && recv(silent, &byte, 1, 0) == 0;
+    // Hanging up lets a listener that read on through the stop go, so the test ends either way.
+    close(silent);
+    server.join();
+    EXPECT_TRUE(reading);
+    EXPECT_TRUE(ended) << "serve() went on reading the silent sender after stop()";
+    EXPECT_TRUE(hung_up) << "the listener hangs up on the sender";
 }

@@ -36,6 +36,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,26 @@ using app::overlay_host::kToken;
 using app::overlay_host::wait_for_idle_frames;
 using test::wait_until;
 using namespace std::chrono_literals;
+
+// Every device pixel a rectangle of the scene touches.
+PixelRect pixels_of(const QRectF& area, float scale) {
+    const auto left = static_cast<std::uint32_t>(std::floor(area.left() * scale));
+    const auto top = static_cast<std::uint32_t>(std::floor(area.top() * scale));
+    const auto right = static_cast<std::uint32_t>(std::ceil(area.right() * scale));
+    const auto bottom = static_cast<std::uint32_t>(std::ceil(area.bottom() * scale));
+    return {left, top, right - left, bottom - top};
+}
+
+// Whether a frame carries pixels of `area` only.
+bool holds(const PixelRect& area, const orvek::FrameHeader& f) {
+    return f.x >= area.x && f.y >= area.y && f.x + f.rect_width <= area.x + area.width &&
+           f.y + f.rect_height <= area.y + area.height;
+}
+
+std::string describe(const orvek::FrameHeader& f) {
+    return std::to_string(f.rect_width) + " x " + std::to_string(f.rect_height) + " at " + std::to_string(f.x) + ", " +
+           std::to_string(f.y);
+}
 
 class OverlayHostTest : public ::testing::Test {
 protected:
@@ -99,6 +120,9 @@ protected:
     std::function<void()> minimize_friends() {
         return [this] { friends_window()->minimize_window(); };
     }
+    void open_windows_at_rest(std::unique_ptr<FakeGame>& game);
+    // The window the first chat opened from the friends window gets.
+    static constexpr std::uint32_t kChat = 2;
 
     test::TempDir dir;
     FakeSdkServer sdk_server;
@@ -376,16 +400,54 @@ TEST_F(OverlayHostTest, AnUnreadMessageChangesTheFriendsRowInPlaceUntilTheChatOp
     EXPECT_EQ(resets, 0);
 }
 
-TEST_F(OverlayHostTest, WindowsThatDoNotChangeSendNoFrames) {
+// The friends window, a chat and a profile opened from it, and the game's keyboard moved off the
+// chat, whose message field took it on opening: nothing changes any more, and every frame of the
+// opening has been sent.
+void OverlayHostTest::open_windows_at_rest(std::unique_ptr<FakeGame>& game) {
     start_host();
-    auto game = connect_game();
+    game = connect_game();
+    ASSERT_NE(game, nullptr);
     game->send({orvek::OpenFriends{}});
     ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
     friends_window()->open_chat(QStringLiteral("u2"));
     friends_window()->open_profile(QStringLiteral("u3"));
     ASSERT_TRUE(wait_until([&] { return game->frames().size() >= 3; }));
+    const QQuickItem* field = item(kChat, "message_field");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->hasActiveFocus());
+    game->send({orvek::Focus{kChat, false}});
+    ASSERT_TRUE(wait_until([&] { return !field->hasActiveFocus(); }));
     ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends()));
+}
+
+TEST_F(OverlayHostTest, WindowsThatDoNotChangeSendNoFrames) {
+    std::unique_ptr<FakeGame> game;
+    ASSERT_NO_FATAL_FAILURE(open_windows_at_rest(game));
     EXPECT_EQ(frames_over_passes(*game, 5, minimize_friends()), 0U);
+}
+
+// A field with the keyboard blinks its cursor: once the field has shown that it holds the keyboard,
+// each blink costs a frame of the cursor's own pixels, and nothing else is sent.
+TEST_F(OverlayHostTest, AFocusedFieldSendsOnlyItsCursor) {
+    std::unique_ptr<FakeGame> game;
+    ASSERT_NO_FATAL_FAILURE(open_windows_at_rest(game));
+    game->send({orvek::Focus{kChat, true}});
+    const QQuickItem* field = item(kChat, "message_field");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(wait_until([&] { return field->hasActiveFocus(); }));
+    // The pass that draws the focused look, border and all, ends before this returns.
+    ASSERT_TRUE(frames_over_passes(*game, 1, minimize_friends()).has_value());
+    const std::size_t before = game->frames().size();
+    // Hidden and shown again.
+    ASSERT_TRUE(wait_until([&] { return game->frames().size() >= before + 2; }));
+    const PixelRect cursor = pixels_of(field->mapRectToScene(field->property("cursorRectangle").toRectF()), 1.0F);
+    const auto frames = game->frames();
+    for (std::size_t i = before; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].window, kChat) << "frame " << i;
+        EXPECT_TRUE(holds(cursor, frames[i]))
+            << "frame " << i << ": " << describe(frames[i]) << "; cursor " << cursor.width << " x " << cursor.height
+            << " at " << cursor.x << ", " << cursor.y;
+    }
 }
 
 TEST_F(OverlayHostTest, AHoveredButtonSendsOnlyItsOwnPixels) {
@@ -406,18 +468,12 @@ TEST_F(OverlayHostTest, AHoveredButtonSendsOnlyItsOwnPixels) {
         ASSERT_TRUE(wait_until([&] { return game->frames().size() > before; }));
         ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends()));
 
-        // The button in device pixels, taking in every pixel it touches.
-        const auto left = static_cast<std::uint32_t>(std::floor(area.left() * scale));
-        const auto top = static_cast<std::uint32_t>(std::floor(area.top() * scale));
-        const auto right = static_cast<std::uint32_t>(std::ceil(area.right() * scale));
-        const auto bottom = static_cast<std::uint32_t>(std::ceil(area.bottom() * scale));
+        const PixelRect pixels = pixels_of(area, scale);
         const auto frames = game->frames();
-        for (std::size_t i = before; i < frames.size(); ++i) {
-            const orvek::FrameHeader& f = frames[i];
-            EXPECT_TRUE(f.x >= left && f.y >= top && f.x + f.rect_width <= right && f.y + f.rect_height <= bottom)
-                << "frame " << i << ": " << f.rect_width << " x " << f.rect_height << " at " << f.x << ", " << f.y
-                << "; button " << left << ", " << top << " to " << right << ", " << bottom;
-        }
+        for (std::size_t i = before; i < frames.size(); ++i)
+            EXPECT_TRUE(holds(pixels, frames[i]))
+                << "frame " << i << ": " << describe(frames[i]) << "; button " << pixels.width << " x " << pixels.height
+                << " at " << pixels.x << ", " << pixels.y;
         host.reset();
         game.reset();
     }

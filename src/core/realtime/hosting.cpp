@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -84,8 +86,13 @@ Verdict judge_hosting_notice(const HostingNotice& notice, const RunningSession& 
     return Verdict::accepted_legacy;
 }
 
-HostingListener::HostingListener(std::uint16_t port, SessionSource session, OnHosted on_hosted, BindRetry retry)
-    : m_port(port), m_session(std::move(session)), m_on_hosted(std::move(on_hosted)), m_retry(retry) {}
+HostingListener::HostingListener(std::uint16_t port, SessionSource session, OnHosted on_hosted, BindRetry retry,
+                                 std::chrono::milliseconds read_limit)
+    : m_port(port),
+      m_session(std::move(session)),
+      m_on_hosted(std::move(on_hosted)),
+      m_retry(retry),
+      m_read_limit(read_limit) {}
 
 void HostingListener::serve() {
     sockaddr_in address{};
@@ -116,8 +123,10 @@ void HostingListener::serve() {
     socklen_t length = sizeof bound;
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
     m_bound_port = ntohs(bound.sin_port);
-    m_fd = fd;
-    if (m_stopping) shutdown(fd, SHUT_RDWR);
+    if (!publish(m_listen_fd, fd)) {
+        close(fd);
+        return;
+    }
 
     while (!m_stopping) {
         const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -127,16 +136,34 @@ void HostingListener::serve() {
             if (errno != EINTR) wait_unless_stopped(std::chrono::milliseconds(10));
             continue;
         }
-        handle(connection);
+        // A sender that stays silent would otherwise hold a quit for the whole read limit.
+        if (publish(m_connection_fd, connection)) {
+            handle(connection);
+            withdraw(m_connection_fd);
+        }
         close(connection);
     }
-    m_fd = -1;
+    withdraw(m_listen_fd);
     close(fd);
+}
+
+bool HostingListener::publish(int& slot, int fd) {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping) return false;
+    slot = fd;
+    return true;
+}
+
+void HostingListener::withdraw(int& slot) {
+    std::lock_guard lock(m_mutex);
+    slot = -1;
 }
 
 void HostingListener::handle(int fd) {
     pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 2000) != 1) return;
+    const auto limit = std::min<std::chrono::milliseconds::rep>(m_read_limit.count(), INT_MAX);
+    // stop() shuts the connection down, which ends this wait at once with nothing to read.
+    if (poll(&ready, 1, static_cast<int>(limit)) != 1) return;
     char buffer[256];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return;
@@ -154,11 +181,13 @@ bool HostingListener::wait_unless_stopped(std::chrono::milliseconds pause) {
 
 void HostingListener::stop() {
     {
+        // Under the lock serve() forgets each descriptor before it closes it, so these are still its own.
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        for (const int fd : {m_listen_fd, m_connection_fd})
+            if (fd >= 0) shutdown(fd, SHUT_RDWR);
     }
     m_wake.notify_all();
-    if (const int fd = m_fd.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace halvenport::core::realtime::hosting

@@ -44,16 +44,20 @@ struct BindRetry {
     std::chrono::milliseconds pause{2000};
 };
 
+// How long a connected sender may stay silent before it is dropped.
+inline constexpr std::chrono::milliseconds kHostingReadLimit{2000};
+
 class HostingListener {
 public:
     using SessionSource = std::function<RunningSession()>;
     using OnHosted = std::function<void(const std::string& game_id, const std::string& address)>;
 
-    HostingListener(std::uint16_t port, SessionSource session, OnHosted on_hosted, BindRetry retry = {});
+    HostingListener(std::uint16_t port, SessionSource session, OnHosted on_hosted, BindRetry retry = {},
+                    std::chrono::milliseconds read_limit = kHostingReadLimit);
 
     // Binds (with retries) and serves until stop(); returns at once when the port stays unavailable.
     void serve();
-    // Wakes serve() and makes it return; safe from any thread.
+    // Wakes serve(), a read from a connected sender included, and makes it return; safe from any thread.
     void stop();
     // The bound port once serve() has bound (useful with port 0), else 0.
     std::uint16_t bound_port() const { return m_bound_port.load(); }
@@ -62,15 +66,22 @@ private:
     void handle(int fd);
     // Waits `pause`, or less when stop() comes; true when it came.
     bool wait_unless_stopped(std::chrono::milliseconds pause);
+    // Makes `fd` the one stop() shuts down in `slot`; false, and nothing kept, once stop() has come.
+    bool publish(int& slot, int fd);
+    // Forgets `slot`'s descriptor before it is closed, so stop() never shuts down a number reused since.
+    void withdraw(int& slot);
 
     std::uint16_t m_port;
     SessionSource m_session;
     OnHosted m_on_hosted;
     BindRetry m_retry;
-    std::atomic<int> m_fd{-1};
+    std::chrono::milliseconds m_read_limit;
     // Set under m_mutex so a wait that has just checked it cannot miss stop()'s wake-up.
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
+    // The listening socket and the connection being read, while open; under m_mutex.
+    int m_listen_fd = -1;
+    int m_connection_fd = -1;
     std::condition_variable m_wake;
     std::atomic<std::uint16_t> m_bound_port{0};
 };
