@@ -172,7 +172,7 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
     services.game_exited();
 
     base::post_to_ui([view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
-    post_launch_status(links, services, game_id, {"Pronto para jogar", "", kPlay});
+    post_launch_status(links, services, game_id, {.title = "Pronto para jogar", .action = kPlay, .session_over = true});
 }
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
@@ -198,7 +198,8 @@ void fail_start(const GameSessionLinks& links, const GameSessionPeerLinks& servi
                 const std::string& error) {
     game_session_log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
     links.game_activity->end();
-    post_launch_status(links, services, game_id, {"Erro ao abrir jogo", error, kPlay});
+    post_launch_status(links, services, game_id,
+                       {.title = "Erro ao abrir jogo", .detail = error, .action = kPlay, .session_over = true});
 }
 
 asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPeerLinks services,

@@ -42,6 +42,8 @@ struct LaunchStatus {
         bool enabled = false;
     };
     std::optional<Action> action;  // none keeps the button as it is
+    // The session is over (the game exited or did not start): the card is the library's again.
+    bool session_over = false;
 };
 
 // The library page as a game session tells it what happens, on the UI thread; the library area

@@ -212,6 +212,7 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
     areas.invite_join = social::invite_join::install_invite_join_services(*services.game, toasts, services.bridge);
     // The selected game's card follows its session and shows a hosted world.
     const auto card = std::make_shared<library::SessionCard>(win.library());
+    areas.library->session_card = card;
     // A game's start and exit change the presence; its exit may have unlocked achievements.
     app::game_session::install_game_session_services(*services.game,
                                                      {.toasts = toasts,

@@ -246,6 +246,7 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
     links.clients = games.clients;
     links.pending_update = root.pending_update;
     links.content_activity = made.content_activity;
+    links.session_card = made.session_card;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
     links.toasts = std::move(toasts);

@@ -21,6 +21,7 @@
 #include "library/downloads_state.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
+#include "library/session_card.hpp"
 #include "library/storage_controller.hpp"
 #include "ui/bind.hpp"
 #include "ui/images.hpp"
@@ -39,6 +40,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace halvenport::library {
 
@@ -93,12 +95,30 @@ void LibraryController::reapply_selected_card(const std::string& selected) {
 }
 
 // After the catalogue changed: the list, the achievements, and the card when nothing is known of it yet.
+// A game that launches or runs keeps its session's card and is looked at once it has ended, so that
+// what the catalogue now offers for it shows then.
 void LibraryController::refresh_views() {
     const std::string selected = rebuild_model();
     refresh_achievements();
     if (selected.empty()) return;
-    const InstallState state = card_of(selected).state;
-    if (state == InstallState::Idle || state == InstallState::Failed) update_game_card(false);
+    GameCard& entry = card_of(selected);
+    if (m_links.games->launched_or_running(selected)) {
+        entry.look_again = true;
+        return;
+    }
+    if (entry.state == InstallState::Idle || entry.state == InstallState::Failed) update_game_card(false);
+}
+
+bool LibraryController::session_shown(const std::string& game_id) const {
+    return m_links.session_card && m_links.session_card->in_session(game_id);
+}
+
+// What was held back while the game launched or ran is looked at now: a newer version is offered then.
+void LibraryController::session_ended(const std::string& game_id) {
+    if (!alive()) return;
+    if (!std::exchange(card_of(game_id).look_again, false)) return;
+    // Another selected game keeps its card; this one is looked at when it is selected again.
+    if (selected_id() == game_id) update_game_card(false);
 }
 
 GameCard& LibraryController::card_of(const std::string& id) {
@@ -114,12 +134,18 @@ std::string LibraryController::rebuild_model() {
     return m_selected;
 }
 
-// Records a game's card and shows it when the game is the selected one.
+// Records a game's card and shows it when the game is the selected one, unless its session's card is
+// shown: then the game is looked at again once the session has ended.
 void LibraryController::show(const std::string& game_id, InstallState state, const CardView& view) {
     GameCard& entry = card_of(game_id);
     entry.state = state;
     entry.view = view;
-    if (alive() && selected_id() == game_id) write_card(view);
+    if (!alive() || selected_id() != game_id) return;
+    if (session_shown(game_id)) {
+        entry.look_again = true;
+        return;
+    }
+    write_card(view);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -208,6 +234,8 @@ void LibraryController::build_model() {
     m_selected = build_library_list(*m_library, *m_downloads, m_links.config->copy(), m_links.catalogue->games(),
                                     *m_links.games, m_selected);
     reapply_selected_card(m_selected);
+    // A game that launches or runs shows its session's card over what the list knows of it.
+    if (m_links.session_card) m_links.session_card->show_session(m_selected);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
     // A selected game never looked at (the first list after a sign-in) shows neither its version nor
@@ -527,6 +555,10 @@ void LibraryController::connect() {
     m_downloads->on_cancel_download().set_handler(ui::bind(self, &LibraryController::cancel_download));
     m_downloads->on_open_downloads_page().set_handler(ui::bind(self, &LibraryController::open_downloads_page));
     m_downloads->on_start_queued_download().set_handler(ui::bind(self, &LibraryController::start_queued_download));
+    if (m_links.session_card)
+        m_links.session_card->on_session_ended([owner = weak_from_this()](const std::string& game_id) {
+            if (auto held = owner.lock()) held->session_ended(game_id);
+        });
     m_storage = std::make_shared<StorageController>(*m_library,
                                                     StorageLinks{.runtime = m_links.runtime,
                                                                  .games = m_links.games,

@@ -48,6 +48,7 @@ namespace halvenport::library {
 
 class DownloadsState;
 class LibraryState;
+class SessionCard;
 class StorageController;
 
 // One game's card state; the numbers are the shared state's install state.
@@ -111,6 +112,9 @@ struct LibraryLinks {
     // Its toasts; none are shown without them.
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<LibraryPageLinks> host;
+    // The card the game sessions write while a game launches or runs; a rebuilt list shows it again, and
+    // the game is looked at once its session has ended. None in a library without game sessions.
+    std::shared_ptr<SessionCard> session_card;
     // What the game properties windows reach of the main window; their branch switches come back to the
     // controller.
     GameSettingsMainWindowLinks properties;
@@ -146,6 +150,8 @@ struct GameCard {
     std::uint64_t check_serial = 0;
     // A play or install request made while the card was still being prepared.
     bool run_when_ready = false;
+    // Held back while the game launched or ran (a check, a catalogue reload): looked at once it has ended.
+    bool look_again = false;
 };
 
 // What a preparation needs, copied under the configuration's lock.
@@ -272,6 +278,9 @@ private:
     void start_queued_download(const QString& game_id);
     void update_game_card(bool deep);
     void refresh_views();
+    // The game's session is under way: its card is the session's.
+    bool session_shown(const std::string& game_id) const;
+    void session_ended(const std::string& game_id);
 
     bool alive() const;
     const std::string& selected_id() const { return m_selected; }

@@ -13,6 +13,7 @@ namespace halvenport::library {
 
 class DownloadsState;
 class LibraryState;
+class SessionCard;
 
 // The library controller made last, which the slice's members reach.
 class LibraryServiceLinks {
@@ -24,6 +25,8 @@ public:
 
     // The library's record of the content engine's work, which each controller made is given.
     std::shared_ptr<core::content::ContentActivity> content_activity;
+    // The card the game sessions write, which each controller made is given; none without game sessions.
+    std::shared_ptr<SessionCard> session_card;
 
 private:
     std::weak_ptr<LibraryController> m_controller;

@@ -1,12 +1,15 @@
 #pragma once
 
 // The library page's card as a game session and the network bridge tell it what happens: the card of
-// the selected game follows its launch and run, and a hosted world shows on it.
+// the selected game follows its launch and run, and a hosted world shows on it. While a session is under
+// way its card is kept here, so that a rebuilt library list shows it again.
 
 #include "app/game_session.hpp"
 
 #include <QPointer>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace halvenport::library {
@@ -25,8 +28,25 @@ public:
     // A game of this launcher hosts a world; the status line says so only while it is the selected game.
     void show_hosting(const std::string& game_id);
 
+    // The session of `game_id` is under way: its card is the session's.
+    bool in_session(const std::string& game_id) const;
+    // Writes the card of `game_id`'s session on the page; false (and nothing written) without one.
+    bool show_session(const std::string& game_id);
+    // Hears the end of each session, once its last status is on the card; a new handler replaces the last.
+    void on_session_ended(std::function<void(const std::string& game_id)> handler);
+
 private:
+    struct Session {
+        std::string game_id;
+        app::game_session::LaunchStatus status;
+    };
+
+    void write(const std::string& game_id, const app::game_session::LaunchStatus& status);
+
     QPointer<LibraryState> m_library;
+    // What the session under way last showed, its button included.
+    std::optional<Session> m_session;
+    std::function<void(const std::string&)> m_session_ended;
 };
 
 }  // namespace halvenport::library

@@ -238,15 +238,34 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
     MoveResult result;
     try {
         // Recorded under the lock as soon as the copy is checked, and on disk before the source is removed:
-        // this job, off the UI thread, waits for the write.
-        auto record = [settings = links.settings, plan] {
+        // this job, off the UI thread, waits for the write. A write that fails undoes the move: the source
+        // stays the game's install, as the file on disk still says.
+        auto record = [settings = links.settings, plan]() -> std::expected<void, std::string> {
+            std::optional<fs::path> before;
             auto written = std::make_shared<std::promise<core::state::SaveResult>>();
             auto answer = written->get_future();
             settings.change(
-                [&](core::state::config::LauncherConfig& config) { core::content::record_move(config, plan); },
+                [&](core::state::config::LauncherConfig& config) {
+                    if (const auto found = config.game_locations.find(plan.game_id);
+                        found != config.game_locations.end())
+                        before = found->second;
+                    core::content::record_move(config, plan);
+                },
                 [written](const core::state::SaveResult& saved) { written->set_value(saved); });
-            if (!answer.get())
-                storage_controller_log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
+            const core::state::SaveResult saved = answer.get();
+            if (saved) return {};
+            storage_controller_log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location: {}",
+                                          saved.error().message);
+            settings.change([&](core::state::config::LauncherConfig& config) {
+                const auto found = config.game_locations.find(plan.game_id);
+                if (found == config.game_locations.end() || found->second != plan.destination_folder) return false;
+                if (before)
+                    found->second = *before;
+                else
+                    config.game_locations.erase(found);
+                return true;
+            });
+            return std::unexpected(saved.error().message);
         };
         auto job = [plan, library, record]() -> std::expected<void, std::string> {
             const auto measured = core::content::measure_tree(plan.source);

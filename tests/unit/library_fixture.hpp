@@ -7,6 +7,7 @@
 #include "launcher/main_window_links.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
+#include "library/session_card.hpp"
 #include "library/storage_controller.hpp"
 #include "record_edit.hpp"
 
@@ -79,6 +80,9 @@ protected:
 
         services = halvenport::launcher::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
+        // The card the game sessions write, as start-up hands it to the library.
+        session_card = std::make_shared<lib::SessionCard>(win().library());
+        library_made->session_card = session_card;
         services.game->request_game_launch = [this](const halvenport::app::game_session::GameSessionLinks&,
                                                     const halvenport::app::GameSessionRequest& request) {
             launches.push_back(request);
@@ -126,7 +130,7 @@ protected:
     std::string label() { return win().library().selected_game_action_label().toStdString(); }
 
     void write_sources() {
-        halvenport::test::write_file_bytes(root / "src" / "emberfold.x86_64", "#!/bin/sh\necho emberfold\n");
+        halvenport::test::write_file_bytes(root / "src" / "emberfold.x86_64", game_program);
         halvenport::test::write_file_bytes(root / "src" / "README.txt", "Emberfold\n");
         halvenport::test::write_synthetic_file(root / "src" / "data" / "world.pak", 600'000, 7, true);
     }
@@ -197,6 +201,8 @@ protected:
     halvenport::test::ScopedEnv config_path{"HALVENPORT_CONFIG_PATH", (root_dir / "config.json").c_str()};
     halvenport::testing::FakeBackend backend;
     halvenport::test::Publication publication;
+    // The game's program as published.
+    std::string game_program = "#!/bin/sh\necho emberfold\n";
     // What the next publish() signs: the version and the publisher sequence number.
     std::string publish_version = "1.0.0";
     std::uint64_t publish_sequence = 1;
@@ -223,6 +229,7 @@ protected:
     std::unique_ptr<halvenport::launcher::MainWindow> main_window;
     halvenport::launcher::LauncherServices services;
     std::shared_ptr<lib::LibraryServiceLinks> library_made;
+    std::shared_ptr<lib::SessionCard> session_card;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.

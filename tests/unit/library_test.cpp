@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -179,11 +180,12 @@ TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysIsLef
     // When the move is recorded the copy is complete and the source still whole; then the source
     // refuses to be removed.
     bool source_whole_when_recorded = false;
-    auto result = execute_move(*plan, {}, [&] {
+    auto result = execute_move(*plan, {}, [&]() -> std::expected<void, std::string> {
         record_move(m_config, *plan);
         source_whole_when_recorded = fs::exists(m_root / "a" / "emberfold" / "data" / "world.pak") &&
                                      fs::exists(m_root / "b" / "emberfold" / "data" / "world.pak");
         halvenport::test::fail_removals_in(m_root / "a" / "emberfold", EACCES);
+        return {};
     });
     halvenport::test::stop_failing_removals();
 
@@ -207,9 +209,10 @@ TEST_F(LibraryFolders, AMovedCopyIsOnTheDiskBeforeTheMoveIsRecorded) {
     const std::string target = fs::weakly_canonical(m_root / "b" / "emberfold").string();
     std::vector<halvenport::test::SyncCall> before_record;
     halvenport::test::start_recording_syncs();
-    auto result = execute_move(*plan, {}, [&] {
+    auto result = execute_move(*plan, {}, [&]() -> std::expected<void, std::string> {
         before_record = halvenport::test::recorded_syncs();
         record_move(m_config, *plan);
+        return {};
     });
     halvenport::test::stop_recording_syncs();
     ASSERT_TRUE(result.has_value()) << result.error();
@@ -257,7 +260,10 @@ TEST_F(LibraryFolders, ACopyLeftByAKilledMoveIsRemovedByTheNextMoveOrTheNextStar
     // The next move takes the partial copy as its own and completes.
     auto again = plan_move(m_config, "emberfold", m_root / "b");
     ASSERT_TRUE(again.has_value()) << again.error();
-    ASSERT_TRUE(execute_move(*again, {}, [&] { record_move(m_config, *again); }).has_value());
+    ASSERT_TRUE(execute_move(*again, {}, [&]() -> std::expected<void, std::string> {
+                    record_move(m_config, *again);
+                    return {};
+                }).has_value());
     std::ifstream three(m_root / "b" / "emberfold" / "three");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(three), {}), std::string(100'000, '3'));
     EXPECT_FALSE(fs::exists(m_root / "a" / "emberfold"));

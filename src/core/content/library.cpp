@@ -224,7 +224,7 @@ std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config,
 }
 
 std::expected<void, std::string> execute_move(const MovePlan& plan, const std::function<bool(std::uint64_t)>& progress,
-                                              const std::function<void()>& record) {
+                                              const MoveRecord& record) {
     if (plan.nothing_to_do()) return {};
     std::error_code error;
     fs::create_directories(plan.destination_folder, error);
@@ -241,12 +241,8 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
     if (auto written = base::write_file_atomically(journal, journal_temp, plan.source.string() + "\n", 0600); !written)
         return std::unexpected(written.error().message());
 
-    auto copied = copy_tree(plan.source, plan.target, progress);
-    auto check = copied ? measure_tree(plan.source) : std::expected<CopyStats, std::error_code>();
-    if (!copied || !check || *check != *copied) {
-        std::string reason = !copied  ? copied.error().message()
-                             : !check ? check.error().message()
-                                      : std::string("a cópia não confere com a origem");
+    // The source stays the install: the copy goes, and its journal once it has gone.
+    auto discard_copy = [&](const std::string& reason) {
         library_log().warn({{"game_id", plan.game_id}}, "Move failed, removing the partial copy: {}", reason);
         if (auto removed = remove_tree(plan.target); !removed)
             library_log().warn({{"game_id", plan.game_id}}, "Could not remove the partial copy: {}",
@@ -254,9 +250,18 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
         else
             fs::remove(journal, error);
         return std::unexpected(reason);
+    };
+    auto copied = copy_tree(plan.source, plan.target, progress);
+    auto check = copied ? measure_tree(plan.source) : std::expected<CopyStats, std::error_code>();
+    if (!copied || !check || *check != *copied)
+        return discard_copy(!copied  ? copied.error().message()
+                            : !check ? check.error().message()
+                                     : std::string("a cópia não confere com a origem"));
+    // The copy is complete and checked: it becomes the install before anything of the source goes. A
+    // record that cannot be kept leaves the game where the record says it is.
+    if (record) {
+        if (auto recorded = record(); !recorded) return discard_copy(recorded.error());
     }
-    // The copy is complete and checked: it becomes the install before anything of the source goes.
-    if (record) record();
     fs::remove(journal, error);
     if (auto removed = remove_tree(plan.source); !removed)
         library_log().warn({{"game_id", plan.game_id}},

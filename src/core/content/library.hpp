@@ -70,16 +70,19 @@ struct MovePlan {
 std::expected<MovePlan, std::string> plan_move(const state::config::LauncherConfig& config, std::string_view game_id,
                                                const std::filesystem::path& destination_folder);
 
+// Records the checked copy as the game's install; the error says why it could not be kept.
+using MoveRecord = std::function<std::expected<void, std::string>()>;
+
 // Copies the game's tree to the target (links as links, never followed), checks the copy against
 // the source, calls `record` (from then on the copy is the game's install) and only then removes the
-// source; a source that cannot be removed fully is logged and left. A failed copy is removed and the
-// source left as it was. A journal beside the target, written before the copy starts and removed once
-// the move is recorded, marks the copy as ours: a copy left by a killed move is removed by the next
-// move to that folder (plan_move accepts it) or by discard_interrupted_moves. Runs outside any lock;
-// `progress` (optional) sees the bytes copied so far.
+// source; a source that cannot be removed fully is logged and left. A failed copy, or one `record`
+// could not keep, is removed and the source left as it was. A journal beside the target, written before
+// the copy starts and removed once the move is recorded, marks the copy as ours: a copy left by a killed
+// move is removed by the next move to that folder (plan_move accepts it) or by discard_interrupted_moves.
+// Runs outside any lock; `progress` (optional) sees the bytes copied so far.
 std::expected<void, std::string> execute_move(const MovePlan& plan,
                                               const std::function<bool(std::uint64_t)>& progress = {},
-                                              const std::function<void()>& record = {});
+                                              const MoveRecord& record = {});
 
 // The journal of a move of `game_id` into `folder`: `.halvenport_move.<game id>` in the folder.
 std::filesystem::path move_journal_path(const std::filesystem::path& folder, std::string_view game_id);

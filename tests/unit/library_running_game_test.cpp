@@ -1,0 +1,107 @@
+// The library page while one of its games runs: the real game session starts the installed game (a program
+// that runs until the test lets it end) and writes its card, as start-up wires them.
+#include "library_fixture.hpp"
+
+#include "app/game_session.hpp"
+#include "core/content/installer.hpp"
+#include "library/library_state.hpp"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace halvenport::test;
+
+class LibraryRunningGame : public LibraryFixture {
+protected:
+    LibraryRunningGame() { game_program = "#!/bin/sh\nwhile [ ! -e '" + quit.string() + "' ]; do sleep 0.02; done\n"; }
+
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        if (HasFatalFailure()) return;
+        services.bridge->end_game_networking = [] {};
+        services.update->check_for_launcher_update = [this] { ++launcher_checks; };
+        halvenport::app::game_session::install_game_session_services(
+            *services.game, {.toasts = recorded,
+                             .game_started = [] {},
+                             .game_exited = [] {},
+                             .bridge = services.bridge,
+                             .view = session_card,
+                             .play_time = hc::state::PlayTimeWriter(context.config)});
+        install();
+    }
+
+    void TearDown() override {
+        end_game();
+        wait_for([&] { return !context.game_activity->busy(); });
+        LibraryFixture::TearDown();
+    }
+
+    void end_game() { write_file_bytes(quit, ""); }
+    bool running_card() {
+        return status() == "Jogo em execução" && win().library().status_detail_text() == "Divirta-se!" &&
+               label() == "JOGANDO..." && !win().library().selected_game_action_enabled();
+    }
+
+    const fs::path quit = root / "quit";
+    ScopedEnv logs{"HALVENPORT_LOGS_DIR", (root_dir / "logs").c_str()};
+    int launcher_checks = 0;
+};
+
+// "Verificar Updates" while the game runs reloads the catalogue: the card stays the running game's, nothing
+// is fetched into the game's folder, and a second click on its entry starts nothing. Once the game has
+// ended the card shows what the catalogue offers: ready to play, or the newer version's update.
+TEST_F(LibraryRunningGame, ACatalogueReloadKeepsTheRunningCardAndTheGamesEndShowsWhatIsOffered) {
+    int rebuilds = 0;
+    QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    const struct {
+        const char* name;
+        std::optional<std::string> newer_readme;
+        std::string status_after;
+        std::string label_after;
+    } cases[] = {
+        {"the same version", std::nullopt, "Todos os arquivos atualizados!", "JOGAR"},
+        {"a newer version", "Emberfold, a newer build\n", "1 arquivos pendentes para download", "INSTALAR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(quit);
+        ASSERT_EQ(label(), "JOGAR");
+        win().library().run_game_action();
+        ASSERT_TRUE(wait_for([&] { return running_card(); })) << status();
+        if (c.newer_readme) {
+            write_file_bytes(root / "src" / "README.txt", *c.newer_readme);
+            publish_version = "1.1.0";
+            publish_sequence = 2;
+            publish();
+        }
+
+        const int before = rebuilds;
+        win().top_bar().start_launcher_update();
+        ASSERT_TRUE(wait_for([&] { return rebuilds > before; }));
+        ASSERT_TRUE(run_posted_jobs());
+        EXPECT_TRUE(running_card()) << status() << " / " << label();
+        EXPECT_TRUE(win().library().selected_game_running());
+        // The game's entry in the menus asks again: the session ignores it and nothing is installed.
+        win().library().run_game_action();
+        ASSERT_TRUE(run_posted_jobs());
+        EXPECT_TRUE(running_card()) << status() << " / " << label();
+        EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+        EXPECT_FALSE(context.content_activity->verifying_game().has_value());
+        EXPECT_FALSE(win().downloads().download_active());
+
+        end_game();
+        ASSERT_TRUE(wait_for([&] { return !context.game_activity->busy() && status() == c.status_after; })) << status();
+        EXPECT_EQ(label(), c.label_after);
+        EXPECT_TRUE(win().library().selected_game_action_enabled());
+        EXPECT_FALSE(win().library().selected_game_running());
+        EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+        EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+        EXPECT_EQ(hc::content::read_installed_marker(game_dir())->version, "1.0.0");
+    }
+    EXPECT_EQ(launcher_checks, 2);
+    EXPECT_TRUE(toasts.empty());
+}
+
+}  // namespace
