@@ -232,13 +232,10 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         show(game_id, InstallState::ReadyToPlay,
              card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
     } else {
-        const std::string count = fmt::format("{} arquivos pendentes para download", prepared.pending.size());
-        const std::string size =
-            fmt::format("Tamanho total do download: {}", core::content::format_download_size(prepared.pending_bytes));
         if (result.partial_found)
-            show(game_id, InstallState::Paused, card(count, size, "download", "RETOMAR"));
+            show(game_id, InstallState::Paused, pending_files_card(prepared, "RETOMAR"));
         else
-            show(game_id, InstallState::ReadyToInstall, card(count, size, "download", "INSTALAR"));
+            show(game_id, InstallState::ReadyToInstall, pending_files_card(prepared, "INSTALAR"));
     }
     if (run_now) run_game_action();
 }

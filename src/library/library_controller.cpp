@@ -377,10 +377,6 @@ void LibraryController::start_game_download() {
     const std::string game_id = selected_id();
     GameCard& entry = card_of(game_id);
     if (!entry.prepared) return;  // nothing prepared: nothing to start
-    if (std::ranges::any_of(m_cancelled, [&](const auto& run) { return run.second == game_id; })) {
-        m_start_after_cleanup = game_id;
-        return;
-    }
     if (m_download && m_download->game_id == game_id && m_download->task_running) {
         // The previous run of this game is still winding down; it resumes once it has stopped.
         m_download->resume_when_stopped = true;

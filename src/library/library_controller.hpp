@@ -317,6 +317,13 @@ private:
     void write_stopped_rates();
     void write_cancelled_download();
     void show_cancelled(const std::string& game_id, std::string_view detail);
+    // Whether a cancelled run of the game has not yet reported its staging gone.
+    bool cleaning_up(const std::string& game_id) const;
+    // Removes a cancelled run's staging on the blocking pool, then reports it gone with `detail` (a
+    // literal: it outlives the clean-up).
+    void discard_cancelled(std::uint64_t serial, std::string_view detail);
+    // A cancelled run's staging is gone: the cancel's lines are shown, and a run waiting for it starts.
+    void cancelled_run_cleaned(std::uint64_t serial, std::string_view detail);
 
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;
@@ -331,10 +338,20 @@ private:
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;
-    // Cancelled runs (serial, game) whose clean-up has not reported back yet.
-    std::map<std::uint64_t, std::string> m_cancelled;
-    // A game whose new run waits for the clean-up of its cancelled one, which would remove its staging.
-    std::optional<std::string> m_start_after_cleanup;
+    // Cancelled runs whose clean-up has not reported back yet, by serial.
+    struct CancelledRun {
+        std::string game_id;
+        core::content::InstallLayout layout;
+    };
+    std::map<std::uint64_t, CancelledRun> m_cancelled;
+    // A run started while a cancelled run of its game still cleans up, which would remove its staging:
+    // its start is shown at once, and its task is spawned once that clean-up has reported.
+    struct WaitingRun {
+        std::uint64_t serial = 0;
+        std::string game_id;
+        boost::asio::awaitable<void> task;
+    };
+    std::optional<WaitingRun> m_waiting_run;
 };
 
 }  // namespace halvenport::library

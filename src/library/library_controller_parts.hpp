@@ -6,6 +6,7 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/content/library.hpp"
+#include "core/content/progress.hpp"
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 #include "library/library_controller.hpp"
@@ -13,6 +14,8 @@
 #include "ui/qt_text.hpp"
 
 #include <QString>
+
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <memory>
@@ -59,6 +62,14 @@ inline const CardView& paused_card() {
     static const CardView view =
         card("Download pausado", "Pausado pelo usuário. Clique em RETOMAR para continuar.", "download", "RETOMAR");
     return view;
+}
+
+// The card of a game whose prepared install still has files to fetch; `label` starts the download.
+inline CardView pending_files_card(const Prepared& prepared, std::string_view label) {
+    return card(
+        fmt::format("{} arquivos pendentes para download", prepared.pending.size()),
+        fmt::format("Tamanho total do download: {}", core::content::format_download_size(prepared.pending_bytes)),
+        "download", label);
 }
 
 inline bool directory_has_entries(const fs::path& dir) {

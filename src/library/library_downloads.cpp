@@ -29,11 +29,7 @@ using namespace detail;
 void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
     if (!alive()) return;
     if (refused_while_running(game_id, "Download")) return;
-    if (auto created = core::content::create_staging(prepared->layout); !created) {
-        show(game_id, InstallState::Failed,
-             card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
-        return;
-    }
+    // The staging folders are made by the install task: a busy disk never holds the click.
     api::DownloadHandle handle = api::new_downloader(m_links.clients.downloader);
     auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
     if (!ticket) {
@@ -88,7 +84,12 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         post(owner, [serial, event](LibraryController& self) { self.apply_download_progress(serial, event); });
     };
     context.shown_bytes = shown;
-    m_links.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
+    auto task = install_task(weak_from_this(), serial, std::move(job), std::move(context));
+    if (cleaning_up(game_id)) {
+        m_waiting_run = WaitingRun{serial, game_id, std::move(task)};
+        return;
+    }
+    m_links.runtime->spawn(std::move(task));
 }
 
 asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
@@ -215,44 +216,64 @@ void LibraryController::cancel_download() {
     ActiveDownload download = std::move(*m_download);
     m_download.reset();
     download.handle.cancel->store(true);
-    m_cancelled.emplace(download.serial, download.game_id);
-    if (!download.task_running) {
+    if (m_waiting_run && m_waiting_run->serial == download.serial) {
+        // Never started: it staged nothing, and the clean-up it waited for reports for the game.
+        m_waiting_run.reset();
+    } else {
+        m_cancelled.emplace(download.serial, CancelledRun{download.game_id, download.prepared->layout});
         // No task is left to discard what it staged; this clean-up reports back as the task would.
-        m_links.runtime->spawn_blocking(
-            [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
-                core::content::discard_staging(layout);
-                post(owner, [serial](LibraryController& self) {
-                    self.apply_outcome(serial, {core::content::InstallOutcome::Kind::Cancelled, {}, 0});
-                });
-            });
+        if (!download.task_running) discard_cancelled(download.serial, "Arquivos temporários excluídos do disco.");
     }
-    // The cancelled game needs every file of its last preparation again.
+    // The cancelled game needs every file of its last preparation again. The card says the temporary
+    // files are gone once they are; until then it offers the install again.
     card_of(download.game_id).prepared = download.prepared;
     write_cancelled_download();
-    show_cancelled(download.game_id, "Arquivos temporários excluídos do disco.");
+    show(download.game_id, InstallState::ReadyToInstall, pending_files_card(*download.prepared, "INSTALAR"));
+}
+
+bool LibraryController::cleaning_up(const std::string& game_id) const {
+    return std::ranges::any_of(m_cancelled, [&](const auto& run) { return run.second.game_id == game_id; });
+}
+
+void LibraryController::discard_cancelled(std::uint64_t serial, std::string_view detail) {
+    const auto found = m_cancelled.find(serial);
+    if (found == m_cancelled.end()) return;
+    m_links.runtime->spawn_blocking([owner = weak_from_this(), serial, detail, layout = found->second.layout] {
+        core::content::discard_staging(layout);
+        post(owner, [serial, detail](LibraryController& self) { self.cancelled_run_cleaned(serial, detail); });
+    });
+}
+
+void LibraryController::cancelled_run_cleaned(std::uint64_t serial, std::string_view detail) {
+    const auto found = m_cancelled.find(serial);
+    if (found == m_cancelled.end()) return;
+    const std::string game_id = std::move(found->second.game_id);
+    m_cancelled.erase(found);
+    if (cleaning_up(game_id)) return;
+    // The download properties only when no other download has taken over since.
+    if (!m_download) write_cancelled_download();
+    // A start asked for meanwhile owns the card.
+    if (card_of(game_id).state == InstallState::ReadyToInstall) show_cancelled(game_id, detail);
+    if (m_waiting_run && m_waiting_run->game_id == game_id) {
+        WaitingRun waiting = std::move(*m_waiting_run);
+        m_waiting_run.reset();
+        // Nothing of the old run can touch its staging now; a run that another download replaced meanwhile
+        // is dropped.
+        if (m_download && m_download->serial == waiting.serial) m_links.runtime->spawn(std::move(waiting.task));
+    }
 }
 
 void LibraryController::apply_outcome(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
     if (!alive()) return;
     using Kind = core::content::InstallOutcome::Kind;
     if (!m_download || m_download->serial != serial) {
-        // A cancelled run reports back: its reset is applied once more, the download properties only
-        // when no other download has taken over since.
-        if (const auto found = m_cancelled.find(serial); found != m_cancelled.end()) {
-            const std::string game_id = std::move(found->second);
-            m_cancelled.erase(found);
-            if (!m_download) write_cancelled_download();
-            if (card_of(game_id).state == InstallState::ReadyToInstall)
-                show_cancelled(game_id, "Arquivos temporários excluídos.");
-            // A start asked for meanwhile runs now that nothing of the old run can touch its staging.
-            const bool waited = m_start_after_cleanup == game_id;
-            const bool cleaned =
-                std::ranges::none_of(m_cancelled, [&](const auto& run) { return run.second == game_id; });
-            if (waited && cleaned) {
-                m_start_after_cleanup.reset();
-                if (const auto prepared = card_of(game_id).prepared) begin_download(game_id, prepared);
-            }
-        }
+        if (!m_cancelled.contains(serial)) return;
+        // A cancelled run reports back. One that stopped for a pause or a failure before it saw the cancel
+        // kept its staging, which goes now.
+        if (outcome.kind == Kind::Paused || outcome.kind == Kind::Interrupted)
+            discard_cancelled(serial, "Arquivos temporários excluídos do disco.");
+        else
+            cancelled_run_cleaned(serial, "Arquivos temporários excluídos.");
         return;
     }
 

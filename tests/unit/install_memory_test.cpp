@@ -5,6 +5,7 @@
 #include "core/content/installer.hpp"
 #include "core/content/sha256.hpp"
 #include "fake_backend.hpp"
+#include "held_threads.hpp"
 #include "poll.hpp"
 #include "publisher.hpp"
 #include "test_env.hpp"
@@ -14,45 +15,10 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include <condition_variable>
-#include <mutex>
-
 namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Holds every thread of a runtime's blocking pool until opened, so that nothing the runtime runs there
-// (the threads that unpack and write an install's files among it) starts meanwhile.
-class HeldBlockingPool {
-public:
-    HeldBlockingPool(base::Runtime& runtime, unsigned threads) : m_threads(threads) {
-        for (unsigned i = 0; i < threads; ++i)
-            runtime.spawn_blocking([this] {
-                std::unique_lock lock(m_mutex);
-                ++m_holding;
-                m_changed.notify_all();
-                m_changed.wait(lock, [this] { return m_open; });
-            });
-    }
-    ~HeldBlockingPool() { open(); }
-    bool all_held() {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_holding == m_threads; });
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    const unsigned m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    unsigned m_holding = 0;
-    bool m_open = false;
-};
 
 // With every writer held, the transfers of all packs run ahead of them: each stream could hold a whole
 // pack, and together they would hold the whole game. They hold no more than the run's budget, waiting
@@ -77,7 +43,7 @@ TEST(InstallMemory, TransfersAheadOfHeldWritersHoldNoMoreThanTheBudget) {
     // More blocking threads than the run has streams: once opened, every stream's writer runs at once.
     constexpr unsigned kBlockingThreads = 16;
     base::Runtime runtime(base::Runtime::Options{.worker_threads = 2, .max_blocking_threads = kBlockingThreads});
-    HeldBlockingPool writers(runtime, kBlockingThreads);
+    test::HeldThreads writers(runtime, test::HeldThreads::Where::BlockingPool, kBlockingThreads);
     ASSERT_TRUE(writers.all_held());
 
     auto accepted = accept_manifest(options.game_id, "", publication.manifest_bytes, publication.signature,

@@ -326,15 +326,16 @@ TEST_F(LibraryController, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) 
     EXPECT_FALSE(win().downloads().download_paused());
     EXPECT_TRUE(library_made->controller()->content_busy());
 
+    // The card offers the install again at once, and says the files are gone once the run has removed them.
     win().downloads().cancel_download();
-    EXPECT_EQ(status(), "Download cancelado");
-    EXPECT_EQ(win().library().status_detail_text(), "Arquivos temporários excluídos do disco.");
     EXPECT_EQ(label(), "INSTALAR");
     EXPECT_FALSE(win().downloads().download_active());
     EXPECT_FALSE(win().downloads().download_paused());
     EXPECT_FALSE(win().downloads().show_download_progress());
     EXPECT_EQ(win().downloads().download_progress(), 0.0);
-    ASSERT_TRUE(wait_for([&] { return win().library().status_detail_text() == "Arquivos temporários excluídos."; }));
+    ASSERT_TRUE(wait_for([&] { return status() == "Download cancelado"; })) << status();
+    EXPECT_EQ(win().library().status_detail_text(), "Arquivos temporários excluídos.");
+    EXPECT_EQ(label(), "INSTALAR");
     EXPECT_FALSE(fs::exists(staging()));
 
     // Installing afterwards starts from nothing and completes once storage answers again.

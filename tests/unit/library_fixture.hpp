@@ -56,6 +56,10 @@ constexpr char kGame[] = "emberfold";
 
 class LibraryFixture : public ::testing::Test {
 protected:
+    LibraryFixture() = default;
+    // On a runtime made with `options`: a test that holds every blocking thread needs a bounded pool.
+    explicit LibraryFixture(halvenport::base::Runtime::Options options) : runtime(options) {}
+
     void SetUp() override {
         halvenport::testing::install_demo_world(backend);
         write_sources();
