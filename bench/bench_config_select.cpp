@@ -1,7 +1,8 @@
 // A game selection in the library while the disk is busy: the UI thread's time of one selection (the list's
 // click, which changes the selected game in the configuration), with the configuration's flush held for the
 // whole run as another program's big write holds it, beside the same selections with a free disk (the file
-// really written, flushed and renamed next to this program). Target: at most 16 ms in both, a frame.
+// really written, flushed and renamed next to this program). Target: at most 16 ms in both, a frame. A
+// held round whose write did not wait in the held disk all along measured a free disk: it fails the run.
 //
 // The main window and the library controller are built as start-up builds them, off-screen, signed in to
 // a user who owns the built-in games; the server is an address that refuses, so the cards' look-ups fail
@@ -100,6 +101,11 @@ hc::state::config::LauncherConfig signed_in_record(const fs::path& file) {
     return record;
 }
 
+[[noreturn]] void fail(const char* why) {
+    std::fprintf(stderr, "bench_config_select: %s\n", why);
+    std::exit(1);
+}
+
 // `selections` clicks on the list, alternating between the first two games, each followed by the UI
 // loop until what it posted has run; the time is that of the click alone. Each round has an engine of its
 // own, so the rounds do not share a heap.
@@ -108,10 +114,7 @@ Timing measure(halvenport::base::Runtime& runtime, const fs::path& file, hc::sta
     QQmlEngine engine;
     halvenport::ui::prepare_ui_engine(engine);
     auto created = halvenport::launcher::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
-    if (!created) {
-        std::fprintf(stderr, "main window: %s\n", created.error().c_str());
-        std::exit(1);
-    }
+    if (!created) fail(("main window: " + created.error()).c_str());
     std::unique_ptr<halvenport::launcher::MainWindow> window = std::move(*created);
     halvenport::launcher::MainWindowState& win = window->state();
     const auto config = std::make_shared<const hc::state::ConfigFile>(signed_in_record(file), std::move(store));
@@ -137,22 +140,33 @@ Timing measure(halvenport::base::Runtime& runtime, const fs::path& file, hc::sta
     if (held != nullptr) held->hold();
     // The window's first selections make what it makes once; they are not measured.
     constexpr int kUnmeasured = 10;
+    std::size_t written_before = 0;
     std::vector<double> times;
     for (int i = 0; i < selections + kUnmeasured; ++i) {
+        // Measured with the flush held means the file's write waits in the held disk from the first
+        // measured selection to the last, and none goes through meanwhile.
+        if (held != nullptr && i == kUnmeasured) {
+            if (!held->wait_until_a_write_waits()) fail("no write of the configuration waits in the held disk");
+            written_before = held->written().size();
+        }
         const QString& id = ids[(i + 1) % 2];
         const auto start = std::chrono::steady_clock::now();
         win.library().invoke_select_game(id);
         const auto end = std::chrono::steady_clock::now();
         if (i >= kUnmeasured) times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        if (win.library().selected_game_id() != id) {
-            std::fprintf(stderr, "the selection did not happen\n");
-            std::exit(1);
-        }
+        if (win.library().selected_game_id() != id) fail("the selection did not happen");
         run_posted_jobs();
     }
     Timing timing{percentile(times, 0.5), percentile(times, 0.95), *std::ranges::max_element(times), 0};
     if (held != nullptr) {
-        timing.writes = held->written().size();
+        const bool waits = held->a_write_waits();
+        const std::size_t through = held->written().size() - written_before;
+        if (through != 0 || !waits) {
+            const std::string why = "the configuration's flush was not held while the selections were measured: " +
+                                    std::to_string(through) + " write(s) went through" +
+                                    (waits ? "" : ", and none waits now");
+            fail(why.c_str());
+        }
         held->release();
     }
     config->flush();

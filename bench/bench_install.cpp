@@ -4,7 +4,10 @@
 // ends with its files on the disk), the older reference of `zstd -d` to /dev/null plus writing the same
 // bytes to new files unflushed, and `sha256sum` over the installed files. Each install is then read back
 // from the disk with its pages dropped from the cache and checked byte for byte. Beside the time, the peak
-// resident memory of the install above what the process held before it.
+// resident memory of the install above what the process held before it, judged on the largest of the
+// runs, and the part of the commit's flush that is the install's own: its files flushed alone, apart
+// from the whole file system's flush, which also waits for what other programs left unwritten.
+#include "commit_flush.hpp"
 #include "content_fixture.hpp"
 #include "core/content/writeback.hpp"
 
@@ -50,18 +53,27 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             }
             auto idle = memory_use();
             reset_peak_memory();
+            follow_commit_flush(library / options.game_id);
             auto start = std::chrono::steady_clock::now();
             auto outcome = install_game(runtime, publication, library, backend.base_url());
             double seconds = seconds_since(start);
+            const auto commit = followed_commit_flush();
             if (outcome.kind != core::content::InstallOutcome::Kind::Finished) {
                 state.SkipWithError(("install failed: " + outcome.message).c_str());
                 return;
             }
             auto peak = memory_use().peak;
             const double peak_mib = static_cast<double>(peak > idle.rss ? peak - idle.rss : 0) / kMiB;
-            const double flush = std::chrono::duration<double>(outcome.flush_time).count();
             auto files = regular_files_below(library / options.game_id);
             bytes = static_cast<double>(total_size(files));
+            // A share of a flush that was not the game's would say nothing: that run fails instead.
+            if (auto fault = commit_flush_fault(commit, files.size()); !fault.empty()) {
+                state.SkipWithError(fault.c_str());
+                return;
+            }
+            const double flush = std::chrono::duration<double>(outcome.flush_time).count();
+            const double own_flush = std::chrono::duration<double>(commit.own.time).count();
+            const double rest_flush = std::chrono::duration<double>(commit.rest).count();
             const bool from_disk = verified_from_disk(publication, library);
             exact = exact && from_disk;
             double fair = zstd_write_flush_seconds(objects, root / "fair");
@@ -69,16 +81,18 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             double write = write_copies_seconds(files, root / "copies");
             double sha256sum = sha256sum_seconds(files);
             std::printf(
-                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s = %.1f%%, peak memory %.0f MiB above idle), "
-                "zstd -d to files + sync -f %.2f s (%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; "
-                "read back from the disk: %s\n",
-                run + 1, seconds, bytes / seconds / 1e6, flush, flush / seconds * 100, peak_mib, fair, seconds / fair,
-                zstd, write, seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
+                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s: the game's own files %.3f s = %.1f%% of "
+                "the install, then the whole file system %.3f s; peak memory %.0f MiB above idle), zstd -d to files "
+                "+ sync -f %.2f s (%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; read back from "
+                "the disk: %s\n",
+                run + 1, seconds, bytes / seconds / 1e6, flush, own_flush, own_flush / seconds * 100, rest_flush,
+                peak_mib, fair, seconds / fair, zstd, write, seconds / (zstd + write), sha256sum,
+                from_disk ? "byte-exact" : "MISMATCH");
             install_mbps.push_back(bytes / seconds / 1e6);
             vs_fair.push_back(seconds / fair);
             vs_sum.push_back(seconds / (zstd + write));
             vs_sha256sum.push_back(sha256sum / seconds);
-            flush_share.push_back(flush / seconds);
+            flush_share.push_back(own_flush / seconds);
             peaks.push_back(peak_mib);
         }
         auto fair = spread(vs_fair);
@@ -91,8 +105,8 @@ void BM_InstallFromLoopback(benchmark::State& state) {
         state.counters["time_vs_zstd_write_flush_median"] = fair.median;
         state.counters["time_vs_zstd_write_flush_max"] = fair.max;
         state.counters["time_vs_zstd_plus_write_median"] = sum.median;
-        state.counters["commit_flush_share_median"] = share.median;
-        state.counters["commit_flush_share_max"] = share.max;
+        state.counters["own_flush_share_median"] = share.median;
+        state.counters["own_flush_share_max"] = share.max;
         state.counters["speed_vs_sha256sum_min"] = sha.min;
         state.counters["speed_vs_sha256sum_median"] = sha.median;
         state.counters["speed_vs_sha256sum_max"] = sha.max;
@@ -101,12 +115,12 @@ void BM_InstallFromLoopback(benchmark::State& state) {
         state.counters["game_MB"] = bytes / 1e6;
         state.counters["byte_exact_from_disk"] = exact ? 1 : 0;
         std::printf(
-            "%s; targets: install at most 1.0x zstd -d + write + flush: %s (median %.2fx); peak memory of the "
-            "install at most 64 MiB above idle: %s (median %.0f MiB, max %.0f MiB); commit flush under 10%% of the "
-            "install: %s (median %.1f%%); every install byte-exact from the disk: %s\n",
+            "%s; targets: install at most 1.0x zstd -d + write + flush: %s (median %.2fx); peak memory of every "
+            "install at most 64 MiB above idle: %s (max %.0f MiB, median %.0f MiB); the game's own flush under 10%% "
+            "of the install: %s (median %.1f%%, max %.1f%%); every install byte-exact from the disk: %s\n",
             machine_load().c_str(), fair.median <= 1.0 ? "met" : "NOT met", fair.median,
-            peak.median <= 64 ? "met" : "NOT met", peak.median, peak.max, share.median < 0.10 ? "met" : "NOT met",
-            share.median * 100, exact ? "yes" : "NO");
+            peak.max <= 64 ? "met" : "NOT met", peak.max, peak.median, share.median < 0.10 ? "met" : "NOT met",
+            share.median * 100, share.max * 100, exact ? "yes" : "NO");
         if (!exact) state.SkipWithError("an install did not read back byte-exact from the disk");
     }
     fs::remove_all(root);

@@ -72,6 +72,11 @@ public:
         std::unique_lock lock(m_state->mutex);
         return m_state->changed.wait_for(lock, limit, [&] { return m_state->waiting > 0; });
     }
+    // True while a write waits in the held disk now.
+    bool a_write_waits() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->waiting > 0;
+    }
     // True once `count` writes have gone through.
     bool wait_for_writes(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         std::unique_lock lock(m_state->mutex);

@@ -250,15 +250,57 @@ TEST_F(SetupWizardWindowView, TermsTypedFolderAndOptionsSurviveGoingBackAndForth
     EXPECT_FALSE(state.option_desktop_shortcut());
     EXPECT_FALSE(state.option_start_with_system());
     EXPECT_TRUE(state.option_auto_update());
-    // Rows with a hint are 44 high, the others 32.
+    // Rows with a hint are 44 high (more when it wraps), the others 32.
     EXPECT_EQ(item("menuShortcutRow")->height(), 32);
-    EXPECT_EQ(item("autoUpdateRow")->height(), 44);
+    EXPECT_EQ(item("startWithSystemRow")->height(), 44);
+    EXPECT_GE(item("autoUpdateRow")->height(), 44);
 
     click("browseButton");
     EXPECT_EQ(raised, QStringList{"pick_library_folder"});
     state.set_launcher_install_path("/home/u/.local/bin");
     harness.settle();
     EXPECT_EQ(text_of("installLocation"), "O Halvenport será instalado em: /home/u/.local/bin");
+}
+
+// Every control and every line of text on the options page ends at the page's right margin, 28 px in, as
+// the folder row does; a hint too long for its row wraps there, the row grows to hold its lines, and the
+// rows still fit in the page.
+TEST_F(SetupWizardWindowView, EveryTextOfTheOptionsPageEndsWithinItsRightMargin) {
+    state.set_library_folder("/home/u/Jogos");
+    state.set_launcher_install_path("/home/u/.local/share/halvenport/bin/uma/pasta/bem/longa/que/nao/cabe/na/linha");
+    show_step(2);
+    QQuickItem* page = item("wizardOptionsPage");
+    ASSERT_NE(page, nullptr);
+    const double margin = page->width() - 28;
+    EXPECT_EQ(item("browseButton")->mapToItem(page, QPointF(item("browseButton")->width(), 0)).x(), margin);
+
+    int texts = 0;
+    std::function<void(QQuickItem*)> check = [&](QQuickItem* at) {
+        if (!at->isVisible()) return;
+        if (at->inherits("QQuickText") && !at->property("text").toString().isEmpty()) {
+            SCOPED_TRACE(at->property("text").toString().toStdString());
+            ++texts;
+            // Left-aligned, so the painted line starts at the item's left edge.
+            const double right = at->mapToItem(page, QPointF(at->property("contentWidth").toReal(), 0)).x();
+            EXPECT_LE(right, margin + 0.5);
+        } else if (at != page && at->objectName().endsWith(QStringLiteral("Row"))) {
+            SCOPED_TRACE(at->objectName().toStdString());
+            EXPECT_LE(at->mapToItem(page, QPointF(at->width(), 0)).x(), margin + 0.5);
+        }
+        for (QQuickItem* child : at->childItems()) check(child);
+    };
+    check(page);
+    EXPECT_GE(texts, 13);  // title, subtitle, install line, three headings, "Procurar...", four labels, two hints
+
+    for (const char* row : {"startWithSystemRow", "autoUpdateRow"}) {
+        SCOPED_TRACE(row);
+        QQuickItem* hint = item_in(row, "hint");
+        ASSERT_NE(hint, nullptr);
+        const double bottom = hint->mapToItem(item(row), QPointF(0, hint->property("contentHeight").toReal())).y();
+        EXPECT_LE(bottom, item(row)->height());
+        EXPECT_GE(hint->mapToItem(item(row), QPointF(0, 0)).y(), 0);
+    }
+    EXPECT_LE(item("autoUpdateRow")->mapToItem(page, QPointF(0, item("autoUpdateRow")->height())).y(), page->height());
 }
 
 // Without desktop integration (a side-by-side profile) the shortcut, menu and autostart rows show

@@ -1,7 +1,7 @@
 import QtQuick
 import Halvenport
 
-// The wizard's check-box row: a 20 px box with the tick, a label and an optional hint line under it.
+// The wizard's check-box row: a 20 px box with the tick, a label and an optional hint under it.
 // The whole row is one click target; it raises `toggled` and the page flips its property.
 Rectangle {
     id: row
@@ -11,7 +11,8 @@ Rectangle {
     property bool checked: false
     signal toggled()
 
-    implicitHeight: hint === "" ? 32 : 44
+    // A hint wider than the row wraps inside the page's margin, and the row grows by its lines.
+    implicitHeight: hint === "" ? 32 : Math.max(44, texts.implicitHeight + 8)
     height: implicitHeight
     // A disabled row takes no click and shows it.
     opacity: enabled ? 1.0 : 0.45
@@ -60,6 +61,7 @@ Rectangle {
         height: row.height
 
         Column {
+            id: texts
             y: (parent.height - height) / 2
             width: parent.width
             spacing: 2
@@ -77,6 +79,7 @@ Rectangle {
                 width: parent.width
                 sourceComponent: PlainLabel {
                     objectName: "hint"
+                    wrapMode: Text.Wrap
                     text: row.hint
                     color: Theme.text_dim
                     font.pixelSize: Theme.font_small
