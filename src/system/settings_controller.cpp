@@ -253,10 +253,7 @@ void SettingsController::browse_install_dir() {
 }
 
 void SettingsController::open_folder(const QString& path) {
-    const fs::path dir(path.toStdString());
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    if (m_links.open_folder) m_links.open_folder(dir.string());
+    if (m_links.open_folder) m_links.open_folder(path.toStdString());
 }
 
 void SettingsController::remove_folder(const QString& path) {

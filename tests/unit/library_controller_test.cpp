@@ -703,19 +703,40 @@ TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFlo
     ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
 }
 
-TEST_F(LibraryController, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
+// Even a mkdir waits for the disk's journal while other programs write: the folder is made on the
+// runtime's blocking pool (held here, so the UI loop is seen making none), and xdg-open gets it made.
+TEST_F(LibraryController, OpenFolderMakesTheDirectoryOnTheRuntimeAndHandsItToXdgOpen) {
     const fs::path bin = root / "bin";
     const fs::path record = root / "opened.txt";
-    halvenport::test::write_file_bytes(bin / "xdg-open",
-                                       "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n");
+    halvenport::test::write_file_bytes(
+        bin / "xdg-open", "#!/bin/sh\n[ -d \"$1\" ] && printf '%s' \"$1\" > \"" + record.string() + "\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     halvenport::test::ScopedEnv env("PATH", path.c_str());
+    halvenport::base::Runtime held_runtime(
+        halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    held_runtime.spawn_blocking([&] {
+        holding = true;
+        while (!release) QThread::msleep(5);
+    });
+    ASSERT_TRUE(wait_for([&] { return holding.load(); }));
+    auto held_context = context;
+    held_context.runtime = &held_runtime;
+    register_library(held_context);
 
+    ASSERT_FALSE(fs::exists(game_dir()));
     win().library().open_game_folder();
-    EXPECT_TRUE(fs::is_directory(game_dir()));
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_FALSE(fs::exists(game_dir())) << "the UI loop made the folder itself";
+
+    release = true;
     ASSERT_TRUE(wait_for([&] { return fs::exists(record) && fs::file_size(record) > 0; }));
     EXPECT_EQ(halvenport::test::read_file_bytes(record), game_dir().string());
+    EXPECT_TRUE(fs::is_directory(game_dir()));
+    register_library(context);
+    held_runtime.shutdown();
 }
 
 TEST_F(LibraryController, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {
