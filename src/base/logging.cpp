@@ -1,5 +1,6 @@
 #include "base/logging.hpp"
 
+#include "base/console_sink.hpp"
 #include "base/log_sink.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
@@ -74,20 +75,16 @@ std::unique_ptr<spdlog::formatter> make_formatter(bool with_thread) {
     return formatter;
 }
 
-spdlog::sink_ptr make_console_sink() {
-    // Always coloured, whatever NO_COLOR or the terminal say.
-    auto sink = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::always);
-    sink->set_formatter(make_formatter(false));
-    return sink;
-}
-
 struct LogSystem {
     std::mutex mutex;
     LogFilter filter = LogFilter::default_filter();
     std::vector<spdlog::sink_ptr> sinks;
     std::shared_ptr<DailyUtcFileSink> file;
+    std::shared_ptr<ConsoleSink> console;
     std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
 
+    // Before logging starts (and in programs that never start it) records go straight to standard
+    // error: no writer thread runs yet, and a forked child could not have one.
     LogSystem() {
         auto console = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(spdlog::color_mode::automatic);
         console->set_formatter(make_formatter(false));
@@ -104,12 +101,15 @@ struct LogSystem {
     }
 
     // Called at start-up, before other threads log.
-    void reconfigure(LogFilter new_filter, std::vector<spdlog::sink_ptr> new_sinks,
-                     std::shared_ptr<DailyUtcFileSink> new_file) {
+    void reconfigure(LogFilter new_filter, std::shared_ptr<DailyUtcFileSink> new_file,
+                     std::shared_ptr<ConsoleSink> new_console) {
         std::lock_guard lock(mutex);
         filter = std::move(new_filter);
-        sinks = std::move(new_sinks);
+        sinks.clear();
+        if (new_file) sinks.push_back(new_file);
+        if (new_console) sinks.push_back(new_console);
         file = std::move(new_file);
+        console = std::move(new_console);
         for (auto& [target, logger] : loggers) {
             logger->sinks() = sinks;
             logger->set_level(to_spdlog(filter.threshold(target)));
@@ -120,6 +120,15 @@ struct LogSystem {
 LogSystem& log_system() {
     static auto* system = new LogSystem();  // never destroyed: detached threads may log at exit
     return *system;
+}
+
+// The outputs with writer threads of their own, the file's first.
+std::vector<std::shared_ptr<QueuedLineSink>> queued_sinks() {
+    std::lock_guard lock(log_system().mutex);
+    std::vector<std::shared_ptr<QueuedLineSink>> found;
+    if (log_system().file) found.push_back(log_system().file);
+    if (log_system().console) found.push_back(log_system().console);
+    return found;
 }
 
 // --- crash handlers ---------------------------------------------------------------------------
@@ -251,13 +260,9 @@ void install_crash_handlers() {
         g_previous_terminate = previous;
 }
 
-void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool console) {
-    std::vector<spdlog::sink_ptr> sinks;
-    if (file) {
-        file->set_formatter(make_formatter(true));
-        sinks.push_back(file);
-    }
-    if (console) sinks.push_back(make_console_sink());
+void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, std::shared_ptr<ConsoleSink> console) {
+    if (file) file->set_formatter(make_formatter(true));
+    if (console) console->set_formatter(make_formatter(false));
     // The crash path reads the descriptor the sink keeps current across its daily rolls.
     {
         std::lock_guard lock(log_system().mutex);
@@ -266,7 +271,7 @@ void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool cons
     g_crash_fd = -1;
     if (file) file->mirror_fd_to(&g_crash_fd);
     g_crash_record_enabled = filter.enabled("crash_handler", LogLevel::error);
-    log_system().reconfigure(std::move(filter), std::move(sinks), std::move(file));
+    log_system().reconfigure(std::move(filter), std::move(file), std::move(console));
 }
 
 bool is_control_character(char c) {
@@ -345,12 +350,7 @@ LogGuard& LogGuard::operator=(LogGuard&& other) noexcept {
 LogGuard::~LogGuard() {
     if (!m_active) return;
     m_active = false;
-    std::shared_ptr<DailyUtcFileSink> file;
-    {
-        std::lock_guard lock(log_system().mutex);
-        file = log_system().file;
-    }
-    if (file) file->stop();
+    for (const auto& sink : queued_sinks()) sink->stop();
 }
 
 LogGuard init_logging() {
@@ -368,7 +368,7 @@ LogGuard init_logging() {
         // Without a log file the launcher still runs, logging to the console only.
         std::fprintf(stderr, "initializing rolling file appender failed: %s\n", file.error().message().c_str());
     }
-    install(std::move(filter), file ? std::move(*file) : nullptr, true);
+    install(std::move(filter), file ? std::move(*file) : nullptr, ConsoleSink::open());
     install_crash_handlers();
     Logger("halvenport::base::logging")
         .info({{"version", std::string(kVersion)}, {"log_dir", dir.string()}},
@@ -376,9 +376,9 @@ LogGuard init_logging() {
     return LogGuard(true);
 }
 
-LogGuard init_logging_at(const std::filesystem::path& dir, const LogFilter& filter, bool console) {
+LogGuard init_logging_at(const std::filesystem::path& dir, const LogFilter& filter, bool console, int console_fd) {
     auto file = DailyUtcFileSink::open(dir, "halvenport.log");
-    install(filter, file ? std::move(*file) : nullptr, console);
+    install(filter, file ? std::move(*file) : nullptr, console ? ConsoleSink::open(console_fd) : nullptr);
     return LogGuard(true);
 }
 
@@ -389,7 +389,7 @@ void log_panic(std::string_view location, std::string_view payload) {
 }
 
 void flush_logs() {
-    if (auto file = log_file_sink()) file->flush();
+    for (const auto& sink : queued_sinks()) sink->flush();
 }
 
 std::shared_ptr<DailyUtcFileSink> log_file_sink() {

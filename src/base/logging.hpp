@@ -59,7 +59,7 @@ private:
     std::shared_ptr<spdlog::logger> m_logger;
 };
 
-// Keeps the background log writer running; destroying it flushes queued lines and stops it.
+// Keeps the background log writers running; destroying it writes the queued lines and stops them.
 class LogGuard {
 public:
     LogGuard() = default;
@@ -69,7 +69,7 @@ public:
 
 private:
     friend LogGuard init_logging();
-    friend LogGuard init_logging_at(const std::filesystem::path&, const LogFilter&, bool);
+    friend LogGuard init_logging_at(const std::filesystem::path&, const LogFilter&, bool, int);
     explicit LogGuard(bool active) : m_active(active) {}
     bool m_active = false;
 };
@@ -78,17 +78,19 @@ private:
 inline constexpr const char* kLogFilterVariable = "HALVENPORT_LOG";
 
 // Installs the process-wide logging: the filter (from HALVENPORT_LOG or the default), the daily
-// UTC file "halvenport.log.YYYY-MM-DD" in the logs directory written by a background thread
-// through a bounded queue, the coloured console copy, and the crash handlers.
+// UTC file "halvenport.log.YYYY-MM-DD" in the logs directory and the coloured copy on standard
+// output, each written by a background thread of its own through a bounded queue, and the crash
+// handlers.
 LogGuard init_logging();
 
-// Routes records into the given directory and filter without crash handlers; for tests and tools.
-LogGuard init_logging_at(const std::filesystem::path& dir, const LogFilter& filter, bool console);
+// Routes records into the given directory and filter without crash handlers, with the console copy
+// written to `console_fd` when `console`; for tests and tools.
+LogGuard init_logging_at(const std::filesystem::path& dir, const LogFilter& filter, bool console, int console_fd = 1);
 
 // The "CRITICAL FATAL PANIC" record under "crash_handler".
 void log_panic(std::string_view location, std::string_view payload);
 
-// Blocks until every queued line has reached the file; for tests and the crash path.
+// Blocks until every queued line has reached the file and the console; for tests and the crash path.
 void flush_logs();
 
 // The current log file's name for a UTC time: "halvenport.log.YYYY-MM-DD".

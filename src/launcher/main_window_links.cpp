@@ -313,7 +313,8 @@ void register_settings_callbacks(launcher::MainWindowState& win, const SetupWiza
                                       const auto held = update.lock();
                                       if (held && held->open_setup_wizard) held->open_setup_wizard(links);
                                   },
-                              .open_folder = std::move(open_folder)});
+                              .open_folder = std::move(open_folder),
+                              .runtime = links.runtime});
     win.on_open_settings().set_handler(ui::bind(controller, &system::SettingsController::open));
     ui::keep_with(win, std::move(controller));
 }

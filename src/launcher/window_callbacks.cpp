@@ -61,12 +61,9 @@ private:
     std::function<void()> m_on_close;
 };
 
-// The launcher's logs folder, made when missing (a failure shows when it is opened).
+// The launcher's logs folder (opening it makes it when missing).
 std::string logs_folder() {
-    const std::filesystem::path dir = base::logs_dir();
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    return dir.string();
+    return base::logs_dir().string();
 }
 
 // The window-system members left empty act on the window the state is attached to.

@@ -194,8 +194,6 @@ std::uint64_t installed_size(const fs::path& dir) {
 }
 
 void open_in_file_manager(base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts, const fs::path& dir) {
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
     ui::open_on_desktop(runtime, std::move(toasts), {ui::DesktopItem::folder, dir.string()});
 }
 

@@ -469,7 +469,6 @@ void LibraryController::open_game_folder() {
         return core::content::game_install_dir(config, game_id);
     });
     std::error_code ec;
-    fs::create_directories(dir, ec);
     ui::open_on_desktop(m_links.runtime, m_links.toasts, {ui::DesktopItem::folder, fs::absolute(dir, ec).string()});
 }
 

@@ -1,6 +1,7 @@
 #include "system/settings_controller.hpp"
 
 #include "base/module_logger.hpp"
+#include "base/runtime.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/content/library.hpp"
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
@@ -92,13 +94,27 @@ void fill_settings_window(const core::state::config::LauncherConfig& config, Lib
     window.set_auto_update(config.auto_update);
 }
 
+// Writing the entry can wait long for a disk busy with other programs' writes, so a save hands it to the
+// blocking pool. Writes take turns, and each writes the wish of the latest save: whichever runs last, the
+// entry ends as the last save asked.
+struct SettingsController::AutostartWrites {
+    std::atomic<bool> wanted{false};
+    std::mutex writing;
+
+    void write() {
+        std::lock_guard lock(writing);
+        (void)core::desktop::set_autostart(autostart_executable(), wanted.load());
+    }
+};
+
 SettingsController::SettingsController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches,
                                        ui::Toasts& toasts, LibraryFolders& library, SettingsLinks links)
     : m_engine(engine),
       m_switches(std::move(switches)),
       m_toasts(toasts),
       m_library(library),
-      m_links(std::move(links)) {}
+      m_links(std::move(links)),
+      m_autostart(std::make_shared<AutostartWrites>()) {}
 
 void SettingsController::open() {
     if (!m_window) {
@@ -215,13 +231,22 @@ void SettingsController::save(const QString& server_url, const QString& install_
             start = config.start_with_system;
         },
         std::move(parts[1]));
-    (void)core::desktop::set_autostart(autostart_executable(), start);
+    write_autostart(start);
 
     refill_window();
     close_settings();
     m_library.refresh_folder_rows();
     m_library.set_status_text(QStringLiteral("Configurações salvas. Atualizando catálogo..."));
     m_library.refresh_catalog();
+}
+
+void SettingsController::write_autostart(bool start) {
+    m_autostart->wanted = start;
+    if (m_links.runtime == nullptr) {
+        m_autostart->write();
+        return;
+    }
+    m_links.runtime->spawn_blocking([writes = m_autostart] { writes->write(); });
 }
 
 void SettingsController::add_folder() {
@@ -253,10 +278,7 @@ void SettingsController::browse_install_dir() {
 }
 
 void SettingsController::open_folder(const QString& path) {
-    const fs::path dir(path.toStdString());
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    if (m_links.open_folder) m_links.open_folder(dir.string());
+    if (m_links.open_folder) m_links.open_folder(path.toStdString());
 }
 
 void SettingsController::remove_folder(const QString& path) {

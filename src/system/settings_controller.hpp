@@ -2,7 +2,7 @@
 
 // The launcher's settings window: made on first use and kept, refilled from the configuration at
 // every opening, and its save and library-folder actions. Everything runs on the UI thread; folder
-// pickers answer later through the file chooser.
+// pickers answer later through the file chooser, and the autostart entry is written on the runtime.
 
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 
+namespace halvenport::base {
+class Runtime;
+}
+
 namespace halvenport::system {
 
 // Writes the window's six fields from the configuration, its folder rows from `library` and whether
@@ -31,6 +35,9 @@ struct SettingsLinks {
     std::function<void()> open_setup_wizard;
     // Opens a library folder on the desktop (ui::open_on_desktop, a failure told in the main window).
     std::function<void(const std::string& folder)> open_folder;
+    // Writes the autostart entry a save asks for on its blocking pool; without one (tests) the save
+    // writes it itself.
+    base::Runtime* runtime = nullptr;
 };
 
 class SettingsController : public std::enable_shared_from_this<SettingsController> {
@@ -73,12 +80,17 @@ private:
     void remove_folder(const QString& path);
     void make_default_folder(const QString& path);
 
+    // The autostart entry's wish and its writes, shared with the writes still to run.
+    struct AutostartWrites;
+    void write_autostart(bool start);
+
     QQmlEngine* m_engine;
     core::state::LauncherSwitchesWriter m_switches;
     ui::Toasts& m_toasts;
     LibraryFolders& m_library;
     SettingsLinks m_links;
     std::unique_ptr<SettingsWindowState> m_window;
+    std::shared_ptr<AutostartWrites> m_autostart;
 };
 
 }  // namespace halvenport::system

@@ -33,6 +33,8 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     }
     const base::Logger logger(target);
     if (logger.enabled(level)) logger.write(level, message.toStdString());
+    // Qt aborts once this returns: the writers must have written the line first.
+    if (type == QtFatalMsg) base::flush_logs();
 }
 
 }  // namespace

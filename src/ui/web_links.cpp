@@ -6,11 +6,23 @@
 #include "base/ui_post.hpp"
 #include "ui/window_part.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 namespace halvenport::ui {
 
 namespace {
 // The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto web_links_log = base::module_logger<"halvenport::ui::web_links">;
+
+// A folder is made, with its parents, when missing: even a mkdir can wait seconds for the disk's journal
+// while other programs write, so it happens where the opening is waited for.
+void make_missing_folder(const DesktopOpening& opening) {
+    if (opening.item != DesktopItem::folder) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(opening.target, ignored);
+}
+
 }  // namespace
 
 std::string about_link_address(std::string_view key) {
@@ -49,13 +61,15 @@ void open_on_desktop(base::Runtime* runtime, std::shared_ptr<Toasts> toasts, Des
         }
     };
     if (runtime == nullptr) {
+        make_missing_folder(opening);
         const auto started = base::spawn_detached({"xdg-open", opening.target});
         if (!started) web_links_log().warn("xdg-open could not be started: {}", started.error().message());
         answer(started.has_value());
         return;
     }
-    runtime->spawn_blocking([target = opening.target, answer = std::move(answer)]() mutable {
-        const auto status = base::run_for_exit_status({"xdg-open", target});
+    runtime->spawn_blocking([opening = std::move(opening), answer = std::move(answer)]() mutable {
+        make_missing_folder(opening);
+        const auto status = base::run_for_exit_status({"xdg-open", opening.target});
         if (!status)
             web_links_log().warn("xdg-open could not be started: {}", status.error().message());
         else if (*status != 0)

@@ -47,8 +47,9 @@ Toast open_failure_toast(const DesktopOpening& opening);
 
 // The one way the launcher opens a folder or a web page: xdg-open runs on `runtime`'s blocking pool and is
 // waited for; when it cannot start or exits with a failure, `toasts` shows open_failure_toast, else
-// `opened` runs. Both on the UI thread. Without a runtime (start-up, tests) only whether it started is
-// known, and the answer comes at once. On the UI thread.
+// `opened` runs. Both on the UI thread. A folder that does not exist yet is made first (with its parents),
+// there too. Without a runtime (start-up, tests) only whether it started is known, and the answer comes at
+// once. On the UI thread.
 void open_on_desktop(base::Runtime* runtime, std::shared_ptr<Toasts> toasts, DesktopOpening opening,
                      std::function<void()> opened = {});
 

@@ -161,6 +161,8 @@ TEST_F(Launcher, StartsAndShutsDownCleanlyOnSigterm) {
     const auto console = read_all(m_home / "stdout.txt");
     EXPECT_NE(console.find("\x1b["), std::string::npos) << "the console is coloured even with NO_COLOR";
     EXPECT_NE(console.find("Starting Halvenport v0.3.19"), std::string::npos);
+    // The console has a writer of its own too: what was logged just before the exit is written.
+    EXPECT_NE(console.find("halvenport: Event loop stopped; shutting down Halvenport"), std::string::npos) << console;
 }
 
 TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {

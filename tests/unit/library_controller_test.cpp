@@ -1,5 +1,6 @@
 // The library controller with the real content engine against the fake backend, driving the real main
 // window off-screen.
+#include "held_runtime.hpp"
 #include "library_fixture.hpp"
 #include "record_edit.hpp"
 
@@ -450,17 +451,9 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
     // The finished install refreshed the rows; cleared, they show whether the held refresh wrote any.
     ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
     win().library().library_folder_rows().set_rows({});
-    halvenport::base::Runtime held_runtime(
-        halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
-    std::atomic<bool> release{false};
-    std::atomic<bool> holding{false};
-    held_runtime.spawn_blocking([&] {
-        holding = true;
-        while (!release) QThread::msleep(5);
-    });
-    ASSERT_TRUE(wait_for([&] { return holding.load(); }));
+    halvenport::test::HeldRuntime held;
     auto held_context = context;
-    held_context.runtime = &held_runtime;
+    held_context.runtime = &held.runtime();
     register_library(held_context);
 
     win().library().uninstall_game();
@@ -470,14 +463,13 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
     EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
     EXPECT_EQ(context.content_activity->moving_game(), kGame);  // nothing else may touch the files meanwhile
 
-    release = true;
+    held.release();
     ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
     ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
     EXPECT_EQ(win().library().library_folder_rows().rows()[0].games_summary, "Nenhum jogo instalado");
     EXPECT_FALSE(context.content_activity->moving_game().has_value());
     register_library(context);
-    held_runtime.shutdown();
 }
 
 // From the launch request until the session ends the game's files stay where they are: no uninstall,
@@ -704,19 +696,31 @@ TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFlo
     ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
 }
 
-TEST_F(LibraryController, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
+// Even a mkdir waits for the disk's journal while other programs write: the folder is made on the
+// runtime's blocking pool (held here, so the UI loop is seen making none), and xdg-open gets it made.
+TEST_F(LibraryController, OpenFolderMakesTheDirectoryOnTheRuntimeAndHandsItToXdgOpen) {
     const fs::path bin = root / "bin";
     const fs::path record = root / "opened.txt";
-    halvenport::test::write_file_bytes(bin / "xdg-open",
-                                       "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n");
+    halvenport::test::write_file_bytes(
+        bin / "xdg-open", "#!/bin/sh\n[ -d \"$1\" ] && printf '%s' \"$1\" > \"" + record.string() + "\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     halvenport::test::ScopedEnv env("PATH", path.c_str());
+    halvenport::test::HeldRuntime held;
+    auto held_context = context;
+    held_context.runtime = &held.runtime();
+    register_library(held_context);
 
+    ASSERT_FALSE(fs::exists(game_dir()));
     win().library().open_game_folder();
-    EXPECT_TRUE(fs::is_directory(game_dir()));
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_FALSE(fs::exists(game_dir())) << "the UI loop made the folder itself";
+
+    held.release();
     ASSERT_TRUE(wait_for([&] { return fs::exists(record) && fs::file_size(record) > 0; }));
     EXPECT_EQ(halvenport::test::read_file_bytes(record), game_dir().string());
+    EXPECT_TRUE(fs::is_directory(game_dir()));
+    register_library(context);
 }
 
 TEST_F(LibraryController, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {

@@ -1,4 +1,5 @@
 #include "base/logging.hpp"
+#include "base/console_sink.hpp"
 #include "base/log_sink.hpp"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -65,35 +67,72 @@ TEST(DailyUtcFileSink, UnwritableDirectoryFailsAtOpen) {
     EXPECT_FALSE(hb::DailyUtcFileSink::open("/proc/no-such-dir", "halvenport.log"));
 }
 
-// A FIFO in place of today's file lets the test stall the writer: a full queue must drop the
-// newest lines and never block the emitting thread.
-TEST(DailyUtcFileSink, FullQueueDropsNewLines) {
-    const auto dir = make_temp_dir();
-    const auto path = dir / hb::log_file_name("halvenport.log", hb::utc_day_of(system_clock::now()));
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+namespace {
 
-    auto sink = hb::DailyUtcFileSink::open(dir, "halvenport.log", 4);
-    ASSERT_TRUE(sink);
-    (*sink)->set_pattern("%v");
+// An output nobody reads yet, behind one of the queued sinks: a FIFO in place of today's file, or the
+// pipe the console writes to. `close_after` is the write end the sink does not own (-1: none).
+struct StalledOutput {
+    std::shared_ptr<hb::QueuedLineSink> sink;
+    int reader = -1;
+    int close_after = -1;
+};
+
+struct StalledSinkCase {
+    const char* name;
+    StalledOutput (*open)(const fs::path& dir, std::size_t queue_limit);
+};
+
+StalledOutput stalled_file(const fs::path& dir, std::size_t queue_limit) {
+    const auto path = dir / hb::log_file_name("halvenport.log", hb::utc_day_of(system_clock::now()));
+    if (mkfifo(path.c_str(), 0600) != 0) return {};
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    auto sink = hb::DailyUtcFileSink::open(dir, "halvenport.log", queue_limit);
+    if (!sink) return {};
+    return {std::move(*sink), reader, -1};
+}
+
+StalledOutput stalled_console(const fs::path&, std::size_t queue_limit) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {};
+    return {hb::ConsoleSink::open(ends[1], queue_limit), ends[0], ends[1]};
+}
+
+// Reads `fd` until every write end is closed.
+std::string read_until_closed(int fd) {
+    fcntl(fd, F_SETFL, 0);
+    std::string received;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
+    return received;
+}
+
+}  // namespace
+
+class QueuedSinks : public ::testing::TestWithParam<StalledSinkCase> {};
+
+// A stalled writer must never block the emitting thread: a full queue drops the newest lines and counts
+// them, and what is written keeps its order.
+TEST_P(QueuedSinks, FullQueueDropsNewLines) {
+    const auto dir = make_temp_dir();
+    auto output = GetParam().open(dir, 4);
+    ASSERT_TRUE(output.sink);
+    ASSERT_GE(output.reader, 0);
+    output.sink->set_pattern("%v");
     const std::string padding(1000, 'x');
     constexpr int kLines = 4000;  // far more than the pipe and the queue hold together
-    for (int i = 0; i < kLines; ++i) (*sink)->log(message_at(system_clock::now(), std::to_string(i) + " " + padding));
-    EXPECT_GT((*sink)->dropped_lines(), 0u);
+    for (int i = 0; i < kLines; ++i)
+        output.sink->log(message_at(system_clock::now(), std::to_string(i) + " " + padding));
+    EXPECT_GT(output.sink->dropped_lines(), 0u);
 
     std::string received;
-    std::thread drain([&] {
-        fcntl(reader, F_SETFL, 0);
-        char buffer[65536];
-        ssize_t n;
-        while ((n = read(reader, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
-    });
-    (*sink)->stop();
-    const auto dropped = (*sink)->dropped_lines();
-    sink->reset();  // closes the write end, so the drain sees end of file
+    std::thread drain([&] { received = read_until_closed(output.reader); });
+    output.sink->stop();
+    const auto dropped = output.sink->dropped_lines();
+    output.sink.reset();  // a file sink closes its write end here
+    if (output.close_after >= 0) close(output.close_after);
     drain.join();
-    close(reader);
+    close(output.reader);
 
     std::istringstream lines(received);
     std::string line;
@@ -108,6 +147,101 @@ TEST(DailyUtcFileSink, FullQueueDropsNewLines) {
     EXPECT_EQ(static_cast<std::size_t>(count) + dropped, static_cast<std::size_t>(kLines));
     // The writer was stalled when the last lines came: those new lines are the ones lost.
     EXPECT_LT(last, kLines - 1);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileAndConsole, QueuedSinks,
+                         ::testing::Values(StalledSinkCase{"File", stalled_file},
+                                           StalledSinkCase{"Console", stalled_console}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A pipe shrunk to one page and filled: any write to it waits until the test reads.
+struct FullPipe {
+    FullPipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        reader = ends[0];
+        writer = ends[1];
+        if (fcntl(writer, F_SETPIPE_SZ, 4096) <= 0 || fcntl(writer, F_SETFL, O_NONBLOCK) != 0) return;
+        for (const std::size_t block : {std::size_t{512}, std::size_t{1}}) {
+            const std::string bytes(block, 'p');
+            while (write(writer, bytes.data(), block) > 0) filled += block;
+        }
+        full = errno == EAGAIN && fcntl(writer, F_SETFL, 0) == 0;
+    }
+    ~FullPipe() {
+        close_writer();
+        if (reader >= 0) close(reader);
+    }
+    void close_writer() {
+        if (writer >= 0) close(std::exchange(writer, -1));
+    }
+
+    int reader = -1;
+    int writer = -1;
+    std::size_t filled = 0;
+    bool full = false;
+};
+
+constexpr int kConsoleLines = 200;
+
+void log_console_lines() {
+    const hb::Logger logger("halvenport::library");
+    for (int i = 0; i < kConsoleLines; ++i) logger.info("Achievements not loaded: not found {}", i);
+}
+
+// The console's text after `skip` bytes holds the lines of log_console_lines, coloured, in order.
+void expect_console_lines(const std::string& received, std::size_t skip) {
+    ASSERT_GE(received.size(), skip);
+    std::istringstream lines(received.substr(skip));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_NE(line.find("\x1b[32m INFO\x1b[m halvenport::library: Achievements not loaded: not found " +
+                            std::to_string(count)),
+                  std::string::npos)
+            << line;
+        ++count;
+    }
+    EXPECT_EQ(count, kConsoleLines) << "every line, once the console takes them";
+}
+
+// Whether a thread of this process has the name.
+bool has_thread_named(std::string_view name) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        auto comm = read_all(task.path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm == name) return true;
+    }
+    return false;
+}
+
+// Standard output sent to a file on a busy disk, or to a pipe nobody reads: the console's write waits,
+// the thread that logs must not. What was logged is written all the same before the end of the process,
+// which drops the guard last.
+TEST(ConsoleLog, LoggingGoesOnWhileTheConsoleWaitsAndEveryLineIsWrittenBeforeTheEnd) {
+    FullPipe console;
+    ASSERT_TRUE(console.full);
+    const auto dir = make_temp_dir();
+    auto guard = hb::init_logging_at(dir, hb::LogFilter::default_filter(), true, console.writer);
+    ASSERT_TRUE(has_thread_named("log-console"));
+    // The thread that logs stands for the UI thread: every call must return while the console still waits.
+    auto logged = std::async(std::launch::async, log_console_lines);
+    // Bounded only so that a logger stuck on the pipe fails here instead of hanging the test.
+    const bool returned = logged.wait_for(60s) == std::future_status::ready;
+
+    // Let the console go, and end as the process does.
+    std::string received;
+    std::thread drain([&] { received = read_until_closed(console.reader); });
+    logged.wait();
+    guard = {};
+    // Nothing is left to a writer that could still be writing when the process ends.
+    EXPECT_FALSE(has_thread_named("log-console"));
+    console.close_writer();
+    drain.join();
+    EXPECT_TRUE(returned) << "logging waited for the console";
+    EXPECT_EQ(received.substr(0, console.filled), std::string(console.filled, 'p'));
+    expect_console_lines(received, console.filled);
     fs::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 #include "base/process.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
+#include "held_runtime.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
@@ -313,6 +314,34 @@ TEST_F(SettingsController, ASaveReturnsWhileTheDiskIsHeldAndItsToastWaitsForTheW
         EXPECT_EQ(stored->extra_args, std::vector<std::string>{args});
         EXPECT_EQ(stored->install_dir, typed);
     }
+}
+
+// Writing the autostart entry can wait long for a busy disk: the save hands it to the runtime's blocking
+// pool (held here, so the save is seen writing none itself), and the entry ends as the last save asked.
+TEST_F(SettingsController, ASaveLeavesTheAutostartEntryToTheRuntime) {
+    HeldRuntime held;
+    auto on_runtime = std::make_shared<halvenport::system::SettingsController>(
+        &engine, hc::state::LauncherSwitchesWriter(context.config), recorder, *folders,
+        halvenport::system::SettingsLinks{.file_chooser = chooser, .runtime = &held.runtime()});
+    win().on_open_settings().set_handler(
+        halvenport::ui::bind(on_runtime, &halvenport::system::SettingsController::open));
+    const fs::path entry = home.autostart() / "halvenport.desktop";
+    const auto save = [&](bool start_with_system) {
+        win().open_settings();
+        SettingsWindowState& window = *on_runtime->window();
+        window.save_settings(window.server_url(), window.install_dir(), "", start_with_system, false);
+    };
+
+    save(true);
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_FALSE(fs::exists(entry)) << "the save wrote the entry itself";
+    save(false);
+    save(true);
+    held.release();
+    ASSERT_TRUE(wait_for([&] { return fs::exists(entry); }));
+    save(false);
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(entry); }));
+    ASSERT_TRUE(settle_config());
 }
 
 // Run from an AppImage that is not installed, the autostart entry starts the image, as the menu
