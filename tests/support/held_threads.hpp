@@ -72,4 +72,30 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
+// A runtime whose one blocking thread is held until the test lets it go: whatever a UI callback hands the
+// blocking pool waits, so the test sees what the callback did itself before the pool does the rest.
+//
+//   HeldRuntime held;
+//   context.runtime = &held.runtime();
+//   win().library().uninstall_game();   // returns; the files are still there
+//   held.release();                     // now the pool deletes them
+class HeldRuntime {
+public:
+    HeldRuntime() { (void)m_pool.all_held(); }
+    HeldRuntime(const HeldRuntime&) = delete;
+    HeldRuntime& operator=(const HeldRuntime&) = delete;
+    ~HeldRuntime() {
+        release();
+        m_runtime.shutdown();
+    }
+
+    base::Runtime& runtime() { return m_runtime; }
+    // The jobs handed to the pool run from now on.
+    void release() { m_pool.open(); }
+
+private:
+    base::Runtime m_runtime{base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
+    HeldThreads m_pool{m_runtime, HeldThreads::Where::BlockingPool, 1};
+};
+
 }  // namespace halvenport::test

@@ -1,6 +1,6 @@
 // The library controller with the real content engine against the fake backend, driving the real main
 // window off-screen.
-#include "held_runtime.hpp"
+#include "held_threads.hpp"
 #include "library_fixture.hpp"
 #include "record_edit.hpp"
 

@@ -8,7 +8,7 @@
 #include "base/process.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
-#include "held_runtime.hpp"
+#include "held_threads.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
