@@ -3,8 +3,13 @@
 #include "library_fixture.hpp"
 
 #include "app/game_session.hpp"
+#include "base/unique_fd.hpp"
 #include "core/content/installer.hpp"
 #include "library/library_state.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -15,11 +20,16 @@ using namespace halvenport::test;
 
 class LibraryRunningGame : public LibraryFixture {
 protected:
-    LibraryRunningGame() { game_program = "#!/bin/sh\nwhile [ ! -e '" + quit.string() + "' ]; do sleep 0.02; done\n"; }
+    // The game waits for a line on a pipe the test holds open at both ends: a line written before the game
+    // reads waits for it in the pipe.
+    LibraryRunningGame() { game_program = "#!/bin/sh\nread line < '" + quit.string() + "'\n"; }
 
     void SetUp() override {
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
+        ASSERT_EQ(mkfifo(quit.c_str(), 0600), 0);
+        quit_pipe = halvenport::base::UniqueFd(open(quit.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(quit_pipe);
         services.bridge->end_game_networking = [] {};
         services.update->check_for_launcher_update = [this] { ++launcher_checks; };
         halvenport::app::game_session::install_game_session_services(
@@ -38,13 +48,18 @@ protected:
         LibraryFixture::TearDown();
     }
 
-    void end_game() { write_file_bytes(quit, ""); }
+    void end_game() {
+        if (quit_pipe) {
+            ASSERT_EQ(write(quit_pipe.get(), "\n", 1), 1);
+        }
+    }
     bool running_card() {
         return status() == "Jogo em execução" && win().library().status_detail_text() == "Divirta-se!" &&
                label() == "JOGANDO..." && !win().library().selected_game_action_enabled();
     }
 
     const fs::path quit = root / "quit";
+    halvenport::base::UniqueFd quit_pipe;
     ScopedEnv logs{"HALVENPORT_LOGS_DIR", (root_dir / "logs").c_str()};
     int launcher_checks = 0;
 };
@@ -66,7 +81,6 @@ TEST_F(LibraryRunningGame, ACatalogueReloadKeepsTheRunningCardAndTheGamesEndShow
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(quit);
         ASSERT_EQ(label(), "JOGAR");
         win().library().run_game_action();
         ASSERT_TRUE(wait_for([&] { return running_card(); })) << status();
