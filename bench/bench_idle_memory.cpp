@@ -514,7 +514,7 @@ int main(int argc, char** argv) {
     engine.reset();
     base::stop_background_threads();
     halvenport::api::shut_down_http_clients();
-    base::join_runtime_threads();
+    (void)base::join_runtime_threads(std::chrono::hours(1));
     halvenport::app::desktop_notifier().shut_down();
     runtime.reset();
     return status;

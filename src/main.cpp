@@ -24,7 +24,9 @@
 #include <QApplication>
 #include <QQmlEngine>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -38,12 +40,15 @@ int fail(const std::string& error) {
 
 // Every thread of the launcher's own ends before main returns: the process's exit clean-up (OpenSSL's
 // among it) must never run beside one of them. Listeners first, then libcurl's transfers (which lets a
-// job waiting on one go on), then the runtime's workers and jobs, and the desktop notifier.
-void stop_process_threads() {
+// job waiting on one go on), then the runtime's workers and jobs, and the desktop notifier. False when a
+// job of the runtime was still busy after its bound.
+bool stop_process_threads() {
     halvenport::base::stop_background_threads();
     halvenport::api::shut_down_http_clients();
-    halvenport::base::join_runtime_threads();
+    // Jobs that wait see the runtime's stop at once; this bounds what does not.
+    const bool ended = halvenport::base::join_runtime_threads(std::chrono::seconds(2));
     halvenport::app::desktop_notifier().shut_down();
+    return ended;
 }
 
 }  // namespace
@@ -119,9 +124,16 @@ int main(int argc, char** argv) {
     runtime->shutdown(std::chrono::seconds(2));
     running->stop();
     engine.reset();
-    stop_process_threads();
-    // Last, once nothing else can change the record: a change made before the quit is on disk.
+    const bool ended = stop_process_threads();
+    // Last, once nothing else should change the record: a change made before the quit is on disk, and
+    // one that a job left behind makes later is not written.
     running->config->stop();
+    if (!ended) {
+        // Running the exit clean-up beside that job is not safe, and waiting for it is not bounded.
+        log.warn("A task did not stop in time; ending the process without waiting for it");
+        log_guard = {};
+        std::_Exit(0);
+    }
     runtime.reset();
     return 0;
 }

@@ -175,7 +175,8 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
     post_launch_status(links, services, game_id, {.title = "Pronto para jogar", .action = kPlay, .session_over = true});
 }
 
-// Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
+// Follows the game until it exits, flushing its play time every minute; runs on a blocking thread. A quit
+// leaves the game running (it is the user's) and records nothing more of its session.
 void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks& services, const std::string& game_id,
                        const std::string& install_dir, const std::shared_ptr<const Session>& account,
                        core::content::runner::GameProcess process, const SessionClock& clock) {
@@ -185,11 +186,15 @@ void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks
         int status = 0;
         const pid_t polled = ::waitpid(process.pid, &status, WNOHANG);
         if (polled == process.pid || (polled < 0 && errno != EINTR)) break;
+        if (links.runtime->stopping()) {
+            game_session_log().info({{"game_id", game_id}}, "Launcher quit while the game runs; leaving it running");
+            return;
+        }
         if (const auto now = clock.now(); now - flushed >= kPlaytimeFlushEvery) {
             (void)add_session_playtime(services.play_time, game_id, whole_seconds(now - flushed));
             flushed = now;
         }
-        clock.sleep(1s);
+        clock.sleep(*links.runtime, 1s);
     }
     on_game_process_exited(links, services, game_id, install_dir, account, clock, started, flushed);
 }

@@ -60,12 +60,12 @@ public:
     virtual void show_last_played(const std::string& game_id, const std::string& playtime) = 0;
 };
 
-// Time for the watch; tests replace both to run an hour-long session at once.
+// Time for the watch; tests replace both to run an hour-long session at once. `sleep` returns early once
+// the runtime stops: the quit does not wait for the game.
 struct SessionClock {
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-    std::function<void(std::chrono::seconds)> sleep = [](std::chrono::seconds span) {
-        std::this_thread::sleep_for(span);
-    };
+    std::function<void(const base::Runtime&, std::chrono::seconds)> sleep =
+        [](const base::Runtime& runtime, std::chrono::seconds span) { (void)runtime.wait_for_stop(span); };
 };
 
 // What a game session runs with.

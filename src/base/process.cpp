@@ -12,6 +12,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -193,43 +194,56 @@ std::expected<std::string, std::error_code> run_capture(const std::vector<std::s
     return output;
 }
 
+namespace {
+
+std::atomic<bool> g_child_waits_stopped{false};
+
+int exit_code_of(int status) {
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Waits for `pid` in short steps: its exit code, or nullopt once `deadline` has passed or the waits
+// were stopped (the child still runs then). The error is waitpid's own.
+std::expected<std::optional<int>, std::error_code> wait_child(pid_t pid,
+                                                              std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return exit_code_of(status);
+        if (done < 0 && errno != EINTR) return std::unexpected(std::error_code(errno, std::generic_category()));
+        if (g_child_waits_stopped.load() || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
 std::expected<int, std::error_code> run_for_exit_status(const std::vector<std::string>& argv) {
     auto pid = spawn_process(argv, [](posix_spawn_file_actions_t&) {});
     if (!pid) return std::unexpected(pid.error());
-    int status = 0;
-    while (waitpid(*pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::unexpected(std::error_code(errno, std::generic_category()));
-    }
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    auto waited = wait_child(*pid, std::chrono::steady_clock::time_point::max());
+    if (!waited) return std::unexpected(waited.error());
+    if (*waited) return **waited;
+    // The quit does not wait for the program, nor end it: a browser may be what it became.
+    reap_in_background(*pid);
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
 }
 
-namespace {
-std::atomic<bool> g_quiet_runs_stopped{false};
-}  // namespace
-
-void stop_quiet_runs() {
-    g_quiet_runs_stopped.store(true);
+void stop_child_waits() {
+    g_child_waits_stopped.store(true);
 }
 
 std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds limit) {
-    if (g_quiet_runs_stopped.load()) return {};
+    if (g_child_waits_stopped.load()) return {};
     auto pid = spawn_process(argv, use_null_device);
     if (!pid) return std::unexpected(pid.error());
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (true) {
-        const pid_t done = waitpid(*pid, &status, WNOHANG);
-        if (done == *pid || (done < 0 && errno != EINTR)) return {};
-        if (g_quiet_runs_stopped.load() || std::chrono::steady_clock::now() >= deadline) {
-            kill(*pid, SIGKILL);
-            reap(*pid);
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto waited = wait_child(*pid, std::chrono::steady_clock::now() + limit);
+    if (waited && !*waited) {
+        kill(*pid, SIGKILL);
+        reap(*pid);
     }
+    return {};
 }
 
 }  // namespace halvenport::base

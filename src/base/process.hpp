@@ -48,8 +48,8 @@ std::expected<void, std::error_code> spawn_with_input(const std::vector<std::str
 std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv);
 
 // Runs a program (searched in PATH) with the launcher's standard streams, waits for it and returns its
-// exit status (128 plus the signal's number when a signal ended it). Only a program that cannot be
-// started is an error.
+// exit status (128 plus the signal's number when a signal ended it). A program that cannot be started is
+// an error, and so (operation_canceled) is one still running when the child waits stop: it is left to run.
 std::expected<int, std::error_code> run_for_exit_status(const std::vector<std::string>& argv);
 
 // Runs a program (searched in PATH) with its standard streams on the null device and waits for it,
@@ -57,8 +57,9 @@ std::expected<int, std::error_code> run_for_exit_status(const std::vector<std::s
 // is not looked at.
 std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
-// For the end of the process: every run_quietly child, running or started later, is killed at once, so a
-// stuck helper program cannot hold the threads the exit joins.
-void stop_quiet_runs();
+// For the end of the process: no thread waits for a child any more, so a stuck helper program cannot hold
+// the threads the exit joins. Every run_quietly child, running or started later, is killed at once; a
+// run_for_exit_status child is left running.
+void stop_child_waits();
 
 }  // namespace halvenport::base

@@ -41,8 +41,9 @@ struct Runtime::State {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
 
     std::mutex mutex;
-    std::condition_variable wake;      // a blocking job arrived, or stopping
-    std::condition_variable finished;  // a worker or blocking thread ended, or a job finished
+    std::condition_variable wake;            // a blocking job arrived, or stopping
+    std::condition_variable finished;        // a worker or blocking thread ended, or a job finished
+    std::condition_variable stop_requested;  // stopping became true; for jobs in wait_for_stop()
     std::deque<std::move_only_function<void()>> jobs;
     unsigned workers_running = 0;
     unsigned blocking_threads = 0;
@@ -135,17 +136,22 @@ Runtimes& runtimes() {
     return *all;
 }
 
-void join_threads_of(Runtime::State& state) {
+// Stops `state`'s threads and joins those that end by `deadline`; false when one was still busy then
+// (it is left running on the state it shares, which it keeps alive).
+bool join_threads_of(Runtime::State& state, std::chrono::steady_clock::time_point deadline) {
     std::vector<std::thread> workers;
     {
-        std::lock_guard lock(state.mutex);
-        if (state.joined) return;
-        state.joined = true;
-        state.stopping = true;
-        state.jobs.clear();
-        state.work.reset();
-        state.io.stop();
-        state.wake.notify_all();
+        std::unique_lock lock(state.mutex);
+        if (!state.joined) {
+            state.joined = true;
+            state.stopping = true;
+            state.jobs.clear();
+            state.work.reset();
+            state.io.stop();
+            state.wake.notify_all();
+            state.stop_requested.notify_all();
+        }
+        if (!state.finished.wait_until(lock, deadline, [&] { return state.workers_running == 0; })) return false;
         workers = std::move(state.workers);
     }
     for (auto& thread : workers)
@@ -156,12 +162,13 @@ void join_threads_of(Runtime::State& state) {
     std::list<std::thread> blocking;
     {
         std::unique_lock lock(state.mutex);
-        state.finished.wait(lock, [&] { return state.blocking_threads == 0; });
+        if (!state.finished.wait_until(lock, deadline, [&] { return state.blocking_threads == 0; })) return false;
         blocking = std::move(state.blocking);
         state.blocking_ended.clear();
     }
     for (auto& thread : blocking)
         if (thread.joinable()) thread.join();
+    return true;
 }
 
 }  // namespace
@@ -255,13 +262,15 @@ void Runtime::shutdown(std::chrono::milliseconds grace) {
     m_state->work.reset();
     m_state->io.stop();
     m_state->wake.notify_all();
+    m_state->stop_requested.notify_all();
     m_state->finished.wait_for(lock, grace,
                                [&] { return m_state->workers_running == 0 && m_state->blocking_threads == 0; });
 }
 
-void join_runtime_threads() {
+bool join_runtime_threads(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     // A blocking job may be waiting on a helper program; nobody needs its answer any more.
-    stop_quiet_runs();
+    stop_child_waits();
     std::vector<std::shared_ptr<Runtime::State>> states;
     {
         Runtimes& all = runtimes();
@@ -269,7 +278,19 @@ void join_runtime_threads() {
         for (const auto& weak : all.states)
             if (auto state = weak.lock()) states.push_back(std::move(state));
     }
-    for (const auto& state : states) join_threads_of(*state);
+    bool ended = true;
+    for (const auto& state : states) ended = join_threads_of(*state, deadline) && ended;
+    return ended;
+}
+
+bool Runtime::stopping() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->stopping;
+}
+
+bool Runtime::wait_for_stop(std::chrono::milliseconds span) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->stop_requested.wait_for(lock, span, [&] { return m_state->stopping; });
 }
 
 unsigned Runtime::worker_count() const {

@@ -53,6 +53,12 @@ public:
     // behind (detached, still safe) whatever is still busy then.
     void shutdown(std::chrono::milliseconds grace = std::chrono::seconds(2));
 
+    // For a blocking job that waits or polls (a game, a pipe, a helper program): once the runtime stops,
+    // nobody waits for its answer, and the quit must not wait for the job.
+    bool stopping() const;
+    // Waits up to `span`, or less once the runtime stops; true when it has.
+    bool wait_for_stop(std::chrono::milliseconds span) const;
+
     unsigned worker_count() const;
     unsigned blocking_thread_count() const;
 

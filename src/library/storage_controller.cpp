@@ -267,13 +267,15 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
             });
             return std::unexpected(saved.error().message);
         };
-        auto job = [plan, library, record]() -> std::expected<void, std::string> {
+        auto job = [plan, library, record, runtime = links.runtime]() -> std::expected<void, std::string> {
             const auto measured = core::content::measure_tree(plan.source);
             const std::uint64_t total = measured ? measured->bytes : 0;
             int shown = -1;
             return core::content::execute_move(
                 plan,
                 [&](std::uint64_t done) {
+                    // A quit ends the copy; the source stays the install.
+                    if (runtime->stopping()) return false;
                     if (total == 0) return true;
                     const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
                     if (percent == shown) return true;

@@ -70,9 +70,10 @@ void open_on_desktop(base::Runtime* runtime, std::shared_ptr<Toasts> toasts, Des
     runtime->spawn_blocking([opening = std::move(opening), answer = std::move(answer)]() mutable {
         make_missing_folder(opening);
         const auto status = base::run_for_exit_status({"xdg-open", opening.target});
-        if (!status)
+        // One still running at the quit is nobody's concern any more.
+        if (!status && status.error() != std::errc::operation_canceled)
             web_links_log().warn("xdg-open could not be started: {}", status.error().message());
-        else if (*status != 0)
+        else if (status && *status != 0)
             web_links_log().warn("xdg-open failed with status {}", *status);
         const bool done = status && *status == 0;
         base::post_to_ui([answer = std::move(answer), done] { answer(done); });

@@ -444,13 +444,18 @@ TEST_F(ConfigWriterTest, AQuitWithAWritePendingWritesItBeforeItEnds) {
         EXPECT_EQ(reread().selected_game_id, "lanterns");
     }
 
-    // Once stopped, a change is written before it returns.
+    // Once stopped, a change stays in memory and is not written: a job that outlived the quit must not
+    // overwrite what another launcher saved since. It hears that it was not saved.
     file = std::make_shared<const state::ConfigFile>(cfg::default_config(), disk.store());
     file->stop();
-    bool answered = false;
-    select("emberfold", [&](const state::SaveResult& result) { answered = result.has_value(); });
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(reread().selected_game_id, "emberfold");
+    const std::size_t before = disk.written().size();
+    std::optional<state::SaveResult> answer;
+    select("emberfold", [&](const state::SaveResult& result) { answer = result; });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_EQ(disk.written().size(), before);
+    EXPECT_EQ(reread().selected_game_id, "lanterns");
+    EXPECT_EQ(file->copy().selected_game_id, "emberfold");
 }
 
 // A change saved with another vault than the changes before it gets a write with its own vault, so the

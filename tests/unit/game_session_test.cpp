@@ -24,6 +24,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -67,7 +70,7 @@ gs::SessionClock session_of(std::chrono::seconds length) {
                     }
                     return **start + length;
                 },
-            .sleep = [](std::chrono::seconds) { std::this_thread::sleep_for(5ms); }};
+            .sleep = [](const halvenport::base::Runtime&, std::chrono::seconds) { std::this_thread::sleep_for(5ms); }};
 }
 
 // The library's card for the session, with the titles the session showed on it, on the UI thread.
@@ -97,6 +100,7 @@ protected:
         std::ofstream(game) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (m_dir / "args").string() << "'\n"
                             << "env | grep '^ORVEK_' > '" << (m_dir / "env").string() << ".tmp'\n"
                             << "mv '" << (m_dir / "env").string() << ".tmp' '" << (m_dir / "env").string() << "'\n"
+                            << "echo $$ > '" << (m_dir / "pid").string() << "'\n"
                             << "while [ ! -e '" << (m_dir / "quit").string() << "' ]; do sleep 0.02; done\n";
         fs::permissions(game, fs::perms(0755));
 
@@ -129,9 +133,12 @@ protected:
 
     ~GameSessionTest() override {
         std::ofstream(m_dir / "quit") << "";
-        wait_until([this] { return !busy(); });
-        settle();
-        m_runtime.shutdown();
+        // A test that quit has seen its game to the end itself.
+        if (!m_runtime.stopping()) {
+            wait_until([this] { return !busy(); });
+            settle();
+            m_runtime.shutdown();
+        }
         QCoreApplication::processEvents();
     }
 
@@ -329,6 +336,29 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         EXPECT_LE(after - before, static_cast<std::uint64_t>(c.length.count()) + 1) << c.length.count();
     }
     EXPECT_NE(m_window.library().selected_game_last_played(), "Nunca jogado");
+}
+
+// The quit does not wait for the game, which goes on (it is the user's), and nothing more of its session is
+// recorded: the end of the game, later, changes neither the record nor the backend's play time.
+TEST_F(GameSessionTest, AQuitLeavesTheGameRunningAndRecordsNothingMoreOfItsSession) {
+    sign_in();
+    launch(gs::SessionClock{});
+    ASSERT_TRUE(wait_until([this] { return game_started() && fs::exists(m_dir / "pid"); }));
+    const pid_t game = std::stoi(halvenport::test::read_text(m_dir / "pid"));
+    const auto before = m_state->copy();
+
+    // Far longer than the watch's step: the watch ends at the stop, not on its next look at the game.
+    m_runtime.shutdown(std::chrono::seconds(30));
+    EXPECT_EQ(m_runtime.blocking_thread_count(), 0u) << "the watch still follows the game";
+    EXPECT_EQ(::kill(game, 0), 0) << "the game goes on after the quit";
+
+    std::ofstream(m_dir / "quit") << "";
+    int status = 0;
+    ASSERT_EQ(::waitpid(game, &status, 0), game) << "nobody else reaps the game";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(m_state->copy().playtime_seconds, before.playtime_seconds);
+    EXPECT_TRUE(reported_seconds().empty());
+    EXPECT_TRUE(m_links.game_activity->busy()) << "the session is left as the quit found it";
 }
 
 TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {

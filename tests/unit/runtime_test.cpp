@@ -136,11 +136,54 @@ TEST(Runtime, JoiningWaitsForEveryJobAndEndsOneParkedOnTheStoppedWorkers) {
     parked_running.get_future().wait();
     runtime.shutdown(std::chrono::milliseconds(10));  // past the grace, both jobs still run
     std::thread opener([&] { gate.set_value(); });
-    hb::join_runtime_threads();
+    EXPECT_TRUE(hb::join_runtime_threads(std::chrono::hours(1)));
     opener.join();
     EXPECT_TRUE(finished);
     EXPECT_TRUE(parked_broken);
     EXPECT_EQ(runtime.worker_count(), 0u);
+    EXPECT_EQ(runtime.blocking_thread_count(), 0u);
+}
+
+// A job that waits for something outside (a game, a pipe) waits through wait_for_stop, so the shutdown
+// ends it at once instead of at the job's next look.
+TEST(Runtime, AJobWaitingForTheStopEndsAtTheShutdown) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1});
+    std::promise<void> waiting;
+    std::atomic<bool> stopped = false;
+    runtime.spawn_blocking([&] {
+        EXPECT_FALSE(runtime.stopping());
+        waiting.set_value();
+        stopped = runtime.wait_for_stop(std::chrono::hours(1));
+    });
+    waiting.get_future().wait();
+    EXPECT_FALSE(runtime.wait_for_stop(std::chrono::milliseconds(1)));
+    runtime.shutdown(std::chrono::hours(1));
+    EXPECT_EQ(runtime.blocking_thread_count(), 0u);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(runtime.stopping());
+}
+
+// The end of the process is bounded: a job that does not end is left behind, still safe, and the caller
+// hears so (the process then ends without its exit clean-up).
+TEST(Runtime, JoiningGivesUpOnAJobThatDoesNotEndByItsBound) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1});
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::promise<void> running;
+    std::promise<void> finished;
+    runtime.spawn_blocking([opened, &running, &finished] {
+        running.set_value();
+        opened.wait();
+        finished.set_value();
+    });
+    running.get_future().wait();
+    runtime.shutdown(std::chrono::milliseconds(10));
+    EXPECT_FALSE(hb::join_runtime_threads(std::chrono::milliseconds(50)));
+    EXPECT_EQ(runtime.worker_count(), 0u);
+    EXPECT_EQ(runtime.blocking_thread_count(), 1u);
+    gate.set_value();
+    finished.get_future().wait();
+    EXPECT_TRUE(hb::join_runtime_threads(std::chrono::hours(1)));
     EXPECT_EQ(runtime.blocking_thread_count(), 0u);
 }
 

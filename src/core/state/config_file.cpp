@@ -52,12 +52,13 @@ void ConfigFile::change(const std::function<bool(config::LauncherConfig&)>& edit
                         SaveDone done) const {
     Shared& shared = *m_shared;
     bool write_here = false;
+    bool after_stop = false;
     const bool changed = shared.record.with([&](config::LauncherConfig& record) {
         if (!edit(record)) return false;
         // Queued under the record's lock, so the queue's order is the order of the changes.
         std::lock_guard queue(shared.queue_mutex);
         if (shared.stopping || shared.stopped) {
-            write_here = true;
+            after_stop = true;
             return true;
         }
         if (!shared.writer_running) {
@@ -78,10 +79,17 @@ void ConfigFile::change(const std::function<bool(config::LauncherConfig&)>& edit
         shared.queue_changed.notify_all();
         return true;
     });
-    if (!changed)
+    if (!changed) {
         tell(done, {});
-    else if (write_here)
+    } else if (after_stop) {
+        // The quit's own save has the record; a job that outlived the event loop must not overwrite
+        // what another launcher saved since.
+        config_log().info("A configuration change made after the quit is not written");
+        tell(done, std::unexpected(config::SaveError{std::make_error_code(std::errc::operation_canceled),
+                                                     "the launcher is quitting"}));
+    } else if (write_here) {
         tell(done, shared.write_now(vault));
+    }
 }
 
 SaveResult ConfigFile::Shared::write_now(secrets::Vault& vault) {

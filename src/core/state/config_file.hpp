@@ -46,7 +46,7 @@ class ConfigWriter;
 
 using SaveResult = std::expected<void, config::SaveError>;
 // Hears how the write holding a change went. Called on the file's writer thread (on the caller's, for an
-// edit that changed nothing, or once the file has stopped); it must return at once and never wait for
+// edit that changed nothing, or one made once the file has stopped); it must return at once and never wait for
 // the file, so a UI caller posts what it shows.
 using SaveDone = std::function<void(const SaveResult&)>;
 // Writes a whole record to disk; config::save_config unless a test holds the disk.
@@ -78,8 +78,8 @@ public:
     // Returns once every change made before the call is written (or its write failed). For the end of
     // the process and for tests: never on the UI thread while it serves windows, never from a SaveDone.
     void flush() const;
-    // Writes what is pending and ends the writer thread; a change after it is written on the caller's
-    // thread. The process calls it once the event loop and its other threads have ended.
+    // Writes what is pending and ends the writer thread; a change after it stays in memory, unwritten
+    // (its SaveDone hears an error). The process calls it at the very end of a quit.
     void stop() const;
 
     static ConfigStore default_store();
