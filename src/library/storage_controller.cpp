@@ -302,10 +302,11 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
     });
 }
 
-// Removes the copies that moves killed part-way left in the library folders, on the blocking pool.
-// Each copy goes under the engine's move record of its game, so no download, check, move or launch of
-// that game runs meanwhile; a game busy now keeps its copy for a later start or move. A removed copy
-// may have been taken for the game's install, so the library looks at that game again.
+// Removes what moves killed part-way left in the library folders, on the blocking pool: partial copies,
+// and the sources of moves already recorded. Each removal runs under the engine's move record of its game,
+// so no download, check, move or launch of that game runs meanwhile; a game busy now keeps its files for a
+// later start or move. A removed copy may have been taken for the game's install, so the library looks at
+// that game again.
 void StorageController::discard_interrupted_moves() {
     const auto config = m_links.settings.file().copy();
     auto job = [config, settings = m_links.settings, games = m_links.games, activity = m_links.content_activity,

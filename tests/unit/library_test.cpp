@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 namespace halvenport::core::content {
@@ -36,6 +37,16 @@ protected:
     static void write(const fs::path& path, std::string_view text) {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << text;
+    }
+    // Every regular file below `dir` with its text, by relative path.
+    static std::map<std::string, std::string> tree_of(const fs::path& dir) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            files[fs::relative(entry.path(), dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
     }
     fs::path m_root;
     state::config::LauncherConfig m_config;
@@ -171,7 +182,7 @@ TEST_F(LibraryFolders, FailedCopyLeavesTheSourceAndRemovesThePartialCopy) {
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "two"));
 }
 
-TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysIsLeft) {
+TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysGoesAtTheNextStart) {
     write(m_root / "a" / "emberfold" / "bin" / "game", "binary");
     write(m_root / "a" / "emberfold" / "data" / "world.pak", std::string(5000, 'w'));
     auto plan = plan_move(m_config, "emberfold", m_root / "b");
@@ -193,9 +204,14 @@ TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysIsLef
     EXPECT_TRUE(source_whole_when_recorded);
     EXPECT_EQ(m_config.game_locations["emberfold"], m_root / "b");
     EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "b" / "emberfold");
-    // The source that could not be removed is left in place, never in the record.
+    // The source that could not be removed is left in place, never in the record, and the journal stays
+    // to say it is to go: the next start removes it.
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "bin" / "game"));
+    EXPECT_TRUE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+    EXPECT_EQ(discard_interrupted_moves(m_config), std::vector<std::string>{"emberfold"});
+    EXPECT_FALSE(fs::exists(m_root / "a" / "emberfold"));
     EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+    EXPECT_EQ(tree_of(m_root / "b" / "emberfold").at("data/world.pak"), std::string(5000, 'w'));
 }
 
 // The copy is on the disk, its folders' entries with it, before the move is recorded: each file's
@@ -295,6 +311,157 @@ TEST_F(LibraryFolders, ACopyLeftByAKilledMoveIsRemovedByTheNextMoveOrTheNextStar
     // Someone else's files in the way, without a journal, still refuse the move.
     write(m_root / "b" / "emberfold" / "other", "y");
     EXPECT_EQ(plan_move(m_config, "emberfold", m_root / "b").error(), kTargetNotEmptyText);
+}
+
+// Where a move from the first folder to the second is killed, as kill -9 would: in its record, before the
+// record is written; once the record is on disk; after two entries of the source were removed; and at the
+// source's own directory, everything in it gone.
+enum class KillPoint { BeforeTheRecord, AfterTheRecord, InsideTheRemoval, AtTheSourceDirectory };
+
+class KilledMove : public LibraryFolders, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledMove, TheNextStartLeavesOneWholeCopyRecordedWhereItIsAndTheNextMoveWorks) {
+    const fs::path source = m_root / "a" / "emberfold";
+    const std::map<std::string, std::string> files{{"bin/game", "binary"},
+                                                   {"data/world.pak", std::string(5000, 'w')},
+                                                   {"data/levels/one.lvl", "one"},
+                                                   {"data/levels/two.lvl", "two"},
+                                                   {".halvenport_installed.json", R"({"version":"1"})"}};
+    for (const auto& [file, text] : files) write(source / file, text);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(source)) ++entries;
+    // The configuration on disk is what the next start reads.
+    const fs::path config_file = m_root / "config.json";
+    auto save = [&](const LauncherConfig& config) {
+        std::ofstream(config_file) << state::config::serialize_config(config).value();
+    };
+    save(m_config);
+    auto plan = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+
+    const KillPoint point = GetParam();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)execute_move(*plan, {}, [&]() -> std::expected<void, std::string> {
+            if (point == KillPoint::BeforeTheRecord) ::raise(SIGKILL);
+            record_move(m_config, *plan);
+            save(m_config);
+            if (point == KillPoint::AfterTheRecord) ::raise(SIGKILL);
+            halvenport::test::die_at_removal_in(source, point == KillPoint::InsideTheRemoval ? 2 : entries);
+            return {};
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (point == KillPoint::InsideTheRemoval) {
+        ASSERT_TRUE(fs::exists(source / "data"));
+    }
+
+    std::ifstream in(config_file);
+    auto started = state::config::parse_config(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(started.has_value());
+    (void)discard_interrupted_moves(*started);
+
+    const fs::path kept = point == KillPoint::BeforeTheRecord ? source : m_root / "b" / "emberfold";
+    const fs::path other = point == KillPoint::BeforeTheRecord ? m_root / "b" / "emberfold" : source;
+    EXPECT_EQ(game_install_dir(*started, "emberfold"), kept);
+    EXPECT_EQ(tree_of(kept), files);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "a", "emberfold")));
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+
+    // The game moves on to the folder it is not in, there back to the first one.
+    auto next = plan_move(*started, "emberfold", other.parent_path());
+    ASSERT_TRUE(next.has_value()) << next.error();
+    ASSERT_TRUE(execute_move(*next, {}, [&]() -> std::expected<void, std::string> {
+                    record_move(*started, *next);
+                    return {};
+                }).has_value());
+    EXPECT_EQ(tree_of(other), files);
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+std::string kill_point_name(const ::testing::TestParamInfo<KillPoint>& info) {
+    constexpr const char* names[] = {"BeforeTheRecord", "AfterTheRecord", "InsideTheRemoval", "AtTheSourceDirectory"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKillPoint, KilledMove,
+                         ::testing::Values(KillPoint::BeforeTheRecord, KillPoint::AfterTheRecord,
+                                           KillPoint::InsideTheRemoval, KillPoint::AtTheSourceDirectory),
+                         kill_point_name);
+
+// An earlier version's journal holds only the source's path. Recorded into the journal's folder, the copy
+// there is the install, and the source goes at the next start when the copy measures the same; a copy that
+// falls short (a record older than the move may point at an unfinished one) keeps the source.
+TEST_F(LibraryFolders, AnEarlierVersionsJournalRemovesTheSourceOnlyBehindAWholeCopy) {
+    const fs::path source = m_root / "a" / "emberfold";
+    const fs::path copy = m_root / "b" / "emberfold";
+    m_config.game_locations["emberfold"] = m_root / "b";
+    auto stage = [&](bool whole) {
+        write(source / "bin" / "game", "binary");
+        write(source / "data" / "world.pak", std::string(5000, 'w'));
+        fs::remove_all(copy);
+        fs::copy(source, copy, fs::copy_options::recursive);
+        if (!whole) fs::remove(copy / "data" / "world.pak");
+        write(move_journal_path(m_root / "b", "emberfold"), source.string() + "\n");
+    };
+
+    stage(true);
+    EXPECT_EQ(discard_interrupted_moves(m_config), std::vector<std::string>{"emberfold"});
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(tree_of(copy).size(), 2u);
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+
+    stage(false);
+    EXPECT_TRUE(discard_interrupted_moves(m_config).empty());
+    EXPECT_EQ(tree_of(source).size(), 2u);
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+}
+
+// The journal is a file on disk: of the source it names, the next start removes only a real directory
+// named after the game, outside the recorded copy, that is no library folder.
+TEST_F(LibraryFolders, AtStartAJournalsSourceIsRemovedOnlyWhereItIsTheGamesOtherDirectory) {
+    const fs::path source = m_root / "a" / "emberfold";
+    const fs::path copy = m_root / "b" / "emberfold";
+    write(source / "data", "source");
+    write(copy / "data", "copy");
+    write(copy / "emberfold" / "inner", "copy");
+    write(m_root / "lib" / "emberfold" / "other-game" / "data", "other game");
+    write(m_root / "elsewhere" / "keep", "keep");
+    fs::create_directories(m_root / "linked");
+    fs::create_directory_symlink(m_root / "elsewhere", m_root / "linked" / "emberfold");
+    m_config.library_folders.push_back({m_root / "lib" / "emberfold", "Jogos", false});
+    m_config.game_locations["emberfold"] = m_root / "b";
+    const std::vector<std::pair<std::string, fs::path>> refused{
+        {"the recorded copy", copy},
+        {"the recorded copy, spelt otherwise", m_root / "a" / ".." / "b" / "emberfold" / ""},
+        {"inside the recorded copy", copy / "emberfold"},
+        {"a library folder named after the game", m_root / "lib" / "emberfold"},
+        {"a link named after the game", m_root / "linked" / "emberfold"},
+        {"another name", m_root / "elsewhere"},
+        {"a relative path", fs::relative(source)},
+        {"nothing", ""},
+    };
+    for (const auto& [what, named] : refused) {
+        SCOPED_TRACE(what);
+        write(move_journal_path(m_root / "b", "emberfold"), "copied\n" + named.string() + "\n");
+        EXPECT_TRUE(discard_interrupted_moves(m_config).empty());
+        EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+        EXPECT_EQ(tree_of(m_root),
+                  (std::map<std::string, std::string>{{"a/emberfold/data", "source"},
+                                                      {"b/emberfold/data", "copy"},
+                                                      {"b/emberfold/emberfold/inner", "copy"},
+                                                      {"elsewhere/keep", "keep"},
+                                                      {"lib/emberfold/other-game/data", "other game"}}));
+    }
+    write(move_journal_path(m_root / "b", "emberfold"), "copied\n" + source.string() + "\n");
+    EXPECT_EQ(discard_interrupted_moves(m_config), std::vector<std::string>{"emberfold"});
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(tree_of(copy).size(), 2u);
 }
 
 TEST_F(LibraryFolders, UninstallRemovesTheGameButNeverTheFolderOrALinkTarget) {

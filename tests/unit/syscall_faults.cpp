@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -33,7 +34,13 @@ struct RemovalFault {
     std::mutex mutex;
     std::string dir;  // canonical; empty: no fault
     int error = 0;
+    std::string dying_dir;  // canonical; empty: no kill
+    std::size_t removals_left = 0;
 };
+
+bool inside(const std::string& path, const std::string& dir) {
+    return !dir.empty() && (path == dir || path.starts_with(dir + "/"));
+}
 
 RemovalFault& removal_fault() {
     static auto* state = new RemovalFault();
@@ -118,17 +125,24 @@ void stop_failing_removals() {
     removal_fault().dir.clear();
 }
 
+void die_at_removal_in(const std::filesystem::path& dir, std::size_t removals) {
+    std::lock_guard lock(removal_fault().mutex);
+    removal_fault().dying_dir = std::filesystem::canonical(dir).string();
+    removal_fault().removals_left = removals;
+}
+
 }  // namespace halvenport::test
 
 extern "C" int unlinkat(int dir_fd, const char* name, int flags) {
     using namespace halvenport::test;
     {
         std::lock_guard lock(removal_fault().mutex);
-        const std::string& dir = removal_fault().dir;
-        if (!dir.empty()) {
+        RemovalFault& fault = removal_fault();
+        if (!fault.dir.empty() || !fault.dying_dir.empty()) {
             const std::string path = path_at(dir_fd, name);
-            if (path == dir || path.starts_with(dir + "/")) {
-                errno = removal_fault().error;
+            if (inside(path, fault.dying_dir) && fault.removals_left-- == 0) ::raise(SIGKILL);
+            if (inside(path, fault.dir)) {
+                errno = fault.error;
                 return -1;
             }
         }

@@ -33,4 +33,9 @@ std::size_t stalled_lookups();
 void fail_removals_in(const std::filesystem::path& dir, int error);
 void stop_failing_removals();
 
+// From now on the process kills itself with SIGKILL, as a kill -9 would, when it is about to remove
+// anything inside `dir` (or `dir` itself) after `removals` such removals went through. For a forked child.
+// `dir` must exist.
+void die_at_removal_in(const std::filesystem::path& dir, std::size_t removals);
+
 }  // namespace halvenport::test

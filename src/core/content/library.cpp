@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace halvenport::core::content {
 namespace {
@@ -22,6 +23,10 @@ const base::Logger& library_log() {
 
 inline constexpr std::string_view kTargetInsideSourceText = "A pasta de destino fica dentro da pasta do jogo.";
 inline constexpr std::string_view kMoveJournalPrefix = ".halvenport_move.";
+// The journal's first line once the copy is complete and checked: from the record on, the source is to go.
+inline constexpr std::string_view kCopiedLine = "copied\n";
+// More than any path the journal can name.
+inline constexpr std::size_t kJournalLimit = 64 * 1024;
 
 // The path without "." and ".." components or a trailing separator, for component-wise comparison.
 fs::path normalised(const fs::path& path) {
@@ -55,6 +60,66 @@ bool has_entries(const fs::path& dir) {
     std::error_code error;
     fs::directory_iterator it(dir, error);
     return !error && it != fs::directory_iterator();
+}
+
+// True when one path is the other or lies inside it, component by component.
+bool overlapping(const fs::path& a, const fs::path& b) {
+    auto [in_a, in_b] = std::ranges::mismatch(a, b);
+    return in_a == a.end() || in_b == b.end();
+}
+
+// The source path on its own line, after kCopiedLine once the copy is complete and checked.
+std::string journal_text(const fs::path& source, bool copied) {
+    return (copied ? std::string(kCopiedLine) : std::string()) + source.string() + "\n";
+}
+
+struct MoveJournal {
+    fs::path source;
+    bool copied = false;  // false also for a journal of an earlier version, which wrote only the path
+};
+
+std::optional<MoveJournal> read_move_journal(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(kJournalLimit + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kJournalLimit || !text.ends_with('\n')) return std::nullopt;
+    text.pop_back();
+    MoveJournal journal;
+    if (text.starts_with(kCopiedLine)) {
+        journal.copied = true;
+        text.erase(0, kCopiedLine.size());
+    }
+    if (text.empty()) return std::nullopt;
+    journal.source = text;
+    return journal;
+}
+
+// The old copy that a move recorded into `folder` left behind, when its journal names one that is safe
+// to remove: an absolute path to a real directory named after the game, no library folder, apart from
+// the recorded copy, which must be there. The journal is a file anyone could have edited, so the path is
+// checked before anything of it goes. A journal of an earlier version does not say the copy was complete,
+// and a record older than the move may point here: its source goes only when the copy measures the same.
+std::optional<fs::path> source_left_behind(const LauncherConfig& config, const fs::path& folder,
+                                           const std::string& game_id) {
+    const auto journal = read_move_journal(move_journal_path(folder, game_id));
+    if (!journal) return std::nullopt;
+    const fs::path source = normalised(journal->source);
+    const fs::path copy = folder / game_id;
+    if (!source.is_absolute() || source.filename() != game_id) return std::nullopt;
+    if (!is_directory_no_follow(source) || !is_directory_no_follow(copy) || !has_entries(copy)) return std::nullopt;
+    const auto real_source = resolved(source);
+    const auto real_copy = resolved(copy);
+    if (!real_source || !real_copy || overlapping(*real_source, *real_copy)) return std::nullopt;
+    for (const auto& library : list_library_folders(config)) {
+        if (same_folder(library.path, source)) return std::nullopt;
+    }
+    if (!journal->copied) {
+        const auto source_stats = measure_tree(source);
+        const auto copy_stats = measure_tree(copy);
+        if (!source_stats || !copy_stats || *source_stats != *copy_stats) return std::nullopt;
+    }
+    return source;
 }
 
 }  // namespace
@@ -216,6 +281,17 @@ std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config,
                     continue;
                 }
                 discarded.push_back(id);
+            } else if (const auto source = source_left_behind(config, folder.path, id)) {
+                // Recorded here: the copy is the install, and what the move had still to remove goes now.
+                if (claim && !claim(id)) continue;
+                library_log().warn({{"game_id", id}, {"path", source->string()}},
+                                   "Removing the source of an interrupted move");
+                if (auto removed = remove_tree(*source); !removed) {
+                    library_log().warn({{"game_id", id}}, "Could not remove the source of the move: {}",
+                                       removed.error().message());
+                    continue;
+                }
+                discarded.push_back(id);
             }
             fs::remove(move_journal_path(folder.path, id), error);
         }
@@ -238,7 +314,8 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
     if (is_directory_no_follow(plan.target) && !has_entries(plan.target)) fs::remove(plan.target, error);
     // Not under the journal prefix: a temporary name left by a crash is never read as a journal.
     const fs::path journal_temp = plan.destination_folder / ("." + plan.game_id + ".halvenport_move.tmp");
-    if (auto written = base::write_file_atomically(journal, journal_temp, plan.source.string() + "\n", 0600); !written)
+    if (auto written = base::write_file_atomically(journal, journal_temp, journal_text(plan.source, false), 0600);
+        !written)
         return std::unexpected(written.error().message());
 
     // The source stays the install: the copy goes, and its journal once it has gone.
@@ -257,16 +334,23 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
         return discard_copy(!copied  ? copied.error().message()
                             : !check ? check.error().message()
                                      : std::string("a cópia não confere com a origem"));
-    // The copy is complete and checked: it becomes the install before anything of the source goes. A
-    // record that cannot be kept leaves the game where the record says it is.
+    // The copy is complete and checked, and the journal says so before the record: a kill from then on
+    // leaves the next start to remove the source once the record names the copy.
+    if (auto marked = base::write_file_atomically(journal, journal_temp, journal_text(plan.source, true), 0600);
+        !marked)
+        return discard_copy(marked.error().message());
+    // The copy becomes the install before anything of the source goes. A record that cannot be kept leaves
+    // the game where the record says it is.
     if (record) {
         if (auto recorded = record(); !recorded) return discard_copy(recorded.error());
     }
-    fs::remove(journal, error);
+    // The journal goes last: until the source is gone, it says the source is to be removed.
     if (auto removed = remove_tree(plan.source); !removed)
         library_log().warn({{"game_id", plan.game_id}},
-                           "Moved, but could not remove the source; it is left in place: {}",
+                           "Moved, but could not remove the source; the next start tries again: {}",
                            removed.error().message());
+    else
+        fs::remove(journal, error);
     library_log().info({{"game_id", plan.game_id}, {"bytes", std::to_string(copied->bytes)}}, "Game files moved");
     return {};
 }

@@ -75,10 +75,12 @@ using MoveRecord = std::function<std::expected<void, std::string>()>;
 
 // Copies the game's tree to the target (links as links, never followed), checks the copy against
 // the source, calls `record` (from then on the copy is the game's install) and only then removes the
-// source; a source that cannot be removed fully is logged and left. A failed copy, or one `record`
-// could not keep, is removed and the source left as it was. A journal beside the target, written before
-// the copy starts and removed once the move is recorded, marks the copy as ours: a copy left by a killed
-// move is removed by the next move to that folder (plan_move accepts it) or by discard_interrupted_moves.
+// source. A failed copy, or one `record` could not keep, is removed and the source left as it was. A
+// journal beside the target marks the move as ours: written before the copy starts, rewritten once the
+// copy is complete and checked to say the source is to be removed, and removed once the source has gone
+// (a source that cannot be removed fully is logged and left to the next start). A copy left by a killed
+// move is removed by the next move to that folder (plan_move accepts it) or by discard_interrupted_moves,
+// which also removes a source that a recorded move left behind.
 // Runs outside any lock; `progress` (optional) sees the bytes copied so far.
 std::expected<void, std::string> execute_move(const MovePlan& plan,
                                               const std::function<bool(std::uint64_t)>& progress = {},
@@ -87,10 +89,12 @@ std::expected<void, std::string> execute_move(const MovePlan& plan,
 // The journal of a move of `game_id` into `folder`: `.halvenport_move.<game id>` in the folder.
 std::filesystem::path move_journal_path(const std::filesystem::path& folder, std::string_view game_id);
 
-// Removes what moves killed part-way left in the library folders: each journal's copy unless the move
-// was recorded there (then only the journal goes). `claim`, when given, is asked before a game's copy
-// is removed (the caller keeps other work off that game's files); a game it refuses keeps its copy and
-// journal for a later start or move. Returns the ids whose partial copy was removed.
+// Removes what moves killed part-way left in the library folders, reading each journal: a move not
+// recorded into the journal's folder loses its copy there; one recorded there loses the source it had
+// still to remove, when the journal names a real directory of that game apart from the recorded copy
+// (the recorded place itself is never touched). Then the journal goes. `claim`, when given, is asked
+// before anything of a game is removed (the caller keeps other work off that game's files); a game it
+// refuses keeps its files and journal for a later start or move. Returns the ids whose files were removed.
 std::vector<std::string> discard_interrupted_moves(const state::config::LauncherConfig& config,
                                                    const std::function<bool(const std::string&)>& claim = {});
 
