@@ -28,13 +28,15 @@ struct RecentPlay {
     std::string game_id;
     std::string title;
     std::int64_t playtime_seconds = 0;
-    std::chrono::seconds ago{0};
+    std::chrono::system_clock::time_point last_played;
 };
 
 struct Profiles {
     std::mutex mutex;
     std::vector<Comment> comments;  // oldest first
     int next_comment = 1;
+    // By user id, the latest first; reported play time moves a game to the front.
+    std::map<std::string, std::vector<RecentPlay>> plays;
 };
 
 std::string stamp(std::chrono::seconds ago) {
@@ -48,16 +50,20 @@ std::string stamp(std::chrono::seconds ago) {
 
 // The games each demo account played lately, by user name; everybody else has played nothing.
 std::vector<RecentPlay> recent_plays(const std::string& username) {
+    const auto ago = [now = std::chrono::system_clock::now()](std::chrono::hours hours) { return now - hours; };
     if (username == "demo")
-        return {{"emberfold", "Emberfold", 36000, 3h},
-                {"lanterns", "Lanterns", 5400, 30h},
-                {"the-gloam", "The Gloam", 3600, 216h}};
+        return {{"emberfold", "Emberfold", 36000, ago(3h)},
+                {"lanterns", "Lanterns", 5400, ago(30h)},
+                {"the-gloam", "The Gloam", 3600, ago(216h)}};
     if (username == "amiga")
-        return {{"emberfold", "Emberfold", 12600, 2h},
-                {"pocket-orbit", "Pocket Orbit", 5400, 50h},
-                {"lanterns", "Lanterns", 1500, 240h}};
+        return {{"emberfold", "Emberfold", 12600, ago(2h)},
+                {"pocket-orbit", "Pocket Orbit", 5400, ago(50h)},
+                {"lanterns", "Lanterns", 1500, ago(240h)}};
     return {};
 }
+
+// The most one report may carry: a day.
+constexpr std::uint64_t kMostReportedSeconds = 86400;
 
 // A path segment, percent-decoded.
 std::string segment(std::string_view raw) {
@@ -151,17 +157,18 @@ json profile_json(const DemoProfileOwner& owner, const std::optional<DemoPerson>
 
     json recent = json::array();
     std::int64_t total = 0;
-    for (const auto& play : recent_plays(who.username)) {
-        recent.push_back({{"game_id", play.game_id},
-                          {"title", play.title},
-                          {"playtime_seconds", play.playtime_seconds},
-                          {"last_played_at", stamp(play.ago)}});
-        total += play.playtime_seconds;
-    }
-
     json comments = json::array();
     {
         std::lock_guard lock(profiles.mutex);
+        const auto now = std::chrono::system_clock::now();
+        for (const auto& play : profiles.plays[who.id]) {
+            recent.push_back({{"game_id", play.game_id},
+                              {"title", play.title},
+                              {"playtime_seconds", play.playtime_seconds},
+                              {"last_played_at", stamp(std::chrono::floor<std::chrono::seconds>(
+                                                     std::max(now - play.last_played, std::chrono::nanoseconds(0))))}});
+            total += play.playtime_seconds;
+        }
         // Newest first, as a profile lists them.
         for (auto it = profiles.comments.rbegin(); it != profiles.comments.rend(); ++it)
             if (it->profile_id == who.id) comments.push_back(comment_json(*it, owners, viewer));
@@ -210,6 +217,7 @@ void install_demo_profiles(FakeBackend& backend, DemoProfileDirectory directory,
                 {"c-2", amiga->person.id, demo->person.id, "Valeu pela partida de ontem!", stamp(26h)});
             profiles->next_comment = 3;
         }
+        for (const auto& owner : owners) profiles->plays[owner.person.id] = recent_plays(owner.person.username);
     }
 
     backend.route("GET", "/api/users/profile/*", [dir, social, profiles](const RecordedRequest& request) {
@@ -244,6 +252,30 @@ void install_demo_profiles(FakeBackend& backend, DemoProfileDirectory directory,
         if (it == profiles->comments.end()) return error_reply(404, "Comentário não encontrado");
         if (!may_delete(*it, viewer)) return error_reply(403, "Sem permissão para remover este comentário");
         profiles->comments.erase(it);
+        return json_reply(204, "");
+    });
+
+    // The launcher reports each game session when the game ends; the profile's recent games and total
+    // play time follow it.
+    backend.route("POST", "/api/users/me/playtime", [dir, profiles](const RecordedRequest& request) {
+        const auto viewer = dir->by_session(request);
+        if (!viewer) return unauthorized();
+        const auto body = object_body(request);
+        if (!body) return error_reply(400, "Requisição inválida");
+        const std::string game_id = optional_text(*body, "game_id").value_or("");
+        const auto seconds = body->find("seconds");
+        if (game_id.empty() || seconds == body->end() || !seconds->is_number_unsigned() ||
+            seconds->get<std::uint64_t>() > kMostReportedSeconds)
+            return error_reply(400, "Requisição inválida");
+        const std::string title = dir->game_title(game_id);
+        std::lock_guard lock(profiles->mutex);
+        auto& plays = profiles->plays[viewer->id];
+        const auto it = std::ranges::find_if(plays, [&](const RecentPlay& p) { return p.game_id == game_id; });
+        RecentPlay play = it != plays.end() ? *it : RecentPlay{game_id, title, 0, {}};
+        if (it != plays.end()) plays.erase(it);
+        play.playtime_seconds += seconds->get<std::int64_t>();
+        play.last_played = std::chrono::system_clock::now();
+        plays.insert(plays.begin(), std::move(play));
         return json_reply(204, "");
     });
 

@@ -795,6 +795,13 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                                                            if (texts.bio) a.bio = *texts.bio;
                                                            if (texts.country) a.country = *texts.country;
                                                        }
+                                                   },
+                                               .game_title =
+                                                   [games = store_games()](const std::string& id) {
+                                                       for (const auto& game : games)
+                                                           if (game["id"] == id)
+                                                               return game["title"].get<std::string>();
+                                                       return id;
                                                    }},
                           social);
     demo.send_greeting = [send = social.send_message] { send("amiga", "demo", "Oi! Bora jogar Emberfold hoje?"); };

@@ -4,6 +4,7 @@
 // Each relay picks its own ports, so parallel test runs do not meet.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,9 +14,12 @@ namespace halvenport::testing {
 
 class TurnRelay {
 public:
-    // Starts turnserver and waits until it answers a STUN binding request; none when it cannot start
-    // (not installed, or no free ports).
-    static std::unique_ptr<TurnRelay> start();
+    // Whether turnserver is on PATH; a test without it skips, while a relay that is installed and does
+    // not come up is a failure.
+    static bool installed();
+    // Starts turnserver and waits until it answers a STUN binding request; else why not, with what the
+    // relay logged.
+    static std::expected<std::unique_ptr<TurnRelay>, std::string> start();
     ~TurnRelay();
     TurnRelay(const TurnRelay&) = delete;
     TurnRelay& operator=(const TurnRelay&) = delete;

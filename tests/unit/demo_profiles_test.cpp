@@ -69,6 +69,42 @@ TEST_F(DemoProfiles, TheOwnPageCarriesItsGamesFriendsAndDeletableComments) {
     EXPECT_FALSE(anonymous->comments[0].can_delete);
 }
 
+// A game's end reports its play time: the profile's recent games show the game first with the added
+// seconds, a game not played before included, and the total grows with them.
+TEST_F(DemoProfiles, ReportedPlayTimeLeadsTheRecentGamesAndAddsToTheTotal) {
+    const auto before = profile("u-1", demo);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->recent_games.size(), 3u);
+    ASSERT_EQ(before->recent_games[1].game_id, "lanterns");
+    const std::int64_t lanterns = before->recent_games[1].playtime_seconds;
+    const struct {
+        const char* game_id;
+        std::uint64_t seconds;
+        const char* title;
+        std::int64_t playtime;
+    } reports[] = {{"lanterns", 120, "Lanterns", lanterns + 120}, {"pocket-orbit", 60, "Pocket Orbit", 60}};
+    std::int64_t total = before->total_playtime_seconds;
+    for (const auto& report : reports) {
+        const auto sent = testing::run_task(runtime, report_playtime({api, demo}, report.game_id, report.seconds));
+        ASSERT_TRUE(sent) << report.game_id << ": " << sent.error().message();
+        total += static_cast<std::int64_t>(report.seconds);
+        const auto after = profile("u-1", demo);
+        ASSERT_TRUE(after);
+        ASSERT_FALSE(after->recent_games.empty());
+        EXPECT_EQ(after->recent_games[0].game_id, report.game_id);
+        EXPECT_EQ(after->recent_games[0].title, report.title);
+        EXPECT_EQ(after->recent_games[0].playtime_seconds, report.playtime);
+        EXPECT_EQ(after->total_playtime_seconds, total);
+    }
+    // Nobody else's page changes.
+    const auto amiga = profile("u-2", demo);
+    ASSERT_TRUE(amiga);
+    EXPECT_EQ(amiga->recent_games[0].game_id, "emberfold");
+
+    // Signed out nothing is recorded.
+    EXPECT_FALSE(testing::run_task(runtime, report_playtime({api, SessionToken("")}, "lanterns", 1)));
+}
+
 TEST_F(DemoProfiles, CommentsArePostedFirstAndDeletedByTheirAuthor) {
     const auto posted = testing::run_task(runtime, post_profile_comment({api, demo}, "u-2", "  "));
     ASSERT_TRUE(posted) << "spaces are a comment";

@@ -296,3 +296,30 @@ TEST(HostingListener, StopCutsASilentSendersReadShort) {
     EXPECT_TRUE(ended) << "serve() went on reading the silent sender after stop()";
     EXPECT_TRUE(hung_up) << "the listener hangs up on the sender";
 }
+
+// The listener hangs up first, so each connection's end waits in TIME_WAIT on the port: a restart
+// must bind it at once, not a minute later.
+TEST(HostingListener, ARestartBindsThePortAtOnceAfterANotice) {
+    std::uint16_t port = 0;
+    {
+        HostingListener first(
+            0,
+            [] {
+                return RunningSession{"game-a", std::nullopt};
+            },
+            [](auto&, auto&) {});
+        ServeThread server(first);
+        ASSERT_TRUE(wait_until([&] { return first.bound_port() != 0; }));
+        port = first.bound_port();
+        send_notice(port, "HOSTING game-a 127.0.0.1:9200\n");
+    }
+
+    halvenport::test::LogCapture logs;
+    HostingListener second(
+        port, [] { return RunningSession{}; }, [](auto&, auto&) {}, BindRetry{.attempts = 1, .pause = 0ms});
+    ServeThread server(second);
+    // With one attempt serve() returns when the bind fails, so this wait ends either way.
+    ASSERT_TRUE(wait_until([&] { return second.bound_port() != 0 || server.returns_within(0ms); }));
+    EXPECT_EQ(second.bound_port(), port);
+    EXPECT_EQ(logs.count("Game notification port busy"), 0);
+}

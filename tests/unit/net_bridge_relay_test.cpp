@@ -61,8 +61,10 @@ std::optional<std::string> receive(int fd, std::uint16_t* from_port = nullptr) {
 class RelayedSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        turn = testing::TurnRelay::start();
-        if (!turn) GTEST_SKIP() << "coturn (turnserver) is not available";
+        if (!testing::TurnRelay::installed()) GTEST_SKIP() << "coturn (turnserver) is not available";
+        auto started = testing::TurnRelay::start();
+        ASSERT_TRUE(started) << started.error();
+        turn = std::move(*started);
         backend.route("POST", "/api/net/ice-servers", testing::json_reply(200, turn->ice_servers_json()));
         // libnice leaves loopback out; the relay on 127.0.0.1 is reached through it only when added.
         NetBridge::Settings settings{

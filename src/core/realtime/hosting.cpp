@@ -104,8 +104,11 @@ void HostingListener::serve() {
     int fd = -1;
     for (int attempt = 1; !m_stopping; ++attempt) {
         fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            listen(fd, 16) == 0)
+        // We close every connection first, so its end waits in TIME_WAIT on this port for a minute;
+        // without address reuse a restart could not bind until those have gone.
+        const int reuse = 1;
+        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+            bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0)
             break;
         const std::string error = std::strerror(errno);
         if (fd >= 0) close(fd);
