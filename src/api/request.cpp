@@ -39,9 +39,9 @@ RequestError decode_error(const FailureTexts& texts, const json::JsonReadError& 
 }
 
 boost::asio::awaitable<RequestResult<HttpResponse>> send_request(HttpClient client, BuiltRequest built,
-                                                                 const FailureTexts& texts) {
+                                                                 const FailureTexts& texts, TransferFlags flags) {
     if (!built) co_return std::unexpected(build_error(built.error(), texts));
-    HttpResult result = co_await client.send(std::move(*built));
+    HttpResult result = co_await client.send(std::move(*built), std::move(flags));
     if (!result) co_return std::unexpected(transfer_error(result.error(), texts));
     const int status = result->status();
     if (is_success_status(status)) co_return std::move(*result);

@@ -31,9 +31,10 @@ RequestError transfer_error(const HttpError& error, const FailureTexts& texts);
 // The invalid-reply sentence caused by "error decoding response body", caused by the reader's text.
 RequestError decode_error(const FailureTexts& texts, const json::JsonReadError& error);
 
-// Sends the request; a success status gives the whole reply, anything else the function's failure.
+// Sends the request; a success status gives the whole reply, anything else the function's failure. The
+// flags stop it early, as they stop any transfer.
 boost::asio::awaitable<RequestResult<HttpResponse>> send_request(HttpClient client, BuiltRequest built,
-                                                                 const FailureTexts& texts);
+                                                                 const FailureTexts& texts, TransferFlags flags = {});
 
 template <class Reply>
 RequestResult<Reply> decode_reply(std::string_view body, const FailureTexts& texts) {
@@ -48,8 +49,8 @@ RequestResult<Reply> decode_reply(std::string_view body, const FailureTexts& tex
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 template <class Reply>
 boost::asio::awaitable<RequestResult<Reply>> request_json(HttpClient client, BuiltRequest built,
-                                                          const FailureTexts& texts) {
-    auto response = co_await send_request(std::move(client), std::move(built), texts);
+                                                          const FailureTexts& texts, TransferFlags flags = {}) {
+    auto response = co_await send_request(std::move(client), std::move(built), texts, std::move(flags));
     if (!response) co_return std::unexpected(std::move(response.error()));
     co_return decode_reply<Reply>(response->body, texts);
 }

@@ -376,12 +376,8 @@ bool LibraryController::install_folder_moved(const GameCard& entry) const {
 void LibraryController::start_game_download() {
     const std::string game_id = selected_id();
     GameCard& entry = card_of(game_id);
-    if (!entry.prepared) return;  // nothing prepared: nothing to start
-    if (m_download && m_download->game_id == game_id && m_download->task_running) {
-        // The previous run of this game is still winding down; it resumes once it has stopped.
-        m_download->resume_when_stopped = true;
-        return;
-    }
+    if (!entry.prepared) return;            // nothing prepared: nothing to start
+    if (is_download_game(game_id)) return;  // already under way
     begin_download(game_id, entry.prepared);
 }
 

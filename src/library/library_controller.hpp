@@ -259,7 +259,6 @@ private:
         std::shared_ptr<const Prepared> prepared;
         bool task_running = true;
         bool paused = false;
-        bool resume_when_stopped = false;
         std::uint64_t peak = 0;
         // The done bytes its progress shows, which a resume goes on from.
         std::uint64_t shown_bytes = 0;
@@ -319,6 +318,15 @@ private:
     void show_cancelled(const std::string& game_id, std::string_view detail);
     // Whether a cancelled run of the game has not yet reported its staging gone.
     bool cleaning_up(const std::string& game_id) const;
+    // Whether a run of the game that a new one must not overlap (a cancelled run cleaning up, a paused run
+    // that a resume replaced) has not reported back yet.
+    bool run_ending(const std::string& game_id) const;
+    // A paused run that a resume replaced has stopped: the resume's run starts, unless the paused run
+    // finished the install after all.
+    void replaced_run_stopped(const std::string& game_id, const core::content::InstallOutcome& outcome);
+    // Spawns the run waiting for the game's earlier runs once none of them is left, if it is still the
+    // active download's.
+    void start_waiting_run(const std::string& game_id);
     // Removes a cancelled run's staging on the blocking pool, then reports it gone with `detail` (a
     // literal: it outlives the clean-up).
     void discard_cancelled(std::uint64_t serial, std::string_view detail);
@@ -344,8 +352,12 @@ private:
         core::content::InstallLayout layout;
     };
     std::map<std::uint64_t, CancelledRun> m_cancelled;
-    // A run started while a cancelled run of its game still cleans up, which would remove its staging:
-    // its start is shown at once, and its task is spawned once that clean-up has reported.
+    // Paused runs that a resume replaced before they had stopped, by serial: the resume is shown at once,
+    // and its run waits for them as for a clean-up, since both would write the same staging.
+    std::map<std::uint64_t, CancelledRun> m_replaced;
+    // A run started while a cancelled run of its game still cleans up, which would remove its staging, or
+    // while a paused run of its game is still stopping: its start is shown at once, and its task is spawned
+    // once those have reported.
     struct WaitingRun {
         std::uint64_t serial = 0;
         std::string game_id;

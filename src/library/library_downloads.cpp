@@ -47,6 +47,15 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         m_download && m_download->game_id == game_id && same_download_files(*m_download->prepared, *prepared);
     const std::uint64_t shown = resumed ? m_download->shown_bytes : 0;
 
+    // The paused run of this game may still be stopping (a server slow to answer): the resume shows now,
+    // and its run waits for that one.
+    if (m_download && m_download->game_id == game_id && m_download->task_running) {
+        if (m_waiting_run && m_waiting_run->serial == m_download->serial)
+            m_waiting_run.reset();  // never started: nothing of it is left to wait for
+        else
+            m_replaced.emplace(m_download->serial, CancelledRun{game_id, m_download->prepared->layout});
+    }
+
     const std::uint64_t serial = m_next_serial++;
     const QString name = QString::fromStdString(
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
@@ -85,7 +94,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     };
     context.shown_bytes = shown;
     auto task = install_task(weak_from_this(), serial, std::move(job), std::move(context));
-    if (cleaning_up(game_id)) {
+    if (run_ending(game_id)) {
         m_waiting_run = WaitingRun{serial, game_id, std::move(task)};
         return;
     }
@@ -185,10 +194,6 @@ void LibraryController::toggle_pause() {
     }
     library_controller_log().info("Resuming paused download");
     const std::string game_id = m_download->game_id;
-    if (m_download->task_running) {
-        m_download->resume_when_stopped = true;
-        return;
-    }
     const auto& fresh = card_of(game_id).prepared;
     begin_download(game_id, fresh ? fresh : m_download->prepared);
 }
@@ -216,6 +221,14 @@ void LibraryController::cancel_download() {
     ActiveDownload download = std::move(*m_download);
     m_download.reset();
     download.handle.cancel->store(true);
+    // A paused run that a resume replaced still holds the staging: it goes once that run has stopped.
+    for (auto it = m_replaced.begin(); it != m_replaced.end();) {
+        if (it->second.game_id != download.game_id) {
+            ++it;
+            continue;
+        }
+        m_cancelled.insert(m_replaced.extract(it++));
+    }
     if (m_waiting_run && m_waiting_run->serial == download.serial) {
         // Never started: it staged nothing, and the clean-up it waited for reports for the game.
         m_waiting_run.reset();
@@ -233,6 +246,32 @@ void LibraryController::cancel_download() {
 
 bool LibraryController::cleaning_up(const std::string& game_id) const {
     return std::ranges::any_of(m_cancelled, [&](const auto& run) { return run.second.game_id == game_id; });
+}
+
+bool LibraryController::run_ending(const std::string& game_id) const {
+    return cleaning_up(game_id) ||
+           std::ranges::any_of(m_replaced, [&](const auto& run) { return run.second.game_id == game_id; });
+}
+
+void LibraryController::start_waiting_run(const std::string& game_id) {
+    if (run_ending(game_id) || !m_waiting_run || m_waiting_run->game_id != game_id) return;
+    WaitingRun waiting = std::move(*m_waiting_run);
+    m_waiting_run.reset();
+    // Nothing of the old runs can touch the staging now; a run that another download replaced meanwhile is
+    // dropped.
+    if (m_download && m_download->serial == waiting.serial) m_links.runtime->spawn(std::move(waiting.task));
+}
+
+void LibraryController::replaced_run_stopped(const std::string& game_id, const core::content::InstallOutcome& outcome) {
+    if (outcome.kind == core::content::InstallOutcome::Kind::Finished && !run_ending(game_id) && m_waiting_run &&
+        m_waiting_run->game_id == game_id && m_download && m_download->serial == m_waiting_run->serial) {
+        // It installed the game before it saw the pause: the resume has nothing left to fetch.
+        const std::uint64_t resumed = m_waiting_run->serial;
+        m_waiting_run.reset();
+        apply_outcome(resumed, outcome);
+        return;
+    }
+    start_waiting_run(game_id);
 }
 
 void LibraryController::discard_cancelled(std::uint64_t serial, std::string_view detail) {
@@ -254,19 +293,19 @@ void LibraryController::cancelled_run_cleaned(std::uint64_t serial, std::string_
     if (!m_download) write_cancelled_download();
     // A start asked for meanwhile owns the card.
     if (card_of(game_id).state == InstallState::ReadyToInstall) show_cancelled(game_id, detail);
-    if (m_waiting_run && m_waiting_run->game_id == game_id) {
-        WaitingRun waiting = std::move(*m_waiting_run);
-        m_waiting_run.reset();
-        // Nothing of the old run can touch its staging now; a run that another download replaced meanwhile
-        // is dropped.
-        if (m_download && m_download->serial == waiting.serial) m_links.runtime->spawn(std::move(waiting.task));
-    }
+    start_waiting_run(game_id);
 }
 
 void LibraryController::apply_outcome(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
     if (!alive()) return;
     using Kind = core::content::InstallOutcome::Kind;
     if (!m_download || m_download->serial != serial) {
+        if (const auto replaced = m_replaced.find(serial); replaced != m_replaced.end()) {
+            const std::string game_id = std::move(replaced->second.game_id);
+            m_replaced.erase(replaced);
+            replaced_run_stopped(game_id, outcome);
+            return;
+        }
         if (!m_cancelled.contains(serial)) return;
         // A cancelled run reports back. One that stopped for a pause or a failure before it saw the cancel
         // kept its staging, which goes now.
@@ -330,10 +369,6 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
             m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
             show(game_id, InstallState::Paused,
                  interrupted ? card("Download interrompido", outcome.message, "download", "RETOMAR") : paused_card());
-            if (std::exchange(download.resume_when_stopped, false)) {
-                const auto& fresh = card_of(game_id).prepared;
-                begin_download(game_id, fresh ? fresh : download.prepared);
-            }
             break;
         }
         case Kind::Cancelled:

@@ -31,6 +31,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,7 +48,8 @@ using test::PublishOptions;
 class CountingSigner final : public ObjectLocator {
 public:
     explicit CountingSigner(std::string base) : m_base(std::move(base)) {}
-    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
+                                                                     api::TransferFlags) override {
         std::lock_guard lock(m_mutex);
         auto& count = m_signed[object_path];
         if (count == 0) count = 1;
@@ -75,7 +77,8 @@ public:
     GatedLocator(std::string base, std::set<std::string> large_objects, const asio::any_io_executor& executor)
         : m_plain(std::move(base)), m_large(std::move(large_objects)), m_gate(executor, 4096) {}
 
-    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
+                                                                     api::TransferFlags) override {
         const bool large = m_large.contains(object_path);
         bool wait = false;
         {
@@ -92,7 +95,7 @@ public:
             std::lock_guard lock(m_mutex);
             --(large ? m_held_large : m_held_small);
         }
-        co_return co_await m_plain.url_for(object_path);
+        co_return co_await m_plain.url_for(object_path, {});
     }
     asio::awaitable<bool> forget(const std::string&) override { co_return false; }
 
@@ -1040,9 +1043,10 @@ class FirstFetchElsewhere final : public ObjectLocator {
 public:
     FirstFetchElsewhere(std::string base, std::string object, std::string first_copy)
         : m_plain(std::move(base)), m_object(std::move(object)), m_first_copy(std::move(first_copy)) {}
-    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
+                                                                     api::TransferFlags) override {
         const bool first = object_path == m_object && !m_sent.exchange(true);
-        co_return co_await m_plain.url_for(first ? m_first_copy : object_path);
+        co_return co_await m_plain.url_for(first ? m_first_copy : object_path, {});
     }
     asio::awaitable<bool> forget(const std::string&) override { co_return false; }
 
@@ -1667,6 +1671,55 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
     ASSERT_FALSE(object_requests.empty());
     EXPECT_EQ(object_requests[0].query, "sig=1");
     EXPECT_FALSE(m_backend.requests_to("/api/content/1002/linux/urls").empty());
+}
+
+// A cancel or a pause ends the run at once though the content service has stopped answering the request
+// that signs its URLs (here it never answers, and the client sets no limit): the request is cut short, and
+// the run stops as the user asked, not with a network failure.
+TEST_F(ManifestFetch, ACancelOrPauseCutsShortASigningRequestThatGetsNoAnswer) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto source = signed_source(v1);
+    auto accepted = fetch(source);
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    ASSERT_TRUE(check.has_value());
+    struct Case {
+        const char* name;
+        bool cancel;
+        InstallOutcome::Kind kind;
+        std::string_view message;
+        bool staging_kept;
+    };
+    const Case cases[] = {
+        {"cancel", true, InstallOutcome::Kind::Cancelled, kDownloadCancelledText, false},
+        {"pause", false, InstallOutcome::Kind::Paused, kDownloadPausedText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::ReplyHold held;
+        m_backend.route("POST", "/api/content/1002/linux/urls",
+                        testing::ScriptedReply{.status = 200, .body = "{}", .hold = held});
+        auto download = handle();
+        InstallContext context{&m_runtime,
+                               download,
+                               api::make_http_client(),
+                               make_object_locator(source, object_paths_of(accepted->manifest, check->pending)),
+                               {},
+                               4};
+        InstallJob job{layout(), *accepted, check->pending, std::nullopt};
+        auto ended =
+            asio::co_spawn(m_runtime.executor(), run_install(std::move(job), std::move(context)), asio::use_future);
+        ASSERT_TRUE(test::poll_until([&] { return held.waiting() > 0; }));
+        (c.cancel ? download.cancel : download.pause)->store(true);
+        const bool stopped = ended.wait_for(10s) == std::future_status::ready;
+        held.release();
+        ASSERT_TRUE(stopped) << "the run waited for the unanswered request";
+        const InstallOutcome outcome = ended.get();
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(fs::exists(layout().staging_dir()), c.staging_kept);
+    }
 }
 
 // Small and large files are fetched at once, each kind in the order the signer batches its paths in,

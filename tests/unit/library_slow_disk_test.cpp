@@ -3,6 +3,7 @@
 #include "held_threads.hpp"
 #include "library_fixture.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,55 @@ TEST_F(LibraryOnASlowDisk, ACancelSaysTheFilesAreGoneOnlyOnceTheyAreAndAnInstall
         object_hold.release();
         for (const auto& [line, staged] : shown)
             EXPECT_FALSE(line == "Download cancelado" && staged) << "said while the staging was still on disk";
+    }
+}
+
+// RETOMAR pressed while the paused run is still stopping shows the download going on at once, from either
+// button; the new run waits for the paused one to stop and then completes, and the pause never shows again.
+TEST_F(LibraryOnASlowDisk, AResumeWhileThePauseSettlesShowsAtOnceAndIsCarriedOut) {
+    struct Case {
+        const char* name;
+        bool from_card;  // the card's RETOMAR, else the downloads page's
+    };
+    const Case cases[] = {{"downloads page", false}, {"card", true}};
+    std::vector<std::string> shown;
+    const QObject watching;  // ends the connection with the test's body
+    QObject::connect(&win().library(), &lib::LibraryState::status_text_changed, &watching,
+                     [&] { shown.push_back(status()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const halvenport::testing::ReplyHold object_hold;
+        ASSERT_NO_FATAL_FAILURE(start_download_with_its_object_held(object_hold));
+        {
+            // The paused run cannot stop while every task thread is held.
+            HeldThreads tasks(runtime, HeldThreads::Where::Workers, kWorkerThreads);
+            ASSERT_TRUE(tasks.all_held());
+            win().downloads().pause_resume_download();
+            EXPECT_EQ(status(), "Download pausado");
+            EXPECT_EQ(label(), "RETOMAR");
+            shown.clear();
+            if (c.from_card)
+                win().library().run_game_action();
+            else
+                win().downloads().pause_resume_download();
+            EXPECT_EQ(status(), "Iniciando download...");
+            EXPECT_EQ(label(), "PAUSAR");
+            EXPECT_TRUE(win().downloads().download_active());
+            EXPECT_FALSE(win().downloads().download_paused());
+            ASSERT_TRUE(run_posted_jobs());
+            EXPECT_EQ(status(), "Iniciando download...");
+            object_hold.release();
+        }
+        ASSERT_TRUE(wait_for([&] {
+            return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+        })) << status();
+        EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+        EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+        EXPECT_FALSE(fs::exists(staging()));
+        EXPECT_EQ(std::ranges::count(shown, std::string("Download pausado")), 0);
+        // Uninstalled again for the next case, which installs from nothing.
+        win().library().uninstall_game();
+        ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
     }
 }
 

@@ -97,7 +97,8 @@ DownloadUrlSigner::DownloadUrlSigner(ContentApiClient api, std::string app_id, s
     for (std::size_t i = 0; i < m_paths.size(); ++i) m_path_index[m_paths[i]] = i;
 }
 
-asio::awaitable<std::expected<std::string, RequestError>> DownloadUrlSigner::sign(std::string path) {
+asio::awaitable<std::expected<std::string, RequestError>> DownloadUrlSigner::sign(std::string path,
+                                                                                  api::TransferFlags flags) {
     // Held to the end, the request included, so one run never signs twice at once.
     const AsyncMutex::Guard guard = co_await m_mutex.lock();
 
@@ -117,7 +118,7 @@ asio::awaitable<std::expected<std::string, RequestError>> DownloadUrlSigner::sig
 
     auto reply = co_await api::request_json<api::SignedUrls>(
         m_api.http, api::routes::content_sign_urls(m_api.base_url, m_api.token, m_app_id, m_platform, batch),
-        api::failure_texts(api::RequestFunction::sign_download_urls));
+        api::failure_texts(api::RequestFunction::sign_download_urls), std::move(flags));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
 
     // Trusted until five minutes before the service's expiry, and stale at once when it grants 300 s or

@@ -93,8 +93,10 @@ public:
                       Clock clock = {});
 
     // The URL to download `path` from. Signing calls are serialised; a task that waited finds the URLs
-    // the previous one brought.
-    asio::awaitable<std::expected<std::string, api::RequestError>> sign(std::string path);
+    // the previous one brought. The flags stop the signing request, so a paused or cancelled run does not
+    // wait for a content service that stopped answering.
+    asio::awaitable<std::expected<std::string, api::RequestError>> sign(std::string path,
+                                                                        api::TransferFlags flags = {});
 
     // Drops the cached URL of `path` (object storage refused it), so the next sign asks again.
     asio::awaitable<void> forget(std::string path);

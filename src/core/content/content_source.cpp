@@ -74,8 +74,9 @@ asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_plain(cons
 class SignedObjectLocator final : public ObjectLocator {
 public:
     explicit SignedObjectLocator(std::shared_ptr<DownloadUrlSigner> signer) : m_signer(std::move(signer)) {}
-    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
-        auto url = co_await m_signer->sign(object_path);
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
+                                                                     api::TransferFlags flags) override {
+        auto url = co_await m_signer->sign(object_path, std::move(flags));
         if (!url) co_return std::unexpected(url.error().message());
         co_return std::move(*url);
     }

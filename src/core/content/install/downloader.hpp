@@ -26,8 +26,10 @@ namespace asio = boost::asio;
 class ObjectLocator {
 public:
     virtual ~ObjectLocator() = default;
-    // The URL to GET for an object path, or the user-facing failure text.
-    virtual asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) = 0;
+    // The URL to GET for an object path, or the user-facing failure text. A request it sends stops early
+    // on the run's flags, as the run's own transfers do.
+    virtual asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
+                                                                             api::TransferFlags flags) = 0;
     // Storage refused the URL (403): drop what is cached for it. False when asking again cannot help.
     virtual asio::awaitable<bool> forget(const std::string& object_path) = 0;
 };
@@ -36,7 +38,8 @@ public:
 class PlainObjectLocator final : public ObjectLocator {
 public:
     explicit PlainObjectLocator(std::string base_url);
-    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override;
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
+                                                                     api::TransferFlags flags) override;
     asio::awaitable<bool> forget(const std::string& object_path) override;
 
 private:

@@ -9,7 +9,8 @@ namespace halvenport::core::content {
 
 PlainObjectLocator::PlainObjectLocator(std::string base_url) : m_base(api::trim_trailing_slashes(base_url)) {}
 
-asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url_for(const std::string& object_path) {
+asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url_for(const std::string& object_path,
+                                                                                     api::TransferFlags) {
     std::string path;
     std::size_t start = 0;
     for (;;) {

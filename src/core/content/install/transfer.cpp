@@ -93,7 +93,7 @@ void release(Slots& slots) {
 asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& client, Transfer request) {
     bool resigned = false;
     for (;;) {
-        auto url = co_await m_context.locator->url_for(request.object);
+        auto url = co_await m_context.locator->url_for(request.object, m_context.handle.transfer_flags());
         if (!url)
             co_return TransferResult{std::nullopt,
                                      api::HttpError{api::HttpError::Kind::Request, std::nullopt, url.error(), {}}};
