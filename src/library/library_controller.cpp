@@ -113,10 +113,22 @@ bool LibraryController::session_shown(const std::string& game_id) const {
     return m_links.session_card && m_links.session_card->in_session(game_id);
 }
 
-// What was held back while the game launched or ran is looked at now: a newer version is offered then.
-void LibraryController::session_ended(const std::string& game_id) {
+// The session's last status is the game's card now: a list rebuilt later (a settings save, another
+// account's sign-in) shows it, not what the card said before the game started. What was held back while
+// the game launched or ran is looked at now: a newer version is offered then.
+void LibraryController::session_ended(const std::string& game_id, const app::game_session::LaunchStatus& last) {
     if (!alive()) return;
-    if (!std::exchange(card_of(game_id).look_again, false)) return;
+    GameCard& entry = card_of(game_id);
+    CardView view = entry.view.value_or(CardView{});
+    view.status = qtext(last.title);
+    view.detail = qtext(last.detail);
+    if (last.action) {
+        view.action = QStringLiteral("play");
+        view.label = qtext(last.action->label);
+        view.enabled = last.action->enabled;
+    }
+    entry.view = std::move(view);
+    if (!std::exchange(entry.look_again, false)) return;
     // Another selected game keeps its card; this one is looked at when it is selected again.
     if (selected_id() == game_id) update_game_card(false);
 }
@@ -547,9 +559,10 @@ void LibraryController::connect() {
     m_downloads->on_open_downloads_page().set_handler(ui::bind(self, &LibraryController::open_downloads_page));
     m_downloads->on_start_queued_download().set_handler(ui::bind(self, &LibraryController::start_queued_download));
     if (m_links.session_card)
-        m_links.session_card->on_session_ended([owner = weak_from_this()](const std::string& game_id) {
-            if (auto held = owner.lock()) held->session_ended(game_id);
-        });
+        m_links.session_card->on_session_ended(
+            [owner = weak_from_this()](const std::string& game_id, const app::game_session::LaunchStatus& last) {
+                if (auto held = owner.lock()) held->session_ended(game_id, last);
+            });
     m_storage = std::make_shared<StorageController>(*m_library,
                                                     StorageLinks{.runtime = m_links.runtime,
                                                                  .games = m_links.games,

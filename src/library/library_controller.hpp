@@ -8,6 +8,7 @@
 
 #include "api/api_client.hpp"
 #include "app/game_activity.hpp"
+#include "app/game_session.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
@@ -279,7 +280,7 @@ private:
     void refresh_views();
     // The game's session is under way: its card is the session's.
     bool session_shown(const std::string& game_id) const;
-    void session_ended(const std::string& game_id);
+    void session_ended(const std::string& game_id, const app::game_session::LaunchStatus& last);
 
     bool alive() const;
     const std::string& selected_id() const { return m_selected; }

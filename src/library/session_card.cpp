@@ -31,7 +31,7 @@ void SessionCard::show_launch_status(const std::string& game_id, const app::game
         m_library->set_selected_game_running(games.launched_or_running(selected));
         write(game_id, status);
     }
-    if (status.session_over && m_session_ended) m_session_ended(game_id);
+    if (status.session_over && m_session_ended) m_session_ended(game_id, status);
 }
 
 void SessionCard::write(const std::string& game_id, const app::game_session::LaunchStatus& status) {
@@ -56,7 +56,7 @@ bool SessionCard::show_session(const std::string& game_id) {
     return true;
 }
 
-void SessionCard::on_session_ended(std::function<void(const std::string& game_id)> handler) {
+void SessionCard::on_session_ended(SessionEnded handler) {
     m_session_ended = std::move(handler);
 }
 

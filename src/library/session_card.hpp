@@ -32,8 +32,10 @@ public:
     bool in_session(const std::string& game_id) const;
     // Writes the card of `game_id`'s session on the page; false (and nothing written) without one.
     bool show_session(const std::string& game_id);
-    // Hears the end of each session, once its last status is on the card; a new handler replaces the last.
-    void on_session_ended(std::function<void(const std::string& game_id)> handler);
+    // Hears the end of each session with its last status, once that is on the card; a new handler replaces
+    // the last.
+    using SessionEnded = std::function<void(const std::string& game_id, const app::game_session::LaunchStatus& last)>;
+    void on_session_ended(SessionEnded handler);
 
 private:
     struct Session {
@@ -46,7 +48,7 @@ private:
     QPointer<LibraryState> m_library;
     // What the session under way last showed, its button included.
     std::optional<Session> m_session;
-    std::function<void(const std::string&)> m_session_ended;
+    SessionEnded m_session_ended;
 };
 
 }  // namespace halvenport::library

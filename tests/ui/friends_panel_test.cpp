@@ -439,6 +439,44 @@ TEST_F(FriendsPanelView, ProfileChatAndRemoveRaiseTheirCallbacksInOrder) {
     EXPECT_EQ(profile_requests->at(0).at(0).toString(), "a");
 }
 
+// A row's button scrolled to the list's bottom edge takes its click on its lowest drawn pixel rows
+// too: nothing of the list lies over the bottom of the rows it shows.
+TEST_F(FriendsPanelView, AButtonAtTheListsBottomEdgeTakesItsClickDownToItsLowestDrawnRow) {
+    QList<FriendItem> list;
+    for (const char* id : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+        list.push_back(panel_friend_row(QString::fromLatin1(id), QStringLiteral("accepted")));
+    set_rows(std::move(list));
+    QQuickItem* area = item("friendListArea");
+    auto* flickable = area->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    QQuickItem* chat = in(rows()[7], "chatButton");
+    const QRectF visible = window_rect(area);
+    ASSERT_GT(window_rect(chat).bottom(), visible.bottom());
+    flickable->setProperty("contentY", window_rect(chat).bottom() - visible.bottom());
+    harness.settle();
+    const QRectF button = window_rect(chat);
+    ASSERT_EQ(button.bottom(), visible.bottom());
+
+    for (const int above : {1, 2, 4, 6, 8, 10, 12, 16}) {
+        calls.clear();
+        harness.click(QPoint(static_cast<int>(button.center().x()), static_cast<int>(button.bottom()) - above));
+        EXPECT_EQ(calls, std::vector<QString>{"chat:h"}) << above << " px above the list's bottom edge";
+    }
+}
+
+// With nothing to scroll, nothing lies over the right edge of the rows either: a friend's row opens the
+// conversation from its last pixel columns.
+TEST_F(FriendsPanelView, ARowOfAListWithNothingToScrollTakesItsClickOnItsRightEdge) {
+    set_rows({panel_friend_row(QStringLiteral("a"), QStringLiteral("accepted"))});
+    const QRectF row = window_rect(rows()[0]);
+    ASSERT_EQ(row.right(), window_rect(item("friendListArea")).right());
+    for (const int inside : {1, 4, 8}) {
+        calls.clear();
+        harness.click(QPoint(static_cast<int>(row.right()) - inside, static_cast<int>(row.center().y())));
+        EXPECT_EQ(calls, std::vector<QString>{"chat:a"}) << inside << " px inside the list's right edge";
+    }
+}
+
 TEST_F(FriendsPanelView, OneBlockIsArmedPanelWideAndTheSecondClickBlocksOnce) {
     set_rows({panel_friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming")),
               panel_friend_row(QStringLiteral("b"), QStringLiteral("accepted"))});

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -116,6 +117,45 @@ TEST_F(LibraryRunningGame, ACatalogueReloadKeepsTheRunningCardAndTheGamesEndShow
     }
     EXPECT_EQ(launcher_checks, 2);
     EXPECT_TRUE(toasts.empty());
+}
+
+// After an uninstall, a reinstall and a game played to its end, the page shown again shows the game as
+// it is now, ready to play, and not the reinstall's news from before the game: whether a settings save's
+// catalogue reload rebuilds the list or another account's sign-in does.
+TEST_F(LibraryRunningGame, APageShownAgainAfterTheGamesEndShowsItReadyToPlayNotTheInstallBefore) {
+    win().library().uninstall_game();
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    install();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return running_card(); })) << status();
+    end_game();
+    ASSERT_TRUE(wait_for([&] { return !context.game_activity->busy() && status() == "Pronto para jogar"; }))
+        << status();
+
+    int rebuilds = 0;
+    QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    const struct {
+        const char* name;
+        std::function<void()> show_again;
+    } paths[] = {
+        {"a settings save",
+         [&] {
+             win().library().set_status_text(QStringLiteral("Configurações salvas. Atualizando catálogo..."));
+             services.library->refresh_catalog();
+         }},
+        {"another account's sign-in", [&] { services.library->build_library_model(); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        const int before = rebuilds;
+        path.show_again();
+        ASSERT_TRUE(wait_for([&] { return rebuilds > before; }));
+        ASSERT_TRUE(run_posted_jobs());
+        EXPECT_EQ(status(), "Pronto para jogar");
+        EXPECT_EQ(win().library().status_detail_text().toStdString(), "");
+        EXPECT_EQ(label(), "JOGAR");
+        EXPECT_TRUE(win().library().selected_game_action_enabled());
+    }
 }
 
 }  // namespace
