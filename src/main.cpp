@@ -56,6 +56,7 @@ bool stop_process_threads() {
 int main(int argc, char** argv) {
     namespace base = halvenport::base;
 
+    base::ignore_broken_pipes();
     base::ensure_standard_fds();
     base::close_inherited_fds();
     base::LogGuard log_guard = base::init_logging();

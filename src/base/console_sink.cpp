@@ -1,6 +1,7 @@
 #include "base/console_sink.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace halvenport::base {
@@ -31,13 +32,24 @@ constexpr std::string_view kReset = "\033[m";
 
 }  // namespace
 
-std::shared_ptr<ConsoleSink> ConsoleSink::open(int fd, std::size_t queue_limit) {
-    std::shared_ptr<ConsoleSink> sink(new ConsoleSink(fd, queue_limit));
-    sink->start_writer("log-console");
+std::shared_ptr<ConsoleSink> ConsoleSink::open(int fd, std::size_t queue_limit, std::chrono::milliseconds exit_bound) {
+    std::shared_ptr<ConsoleSink> sink(new ConsoleSink(queue_limit, exit_bound));
+    // Holds only its own: a writer given up on at the end may still be in a write after the sink is gone.
+    sink->start_writer("log-console", [fd, closed = false](const std::deque<Line>& batch) mutable -> std::size_t {
+        // A console whose reader has gone is not written again: every later line is lost.
+        if (closed) return batch.size();
+        std::string chunk;
+        for (const auto& line : batch) chunk += line.text;
+        const auto outcome = write_all_to(fd, chunk);
+        if (outcome.error == 0) return 0;
+        closed = outcome.error == EPIPE;
+        return lines_cut_short(batch.begin(), batch.end(), outcome.written);
+    });
     return sink;
 }
 
-ConsoleSink::ConsoleSink(int fd, std::size_t queue_limit) : QueuedLineSink(queue_limit), m_fd(fd) {}
+ConsoleSink::ConsoleSink(std::size_t queue_limit, std::chrono::milliseconds exit_bound)
+    : QueuedLineSink(queue_limit, exit_bound) {}
 
 ConsoleSink::~ConsoleSink() {
     stop();
@@ -58,13 +70,6 @@ std::string ConsoleSink::line_text(const spdlog::details::log_msg& msg, const sp
     line.append(kReset);
     line.append(text.substr(end));
     return line;
-}
-
-void ConsoleSink::write_lines(std::deque<Line>& batch) {
-    std::string chunk;
-    for (const auto& line : batch) chunk += line.text;
-    // A console that fails loses these lines; the launcher goes on.
-    (void)write_all_to(m_fd, chunk);
 }
 
 }  // namespace halvenport::base

@@ -9,20 +9,21 @@ namespace halvenport::base {
 
 // The coloured console copy of the log, written by its own writer thread (see QueuedLineSink): when
 // standard output is a file on a busy disk or a pipe nobody reads, the thread that logs goes on and the
-// lines follow later, in order. Always coloured, whatever NO_COLOR or the terminal say.
+// lines follow later, in order. At the end it gets kExitBound for what is queued; a console whose reader
+// has gone costs its lines only. Always coloured, whatever NO_COLOR or the terminal say.
 class ConsoleSink final : public QueuedLineSink {
 public:
+    static constexpr std::chrono::milliseconds kExitBound{1000};
+
     // Writes to `fd`, which it does not own (standard output in the launcher).
-    static std::shared_ptr<ConsoleSink> open(int fd = STDOUT_FILENO, std::size_t queue_limit = kQueueLimit);
+    static std::shared_ptr<ConsoleSink> open(int fd = STDOUT_FILENO, std::size_t queue_limit = kQueueLimit,
+                                             std::chrono::milliseconds exit_bound = kExitBound);
 
     ~ConsoleSink() override;
 
 private:
-    ConsoleSink(int fd, std::size_t queue_limit);
+    ConsoleSink(std::size_t queue_limit, std::chrono::milliseconds exit_bound);
     std::string line_text(const spdlog::details::log_msg& msg, const spdlog::memory_buf_t& formatted) override;
-    void write_lines(std::deque<Line>& batch) override;
-
-    const int m_fd;
 };
 
 }  // namespace halvenport::base

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace halvenport::base {
 
@@ -22,12 +23,14 @@ std::expected<std::shared_ptr<DailyUtcFileSink>, std::error_code> DailyUtcFileSi
                                                                                          std::size_t queue_limit) {
     std::shared_ptr<DailyUtcFileSink> sink(new DailyUtcFileSink(std::move(dir), std::move(prefix), queue_limit));
     if (auto ec = sink->open_day(utc_day_of(std::chrono::system_clock::now()))) return std::unexpected(ec);
-    sink->start_writer("log-writer");
+    // The file's stop always waits for its writer, so the writer may use the sink.
+    sink->start_writer("log-writer",
+                       [raw = sink.get()](const std::deque<Line>& batch) { return raw->write_lines(batch); });
     return sink;
 }
 
 DailyUtcFileSink::DailyUtcFileSink(std::filesystem::path dir, std::string prefix, std::size_t queue_limit)
-    : QueuedLineSink(queue_limit), m_dir(std::move(dir)), m_prefix(std::move(prefix)) {}
+    : QueuedLineSink(queue_limit, std::nullopt), m_dir(std::move(dir)), m_prefix(std::move(prefix)) {}
 
 DailyUtcFileSink::~DailyUtcFileSink() {
     stop();
@@ -64,21 +67,27 @@ void DailyUtcFileSink::mirror_fd_to(std::atomic<int>* mirror) {
     if (mirror != nullptr) mirror->store(m_fd.load());
 }
 
-void DailyUtcFileSink::write_lines(std::deque<Line>& batch) {
+std::size_t DailyUtcFileSink::write_lines(const std::deque<Line>& batch) {
+    std::size_t lost = 0;
     std::string chunk;
-    auto write_chunk = [&] {
+    auto chunk_start = batch.begin();
+    auto write_chunk = [&](std::deque<Line>::const_iterator end) {
         // A full or failing disk loses lines; the launcher goes on.
-        if (const int fd = m_fd.load(); fd >= 0) (void)write_all_to(fd, chunk);
+        const int fd = m_fd.load();
+        const auto outcome = fd >= 0 ? write_all_to(fd, chunk) : WriteOutcome{.written = 0, .error = EBADF};
+        if (outcome.error != 0) lost += lines_cut_short(chunk_start, end, outcome.written);
         chunk.clear();
+        chunk_start = end;
     };
-    for (auto& line : batch) {
-        if (line.day != m_day) {
-            write_chunk();
-            (void)open_day(line.day);
+    for (auto line = batch.begin(); line != batch.end(); ++line) {
+        if (line->day != m_day) {
+            write_chunk(line);
+            (void)open_day(line->day);
         }
-        chunk += line.text;
+        chunk += line->text;
     }
-    write_chunk();
+    write_chunk(batch.end());
+    return lost;
 }
 
 }  // namespace halvenport::base

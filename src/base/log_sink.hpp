@@ -35,7 +35,8 @@ public:
 private:
     DailyUtcFileSink(std::filesystem::path dir, std::string prefix, std::size_t queue_limit);
     std::error_code open_day(std::int64_t day);
-    void write_lines(std::deque<Line>& batch) override;
+    // On the writer thread; returns how many lines were lost.
+    std::size_t write_lines(const std::deque<Line>& batch);
 
     const std::filesystem::path m_dir;
     const std::string m_prefix;

@@ -350,7 +350,21 @@ LogGuard& LogGuard::operator=(LogGuard&& other) noexcept {
 LogGuard::~LogGuard() {
     if (!m_active) return;
     m_active = false;
-    for (const auto& sink : queued_sinks()) sink->stop();
+    std::shared_ptr<DailyUtcFileSink> file;
+    std::shared_ptr<ConsoleSink> console;
+    {
+        std::lock_guard lock(log_system().mutex);
+        file = log_system().file;
+        console = log_system().console;
+    }
+    // The console first, within its bound; then the file, which takes every line, says what the console
+    // lost.
+    if (console) {
+        console->stop();
+        if (const auto dropped = console->dropped_lines(); dropped > 0)
+            Logger("halvenport::base::logging").warn("Console output was lost: {} lines dropped", dropped);
+    }
+    if (file) file->stop();
 }
 
 LogGuard init_logging() {

@@ -59,7 +59,8 @@ private:
     std::shared_ptr<spdlog::logger> m_logger;
 };
 
-// Keeps the background log writers running; destroying it writes the queued lines and stops them.
+// Keeps the background log writers running; destroying it writes the queued lines and stops them (the
+// console's within its bound; the file then says how many console lines were lost, if any).
 class LogGuard {
 public:
     LogGuard() = default;
@@ -90,7 +91,8 @@ LogGuard init_logging_at(const std::filesystem::path& dir, const LogFilter& filt
 // The "CRITICAL FATAL PANIC" record under "crash_handler".
 void log_panic(std::string_view location, std::string_view payload);
 
-// Blocks until every queued line has reached the file and the console; for tests and the crash path.
+// Blocks until every queued line has reached the file and the console, giving a console that does not
+// take them at most its exit bound; for tests and the crash path.
 void flush_logs();
 
 // The current log file's name for a UTC time: "halvenport.log.YYYY-MM-DD".

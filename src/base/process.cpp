@@ -44,6 +44,23 @@ void close_inherited_fds() {
     closedir(dir);
 }
 
+void ignore_broken_pipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+ChildSpawnAttributes::ChildSpawnAttributes() {
+    posix_spawnattr_init(&m_attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&m_attributes, &defaults);
+    posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF);
+}
+
+ChildSpawnAttributes::~ChildSpawnAttributes() {
+    posix_spawnattr_destroy(&m_attributes);
+}
+
 std::expected<fs::path, std::error_code> current_executable() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -73,8 +90,9 @@ std::expected<pid_t, std::error_code> spawn_process(const std::vector<std::strin
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     configure(actions);
+    const ChildSpawnAttributes attributes;
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment);
+    const int rc = posix_spawnp(&pid, args[0], &actions, attributes.get(), args.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
     return pid;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <spawn.h>
+
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -18,6 +20,26 @@ void ensure_standard_fds();
 // terminals inherit none. Standard descriptors stay inheritable: xdg-open and a restarted
 // launcher need them.
 void close_inherited_fds();
+
+// From here on a write to a pipe or socket whose reader has gone fails with EPIPE instead of ending the
+// process: a closed standard output costs the launcher its console lines, nothing more. Called first
+// thing in main, before anything writes.
+void ignore_broken_pipes();
+
+// The spawn attributes every program the launcher starts gets: SIGPIPE at its default disposition, as
+// a program expects it. An ignored signal stays ignored across exec, and the launcher ignores this one.
+class ChildSpawnAttributes {
+public:
+    ChildSpawnAttributes();
+    ~ChildSpawnAttributes();
+    ChildSpawnAttributes(const ChildSpawnAttributes&) = delete;
+    ChildSpawnAttributes& operator=(const ChildSpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
 
 // The running executable's path, when the system can tell.
 std::expected<std::filesystem::path, std::error_code> current_executable();

@@ -3,17 +3,20 @@
 #include "base/log_sink.hpp"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <spdlog/pattern_formatter.h>
 
 #include <poll.h>
 #include <unistd.h>
 #include <cerrno>
+#include <condition_variable>
 
 namespace halvenport::base {
 
-bool write_all_to(int fd, std::string_view data) {
-    for (std::size_t done = 0; done < data.size();) {
+WriteOutcome write_all_to(int fd, std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -25,29 +28,58 @@ bool write_all_to(int fd, std::string_view data) {
             pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
             if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
         }
-        return false;
+        return {.written = done, .error = n < 0 ? errno : EIO};
     }
-    return true;
+    return {.written = done, .error = 0};
 }
 
-QueuedLineSink::QueuedLineSink(std::size_t queue_limit)
-    : m_queue_limit(queue_limit), m_formatter(std::make_unique<spdlog::pattern_formatter>()) {}
+struct QueuedLineSink::Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable drained;  // also when the writer ends
+    std::deque<Line> lines;
+    std::size_t in_flight = 0;
+    std::size_t dropped = 0;
+    bool started = false;
+    bool stopping = false;
+    bool given_up = false;  // the stop no longer waits; the lines in flight are counted as dropped
+    bool writer_ended = false;
+    WriteLines write;
+};
+
+QueuedLineSink::QueuedLineSink(std::size_t queue_limit, std::optional<std::chrono::milliseconds> exit_bound)
+    : m_queue_limit(queue_limit),
+      m_exit_bound(exit_bound),
+      m_formatter(std::make_unique<spdlog::pattern_formatter>()),
+      m_queue(std::make_shared<Queue>()) {}
 
 QueuedLineSink::~QueuedLineSink() {
     stop();
 }
 
-void QueuedLineSink::start_writer(std::string_view thread_name) {
-    std::lock_guard lock(m_mutex);
-    if (m_started || m_stopping) return;
-    m_started = true;
-    m_writer = std::thread([this] { run_writer(); });
+void QueuedLineSink::start_writer(std::string_view thread_name, WriteLines write) {
+    std::lock_guard lock(m_queue->mutex);
+    if (m_queue->started || m_queue->stopping) return;
+    m_queue->started = true;
+    m_queue->write = std::move(write);
+    m_writer = std::thread([queue = m_queue] { run_writer(queue); });
     // Named from here, so the name holds as soon as the sink takes lines.
     ::pthread_setname_np(m_writer.native_handle(), std::string(thread_name).c_str());
 }
 
 std::string QueuedLineSink::line_text(const spdlog::details::log_msg&, const spdlog::memory_buf_t& formatted) {
     return std::string(formatted.data(), formatted.size());
+}
+
+std::size_t QueuedLineSink::lines_cut_short(std::deque<Line>::const_iterator first,
+                                            std::deque<Line>::const_iterator last, std::size_t written) {
+    std::size_t lost = 0;
+    std::size_t end = 0;
+    for (; first != last; ++first) {
+        end += first->text.size();
+        if (end > written) ++lost;
+    }
+    return lost;
 }
 
 void QueuedLineSink::log(const spdlog::details::log_msg& msg) {
@@ -62,19 +94,24 @@ void QueuedLineSink::log(const spdlog::details::log_msg& msg) {
         text = line_text(msg, buffer);
     }
     Line line{utc_day_of(msg.time), std::move(text)};
-    std::lock_guard lock(m_mutex);
-    if (m_stopping || m_queue.size() >= m_queue_limit) {
-        ++m_dropped;
+    std::lock_guard lock(m_queue->mutex);
+    if (m_queue->stopping || m_queue->lines.size() >= m_queue_limit) {
+        ++m_queue->dropped;
         return;
     }
-    m_queue.push_back(std::move(line));
-    m_wake.notify_one();
+    m_queue->lines.push_back(std::move(line));
+    m_queue->wake.notify_one();
 }
 
 void QueuedLineSink::flush() {
-    std::unique_lock lock(m_mutex);
-    if (!m_started || std::this_thread::get_id() == m_writer.get_id()) return;
-    m_drained.wait(lock, [&] { return (m_queue.empty() && m_in_flight == 0) || m_stopping; });
+    std::unique_lock lock(m_queue->mutex);
+    if (!m_queue->started || std::this_thread::get_id() == m_writer.get_id()) return;
+    const auto drained = [&] { return (m_queue->lines.empty() && m_queue->in_flight == 0) || m_queue->stopping; };
+    if (m_exit_bound) {
+        m_queue->drained.wait_for(lock, *m_exit_bound, drained);
+    } else {
+        m_queue->drained.wait(lock, drained);
+    }
 }
 
 void QueuedLineSink::set_pattern(const std::string& pattern) {
@@ -87,39 +124,55 @@ void QueuedLineSink::set_formatter(std::unique_ptr<spdlog::formatter> formatter)
 }
 
 void QueuedLineSink::stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping) return;
-        m_stopping = true;
-        m_wake.notify_all();
+    std::unique_lock lock(m_queue->mutex);
+    if (m_queue->stopping) return;
+    m_queue->stopping = true;
+    m_queue->wake.notify_all();
+    m_queue->drained.notify_all();
+    if (!m_writer.joinable()) return;
+    if (m_exit_bound && !m_queue->drained.wait_for(lock, *m_exit_bound, [&] { return m_queue->writer_ended; })) {
+        m_queue->given_up = true;
+        m_queue->dropped += m_queue->lines.size() + m_queue->in_flight;
+        m_queue->lines.clear();
+        lock.unlock();
+        m_writer.detach();
+        return;
     }
-    if (m_writer.joinable()) m_writer.join();
-    std::lock_guard lock(m_mutex);
-    m_drained.notify_all();
+    lock.unlock();
+    m_writer.join();
 }
 
 std::size_t QueuedLineSink::dropped_lines() const {
-    std::lock_guard lock(m_mutex);
-    return m_dropped;
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->dropped;
 }
 
-void QueuedLineSink::run_writer() {
+void QueuedLineSink::run_writer(const std::shared_ptr<Queue>& queue) {
+    // A pipe whose reader has gone fails the write with EPIPE, whatever the program does with SIGPIPE.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+
     std::deque<Line> batch;
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(queue->mutex);
     while (true) {
-        m_wake.wait(lock, [&] { return !m_queue.empty() || m_stopping; });
-        if (m_queue.empty()) break;
-        batch.swap(m_queue);
-        m_in_flight = batch.size();
+        queue->wake.wait(lock, [&] { return !queue->lines.empty() || queue->stopping; });
+        if (queue->lines.empty() || queue->given_up) break;
+        batch.swap(queue->lines);
+        queue->in_flight = batch.size();
         lock.unlock();
 
-        write_lines(batch);
+        const std::size_t lost = queue->write(batch);
         batch.clear();
 
         lock.lock();
-        m_in_flight = 0;
-        m_drained.notify_all();
+        if (!queue->given_up) queue->dropped += lost;
+        queue->in_flight = 0;
+        queue->drained.notify_all();
     }
+    queue->writer_ended = true;
+    queue->drained.notify_all();
 }
 
 }  // namespace halvenport::base

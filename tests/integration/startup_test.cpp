@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +106,11 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const auto out = (m_home / "stdout.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (m_stdout_fd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, m_stdout_fd, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         ASSERT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -134,6 +140,7 @@ protected:
     pid_t m_pid = -1;
     std::vector<std::string> m_extra_env;
     std::vector<std::string> m_dropped_env;  // names of the variables above left out
+    int m_stdout_fd = -1;                    // the launcher's standard output in place of stdout.txt
 };
 
 }  // namespace
@@ -163,6 +170,45 @@ TEST_F(Launcher, StartsAndShutsDownCleanlyOnSigterm) {
     EXPECT_NE(console.find("Starting Halvenport v0.3.19"), std::string::npos);
     // The console has a writer of its own too: what was logged just before the exit is written.
     EXPECT_NE(console.find("halvenport: Event loop stopped; shutting down Halvenport"), std::string::npos) << console;
+}
+
+// Standard output a pipe whose reader has gone, before the start or during the session: the console's
+// lines are lost and nothing else. The launcher runs on, its configuration save reaches the file, and a
+// SIGTERM ends it with success.
+TEST_F(Launcher, KeepsRunningAndSavingWhenTheConsolesReaderHasGone) {
+    m_dropped_env = {"HALVENPORT_TEST_ENV"};
+    const auto config = m_home / ".config/halvenport/config.json";
+    for (const bool during_session : {false, true}) {
+        SCOPED_TRACE(during_session ? "the reader goes during the session" : "the reader went before the start");
+        fs::remove_all(logs_dir());
+        fs::create_directories(config.parent_path());
+        std::ofstream(config) << R"({"setup_completed": false, "auto_update": false})";
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        if (!during_session) close(std::exchange(ends[0], -1));
+        m_stdout_fd = ends[1];
+        start({"--from-installer"});
+        close(std::exchange(m_stdout_fd, -1));
+        ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(log_file());
+        if (during_session) {
+            // Unread lines and all: the next console line finds no reader.
+            close(ends[0]);
+            const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const auto path = (m_home / "halvenport/instance.sock").string();
+            path.copy(address.sun_path, sizeof address.sun_path - 1);
+            ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(write(client, "SHOW\n", 5), 5);
+            close(client);
+            ASSERT_TRUE(wait_for_log("Received SHOW command from another instance")) << read_all(log_file());
+        }
+        kill(m_pid, SIGTERM);
+        EXPECT_EQ(wait_exit(), 0);
+        const auto saved = read_all(config);
+        EXPECT_NE(saved.find("\"setup_completed\": true"), std::string::npos) << saved;
+        EXPECT_NE(read_all(log_file()).find("Event loop stopped; shutting down Halvenport"), std::string::npos);
+    }
 }
 
 TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {

@@ -1,9 +1,11 @@
 #include "base/logging.hpp"
 #include "base/console_sink.hpp"
 #include "base/log_sink.hpp"
+#include "poll.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spdlog/details/log_msg.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -94,7 +97,8 @@ StalledOutput stalled_file(const fs::path& dir, std::size_t queue_limit) {
 StalledOutput stalled_console(const fs::path&, std::size_t queue_limit) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return {};
-    return {hb::ConsoleSink::open(ends[1], queue_limit), ends[0], ends[1]};
+    // Its stop writes what is queued however loaded the machine is.
+    return {hb::ConsoleSink::open(ends[1], queue_limit, std::chrono::hours(1)), ends[0], ends[1]};
 }
 
 // Reads `fd` until every write end is closed.
@@ -216,10 +220,25 @@ bool has_thread_named(std::string_view name) {
     return false;
 }
 
+// Reads `fd` until `lines` line ends have come, or nothing has for a minute.
+std::string read_lines(int fd, int lines) {
+    fcntl(fd, F_SETFL, 0);
+    std::string received;
+    char buffer[65536];
+    while (std::count(received.begin(), received.end(), '\n') < lines) {
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        if (poll(&ready, 1, 60'000) <= 0) break;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    return received;
+}
+
 // Standard output sent to a file on a busy disk, or to a pipe nobody reads: the console's write waits,
-// the thread that logs must not. What was logged is written all the same before the end of the process,
-// which drops the guard last.
-TEST(ConsoleLog, LoggingGoesOnWhileTheConsoleWaitsAndEveryLineIsWrittenBeforeTheEnd) {
+// the thread that logs must not. What was logged is written all the same once the console takes it, and
+// the end of logging leaves no writer behind.
+TEST(ConsoleLog, LoggingGoesOnWhileTheConsoleWaitsAndEveryLineIsWrittenOnceItReads) {
     FullPipe console;
     ASSERT_TRUE(console.full);
     const auto dir = make_temp_dir();
@@ -230,19 +249,76 @@ TEST(ConsoleLog, LoggingGoesOnWhileTheConsoleWaitsAndEveryLineIsWrittenBeforeThe
     // Bounded only so that a logger stuck on the pipe fails here instead of hanging the test.
     const bool returned = logged.wait_for(60s) == std::future_status::ready;
 
-    // Let the console go, and end as the process does.
-    std::string received;
-    std::thread drain([&] { received = read_until_closed(console.reader); });
+    // Let the console go.
+    const std::string received = read_lines(console.reader, kConsoleLines);
     logged.wait();
     guard = {};
-    // Nothing is left to a writer that could still be writing when the process ends.
     EXPECT_FALSE(has_thread_named("log-console"));
-    console.close_writer();
-    drain.join();
     EXPECT_TRUE(returned) << "logging waited for the console";
     EXPECT_EQ(received.substr(0, console.filled), std::string(console.filled, 'p'));
     expect_console_lines(received, console.filled);
     fs::remove_all(dir);
+}
+
+namespace {
+
+// A console that never takes a line: the pipe nobody reads, or the pipe whose reader has gone.
+struct LostConsole {
+    const char* name;
+    bool reader_gone;
+};
+
+}  // namespace
+
+// A console that does not take its lines holds neither a flush nor the end of logging for more than a
+// short while, and never ends the process; the file has every line and says how many the console lost.
+TEST(ConsoleLog, AConsoleThatTakesNoLinesHoldsNeitherAFlushNorTheEndAndTheFileSaysWhatItLost) {
+    for (const auto& c : {LostConsole{"nobody reads", false}, LostConsole{"the reader has gone", true}}) {
+        SCOPED_TRACE(c.name);
+        FullPipe console;
+        ASSERT_TRUE(console.full);
+        if (c.reader_gone) close(std::exchange(console.reader, -1));
+        const auto dir = make_temp_dir();
+        const auto file = dir / hb::log_file_name_for(system_clock::now());
+        auto guard = hb::init_logging_at(dir, hb::LogFilter::default_filter(), true, console.writer);
+        log_console_lines();
+
+        // Runs `step` on a thread of its own; false when it has not returned after a generous wait, and
+        // then the console is let go, so that the test fails instead of hanging.
+        const auto returns = [&](std::function<void()> step) {
+            auto done = std::async(std::launch::async, std::move(step));
+            if (done.wait_for(30s) == std::future_status::ready) return true;
+            if (console.reader >= 0) (void)read_lines(console.reader, kConsoleLines);
+            done.wait();
+            return false;
+        };
+        const bool flushed = returns([] { hb::flush_logs(); });
+        const auto after_flush = read_all(file);
+        const bool ended = returns([&] { guard = {}; });
+        ASSERT_TRUE(flushed) << "the flush waited for the console";
+        ASSERT_TRUE(ended) << "the end of logging waited for the console";
+
+        std::istringstream lines(read_all(file));
+        std::string line;
+        std::string last;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            if (line.find("Achievements not loaded: not found " + std::to_string(count)) != std::string::npos) ++count;
+            last = line;
+        }
+        EXPECT_EQ(count, kConsoleLines) << "the file has every line";
+        EXPECT_NE(after_flush.find("not found " + std::to_string(kConsoleLines - 1) + "\n"), std::string::npos)
+            << "the flush waited for the file";
+        EXPECT_NE(last.find(" WARN "), std::string::npos) << last;
+        EXPECT_TRUE(last.ends_with(
+            "halvenport::base::logging: Console output was lost: " + std::to_string(kConsoleLines) + " lines dropped"))
+            << last;
+
+        // A writer left in its write ends once the write fails, and touches nothing of the sink's.
+        if (console.reader >= 0) close(std::exchange(console.reader, -1));
+        EXPECT_TRUE(halvenport::test::poll_until([] { return !has_thread_named("log-console"); }, 60s));
+        fs::remove_all(dir);
+    }
 }
 
 TEST(Logger, FiltersWritesFieldsAndKeepsColourOutOfTheFile) {

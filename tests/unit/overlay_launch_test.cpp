@@ -3,6 +3,7 @@
 
 #include "app/overlay_host/launch.hpp"
 
+#include "broken_pipes.hpp"
 #include "poll.hpp"
 #include "test_env.hpp"
 
@@ -119,6 +120,23 @@ TEST(OverlayHostLaunch, ReusesTheRunningHostAndStartsAFreshOneAfterTheGameExit) 
     EXPECT_NE(third->token, first->token);
     slot.end_host();
     EXPECT_FALSE(slot.take());
+}
+
+// The launcher ignores SIGPIPE; the host it starts must not inherit that.
+TEST(OverlayHostLaunch, TheHostGetsSigpipeAtItsDefault) {
+    const test::IgnoredBrokenPipes ignored;
+    test::TempDir dir;
+    const auto script = dir / "host.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << test::record_ignored_signals((dir / "status.tmp").string()) << "\nmv '"
+                          << (dir / "status.tmp").string() << "' '" << (dir / "status").string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    OverlayHostSlot slot(options_for(script, dir.path()));
+    ASSERT_TRUE(slot.start("ipc", "game"));
+    ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(dir / "status"); }));
+    const auto status = read_file(dir / "status");
+    EXPECT_EQ(test::ignores_sigpipe(status), false) << status;
+    slot.end_host();
 }
 
 TEST(OverlayHostLaunch, AHostThatEndedByItselfIsReplacedByANewOne) {

@@ -1,5 +1,8 @@
 #include "base/process.hpp"
 #include "base/atomic_file.hpp"
+#include "broken_pipes.hpp"
+#include "poll.hpp"
+#include "test_env.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -115,5 +118,40 @@ TEST(WaitingForAChild, KeepsTheCallersThreadName) {
         });
         caller.join();
         EXPECT_EQ(after, "hp-caller") << c.what;
+    }
+}
+
+// The launcher ignores SIGPIPE; every program it starts gets it back at its default, or a game, a shell or
+// xdg-open writing to a pipe whose reader has gone would run on instead of ending as it expects.
+TEST(StartedPrograms, GetSigpipeAtItsDefault) {
+    const halvenport::test::IgnoredBrokenPipes ignored;
+    ASSERT_EQ(halvenport::test::ignores_sigpipe(halvenport::test::read_text("/proc/self/status")), true);
+    const halvenport::test::TempDir dir;
+    const struct {
+        const char* what;
+        std::function<void(const std::vector<std::string>& argv)> run;
+    } cases[] = {
+        {"spawn_detached", [](const auto& argv) { (void)hb::spawn_detached(argv); }},
+        {"spawn_detached on the null device",
+         [](const auto& argv) { (void)hb::spawn_detached(argv, hb::ChildStreams::null_device); }},
+        {"spawn_detached_with_env", [](const auto& argv) { (void)hb::spawn_detached_with_env(argv, {"PATH=/bin"}); }},
+        {"spawn_with_input", [](const auto& argv) { (void)hb::spawn_with_input(argv, "input\n"); }},
+        {"run_capture", [](const auto& argv) { (void)hb::run_capture(argv); }},
+        {"run_for_exit_status", [](const auto& argv) { (void)hb::run_for_exit_status(argv); }},
+        {"run_quietly", [](const auto& argv) { (void)hb::run_quietly(argv, std::chrono::seconds(60)); }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto record = dir.path() / std::to_string(index++);
+        c.run({"/bin/sh", "-c", halvenport::test::record_ignored_signals(record.string())});
+        std::string status;
+        ASSERT_TRUE(halvenport::test::poll_until(
+            [&] {
+                status = halvenport::test::read_text(record);
+                return status.ends_with('\n');
+            },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(halvenport::test::ignores_sigpipe(status), false) << status;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/content/runner.hpp"
 
+#include "broken_pipes.hpp"
 #include "test_env.hpp"
 
 #include <fcntl.h>
@@ -90,6 +91,17 @@ TEST_F(GameProcessTest, GameSeesItsCommandLineEnvironmentDirectoryAndOnlyItsStan
     ::close(held);
     EXPECT_EQ(log.find("held-fd-inherited"), std::string::npos) << log;
     EXPECT_NE(log.find("stdin-empty\nerr\n"), std::string::npos) << log;  // both streams share one offset
+}
+
+// The launcher ignores SIGPIPE; a game must not inherit that.
+TEST_F(GameProcessTest, GameGetsSigpipeAtItsDefault) {
+    const test::IgnoredBrokenPipes ignored;
+    write_script(m_dir / "game" / "bin" / "game.sh", test::record_ignored_signals((m_dir / "status").string()) + "\n");
+    auto game = spawn_game_process(request());
+    ASSERT_TRUE(game.has_value()) << game.error().text;
+    EXPECT_EQ(wait_for(game->pid), 0);
+    const auto status = read_file(m_dir / "status");
+    EXPECT_EQ(test::ignores_sigpipe(status), false) << status;
 }
 
 TEST_F(GameProcessTest, ExecuteBitsAreAddedOnlyWhenNoneIsSet) {

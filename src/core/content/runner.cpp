@@ -160,8 +160,9 @@ std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchReque
 
     auto args = c_strings(argv);
     auto env = c_strings(environment);
+    const base::ChildSpawnAttributes attributes;
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, attributes.get(), args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return std::unexpected(RunnerError{"Falha ao iniciar o jogo: " + argv.front(), {rc, std::generic_category()}});
