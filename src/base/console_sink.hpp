@@ -9,8 +9,8 @@ namespace halvenport::base {
 
 // The coloured console copy of the log, written by its own writer thread (see QueuedLineSink): when
 // standard output is a file on a busy disk or a pipe nobody reads, the thread that logs goes on and the
-// lines follow later, in order. At the end it gets kExitBound for what is queued; a console whose reader
-// has gone costs its lines only. Always coloured, whatever NO_COLOR or the terminal say.
+// lines follow later, in order. At the end it has what is queued unless it takes nothing for kExitBound;
+// a console whose reader has gone costs its lines only. Always coloured, whatever NO_COLOR or the terminal say.
 class ConsoleSink final : public QueuedLineSink {
 public:
     static constexpr std::chrono::milliseconds kExitBound{1000};

@@ -44,6 +44,7 @@ struct QueuedLineSink::Queue {
     bool stopping = false;
     bool given_up = false;  // the stop no longer waits; the lines in flight are counted as dropped
     bool writer_ended = false;
+    std::uint64_t batches_written = 0;  // what a bounded stop watches for progress
     WriteLines write;
 };
 
@@ -130,7 +131,19 @@ void QueuedLineSink::stop() {
     m_queue->wake.notify_all();
     m_queue->drained.notify_all();
     if (!m_writer.joinable()) return;
-    if (m_exit_bound && !m_queue->drained.wait_for(lock, *m_exit_bound, [&] { return m_queue->writer_ended; })) {
+    // The bound is on a stall, not on the whole drain: a console that takes its lines, however slowly a
+    // loaded machine lets it, gets what was queued (at most two batches once no line is taken any more).
+    const auto stalled = [&] {
+        if (!m_exit_bound) return false;
+        for (;;) {
+            const std::uint64_t seen = m_queue->batches_written;
+            if (!m_queue->drained.wait_for(lock, *m_exit_bound,
+                                           [&] { return m_queue->writer_ended || m_queue->batches_written != seen; }))
+                return true;
+            if (m_queue->writer_ended) return false;
+        }
+    };
+    if (stalled()) {
         m_queue->given_up = true;
         m_queue->dropped += m_queue->lines.size() + m_queue->in_flight;
         m_queue->lines.clear();
@@ -169,6 +182,7 @@ void QueuedLineSink::run_writer(const std::shared_ptr<Queue>& queue) {
         lock.lock();
         if (!queue->given_up) queue->dropped += lost;
         queue->in_flight = 0;
+        ++queue->batches_written;
         queue->drained.notify_all();
     }
     queue->writer_ended = true;

@@ -35,8 +35,8 @@ public:
     void set_formatter(std::unique_ptr<spdlog::formatter> formatter) final;
 
     // Writes what is queued, then stops the writer; later lines are dropped. A sink with an exit bound
-    // gives its writer at most that long: then what is still queued is dropped, and a writer still held
-    // in a write is left to end by itself, so the process can end without it.
+    // gives up once its writer has written nothing for that long: then what is still queued is dropped,
+    // and a writer still held in a write is left to end by itself, so the process can end without it.
     void stop();
 
     // Lines this output never wrote: dropped at the queue's limit, after the stop or at the exit bound,
