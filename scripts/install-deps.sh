@@ -15,6 +15,8 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtquick-dialogs
   # the built-in file and folder dialogs list files with it
   qml6-module-qt-labs-folderlistmodel
+  # Qt's own texts (the built-in dialogs' buttons) in the interface's language
+  qt6-translations-l10n
   libgl-dev fonts-dejavu-core fontconfig
   # runtime, network, crypto, data
   libboost1.81-dev libcurl4-openssl-dev libssl-dev openssl libspdlog-dev libfmt-dev

@@ -269,7 +269,10 @@ void SettingsController::add_folder() {
 void SettingsController::browse_install_dir() {
     if (!m_links.file_chooser) return;
     m_links.file_chooser->choose(
-        {.title = QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), .filters = {}, .folder = true},
+        {.title = QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"),
+         .filters = {},
+         .folder = true,
+         .start_folder = m_window ? fs::path(m_window->install_dir().toStdString()) : fs::path()},
         [weak = weak_from_this()](std::optional<fs::path> chosen) {
             // Stored only when the settings are saved.
             const auto self = weak.lock();

@@ -127,7 +127,9 @@ void SetupWizardController::connect_window() {
 void SetupWizardController::pick_library_folder() {
     if (!m_links.file_chooser) return;
     m_links.file_chooser->choose(
-        {.title = QStringLiteral("Selecionar Local de Instalação da Biblioteca"), .folder = true},
+        {.title = QStringLiteral("Selecionar Local de Instalação da Biblioteca"),
+         .folder = true,
+         .start_folder = m_window ? fs::path(m_window->library_folder().toStdString()) : fs::path()},
         [weak = weak_from_this()](std::optional<fs::path> picked) {
             const auto self = weak.lock();
             if (picked && self && self->m_window) self->m_window->set_library_folder(path_text(*picked));

@@ -3,8 +3,13 @@
 namespace halvenport::ui {
 
 // Readies the QApplication for our windows: Qt's messages go to our log, work posted to the UI runs
-// on its thread, the renderer suits the machine, and the style and palette are ours. Call once after
-// the QApplication exists and before the first window or QML engine.
+// on its thread, the renderer suits the machine, Qt's own texts are in the interface's language, and
+// the style and palette are ours. Call once after the QApplication exists and before the first window
+// or QML engine.
 void prepare_application();
+
+// Installs Qt's own Brazilian Portuguese catalogues (the built-in dialogs' buttons and labels) from
+// Qt's translations folder. A catalogue that is not installed leaves those texts in English.
+void install_qt_translations();
 
 }  // namespace halvenport::ui

@@ -8,12 +8,18 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace halvenport::ui {
@@ -310,6 +316,7 @@ Window {
     required property bool folder
     required property string dialog_title
     required property var name_filters
+    required property url start_folder
     property bool started: false
     signal chosen(url location)
     signal cancelled()
@@ -334,6 +341,7 @@ Window {
         FolderDialog {
             objectName: "chooser_dialog"
             title: host.dialog_title
+            currentFolder: host.start_folder
             onAccepted: host.chosen(selectedFolder)
             onRejected: host.cancelled()
             Component.onCompleted: open()
@@ -344,6 +352,7 @@ Window {
         FileDialog {
             objectName: "chooser_dialog"
             title: host.dialog_title
+            currentFolder: host.start_folder
             nameFilters: host.name_filters
             onAccepted: host.chosen(selectedFile)
             onRejected: host.cancelled()
@@ -353,6 +362,29 @@ Window {
     onClosing: host.cancelled()
 }
 )";
+
+// The folder itself when it is there, else its nearest parent that is; the home folder when none is.
+QUrl start_folder_url(const std::filesystem::path& wanted) {
+    std::error_code error;
+    for (auto folder = wanted; !folder.empty() && folder.is_absolute(); folder = folder.parent_path()) {
+        if (std::filesystem::is_directory(folder, error))
+            return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+        if (folder == folder.parent_path()) break;
+    }
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+// Within the available part of the window's screen (panels left out), centred on it.
+void fit_on_screen(QWindow& window) {
+    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // Made first, so the platform knows the frame, and the frame fits on the screen too.
+    window.create();
+    const QRect room = screen->availableGeometry().marginsRemoved(window.frameMargins());
+    const QSize size(std::min(window.width(), room.width()), std::min(window.height(), room.height()));
+    window.resize(size);
+    window.setPosition(room.x() + (room.width() - size.width()) / 2, room.y() + (room.height() - size.height()) / 2);
+}
 
 class DialogFileChooser final : public FileChooser {
 public:
@@ -372,13 +404,16 @@ public:
         }
         QQmlComponent component(m_engine.get());
         component.setData(kDialogHost.toByteArray(), QUrl());
-        QObject* window = component.createWithInitialProperties({{QStringLiteral("folder"), request.folder},
-                                                                 {QStringLiteral("dialog_title"), request.title},
-                                                                 {QStringLiteral("name_filters"), request.filters}});
+        QObject* window = component.createWithInitialProperties(
+            {{QStringLiteral("folder"), request.folder},
+             {QStringLiteral("dialog_title"), request.title},
+             {QStringLiteral("name_filters"), request.filters},
+             {QStringLiteral("start_folder"), start_folder_url(request.start_folder)}});
         if (window == nullptr) {
             fail(request, std::move(done), component.errorString());
             return;
         }
+        if (auto* shown = qobject_cast<QWindow*>(window)) fit_on_screen(*shown);
         QVariant opened;
         QMetaObject::invokeMethod(window, "start", Q_RETURN_ARG(QVariant, opened));
         if (!opened.toBool()) {

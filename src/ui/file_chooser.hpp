@@ -17,6 +17,9 @@ struct FileChooserRequest {
     // Name filters in Qt's form, e.g. "Imagens (*.png *.jpg)"; ignored when picking a folder.
     QStringList filters;
     bool folder = false;
+    // Where the built-in dialog opens: the folder being changed. Empty, or gone with all its parents,
+    // is the home folder; a folder that is gone opens at its nearest parent that is still there.
+    std::filesystem::path start_folder = {};
 };
 
 // A local path the user picked, or nothing when the chooser was cancelled or answered with

@@ -483,8 +483,10 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(stored_folders(), (std::vector<std::pair<std::string, bool>>{{added.string(), true}}));
 
     chooser->answers = {root / "escolhida"};
+    const std::string shown_dir = window.install_dir().toStdString();
     window.browse_install_dir();
     EXPECT_EQ(chooser->requests.back().title, "Selecionar Diretório da Biblioteca de Jogos");
+    EXPECT_EQ(chooser->requests.back().start_folder, fs::path(shown_dir)) << "opens at the directory shown";
     EXPECT_EQ(window.install_dir().toStdString(), (root / "escolhida").string());
     EXPECT_NE(config().install_dir, root / "escolhida") << "stored only by a save";
 }

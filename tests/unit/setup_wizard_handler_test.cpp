@@ -411,6 +411,9 @@ TEST_F(SetupWizardTest, ThePickerAsksForAFolderAndOnlyAPickChangesTheField) {
     ASSERT_EQ(chooser->requests.size(), 2u);
     EXPECT_EQ(chooser->requests[0].title, "Selecionar Local de Instalação da Biblioteca");
     EXPECT_TRUE(chooser->requests[0].folder);
+    // Each pick opens at the folder the field holds.
+    EXPECT_EQ(chooser->requests[0].start_folder, root / "default-games");
+    EXPECT_EQ(chooser->requests[1].start_folder, root / "picked");
 }
 
 TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoices) {
