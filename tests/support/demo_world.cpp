@@ -1,4 +1,5 @@
 // The small world the standalone fake backend serves, so the launcher can be tried with nothing else.
+#include "demo_achievements.hpp"
 #include "demo_profiles.hpp"
 #include "demo_social.hpp"
 #include "fake_backend.hpp"
@@ -559,7 +560,8 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     world->inboxes["u-1"] = demo_inbox();
     world->wishlists["u-1"] = {"starfall-tactics"};
     // A session of the demo account opened in advance, so a launcher can start signed in.
-    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}, {}};
+    DemoSession demo{
+        world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}, {}, {}};
     demo.push_inbox_news = [world, &backend] {
         using namespace std::chrono_literals;
         json pushed_notification;
@@ -804,6 +806,8 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                                                        return id;
                                                    }},
                           social);
+    install_demo_achievements(backend, world->accounts.front().id, by_session);
+    demo.signed_in = [by_session](const RecordedRequest& request) { return by_session(request).has_value(); };
     demo.send_greeting = [send = social.send_message] { send("amiga", "demo", "Oi! Bora jogar Emberfold hoje?"); };
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".

@@ -167,7 +167,7 @@ private:
 };
 
 // Fills a backend with a small consistent world: accounts, a store, an inventory, the game catalogue and
-// object storage. The accounts are "demo"/"demo1234" and "amiga"/"amiga1234".
+// object storage, achievements and statistics. The accounts are "demo"/"demo1234" and "amiga"/"amiga1234".
 // A session of the demo account, opened when the world is installed.
 struct DemoSession {
     std::string token;
@@ -177,6 +177,8 @@ struct DemoSession {
     std::function<void()> push_inbox_news;
     // amiga greets demo with a direct message, pushed to demo's open realtime connections.
     std::function<void()> send_greeting;
+    // Whether a request carries a session of any of the world's accounts.
+    std::function<bool(const RecordedRequest&)> signed_in;
 };
 
 struct DemoWorldOptions {

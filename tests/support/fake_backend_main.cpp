@@ -13,9 +13,10 @@
 // --demo-game and --demo-viewer name the programs published as the executables of Emberfold (and of the
 // store's other games with a Linux build) and of Lanterns (shell scripts otherwise). With --keep-publications the demo
 // games are published into DIR once and served from there by later runs while their programs and this one are
-// unchanged. Runs until SIGINT or SIGTERM.
+// unchanged. Emberfold keeps cloud saves. Runs until SIGINT or SIGTERM.
 #include "build_paths.hpp"
 #include "fake_backend.hpp"
+#include "fake_cloud.hpp"
 #include "publisher.hpp"
 
 #include <nlohmann/json.hpp>
@@ -103,6 +104,11 @@ int main(int argc, char** argv) {
     halvenport::test::install_demo_game(backend, demo_game, keep_publications);
     halvenport::test::install_demo_lanterns(backend, demo_viewer, keep_publications);
     halvenport::test::install_demo_store_games(backend, demo_game, keep_publications);
+    // Emberfold keeps its saves in the cloud, inside its install directory, for every signed-in account;
+    // one save is already there.
+    halvenport::testing::FakeCloud cloud(backend, "emberfold", demo.signed_in);
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    cloud.put_file("0/slot1.sav", "Emberfold save: dia 7, base na colina", "2026-12-28T21:30:00Z");
     // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
     auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));
     // A few seconds after it connects, amiga says hello: the chat toast's "RESPONDER" opens her conversation.

@@ -57,7 +57,7 @@ std::string decode_path(std::string_view path) {
 struct FakeCloud::State {
     std::mutex mutex;
     std::string game_id;
-    std::string token;
+    std::function<bool(const RecordedRequest&)> signed_in;
     std::string base_url;
     std::string rules = "[]";
     std::map<std::string, File> files;
@@ -72,9 +72,7 @@ struct FakeCloud::State {
     std::string signed_url(const std::string& path) const {
         return base_url + store_prefix() + encode_path(path) + "?expires=300&sig=" + std::string(kSignature);
     }
-    bool authorised(const RecordedRequest& request) const {
-        return request.header("authorization") == "Bearer " + token;
-    }
+    bool authorised(const RecordedRequest& request) const { return signed_in(request); }
     std::optional<ScriptedReply> failure(const std::string& action) {
         const auto it = failures.find(action);
         if (it == failures.end()) return std::nullopt;
@@ -147,9 +145,14 @@ struct FakeCloud::State {
 };
 
 FakeCloud::FakeCloud(FakeBackend& backend, std::string game_id, std::string token)
+    : FakeCloud(backend, std::move(game_id), [bearer = "Bearer " + token](const RecordedRequest& request) {
+          return request.header("authorization") == bearer;
+      }) {}
+
+FakeCloud::FakeCloud(FakeBackend& backend, std::string game_id, std::function<bool(const RecordedRequest&)> signed_in)
     : m_state(std::make_shared<State>()) {
     m_state->game_id = std::move(game_id);
-    m_state->token = std::move(token);
+    m_state->signed_in = std::move(signed_in);
     m_state->base_url = backend.base_url();
     const std::string route = "/api/cloud/" + m_state->game_id;
     std::weak_ptr<State> weak = m_state;

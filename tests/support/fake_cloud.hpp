@@ -16,7 +16,8 @@ namespace halvenport::testing {
 
 // The backend's cloud-save service for one game, on a FakeBackend: the status, download, upload and
 // commit routes, and object storage behind signed URLs ("/cloud-store/<game>/<path>?sig=...&expires=...")
-// that refuses a request whose signature is wrong. Every route wants "Authorization: Bearer <token>".
+// that refuses a request whose signature is wrong. Every route wants "Authorization: Bearer <token>" (or a
+// session `signed_in` accepts).
 class FakeCloud {
 public:
     struct File {
@@ -26,6 +27,8 @@ public:
     };
 
     FakeCloud(FakeBackend& backend, std::string game_id, std::string token);
+    // Takes every request `signed_in` accepts in place of one token's.
+    FakeCloud(FakeBackend& backend, std::string game_id, std::function<bool(const RecordedRequest&)> signed_in);
     ~FakeCloud();
     FakeCloud(const FakeCloud&) = delete;
     FakeCloud& operator=(const FakeCloud&) = delete;

@@ -2,12 +2,14 @@
 #include "api/api_error.hpp"
 #include "api/client_factory.hpp"
 #include "api/game_catalog.hpp"
+#include "api/routes.hpp"
 #include "build_paths.hpp"
 #include "core/content/content_api.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +21,9 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace halvenport::api {
 namespace {
@@ -472,18 +476,19 @@ struct SpawnedBackend {
     }
 };
 
-TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
+// Starts the program with `extra` after its port file; answers its base URL, or nothing when it wrote no port.
+std::optional<std::string> start_backend(SpawnedBackend& backend, const std::vector<std::string>& extra) {
     char dir_template[] = "/tmp/hp-fake-backend-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    SpawnedBackend backend;
+    if (mkdtemp(dir_template) == nullptr) return std::nullopt;
     backend.dir = dir_template;
     const std::string port_file = (backend.dir / "port").string();
 
     std::vector<std::string> args = {test::build::fake_backend_exe, "--port-file", port_file};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&backend.pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    if (posix_spawn(&backend.pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
 
     // Ready once it wrote its port; a program that ended first will never be. The bound only turns a
     // real hang into a failure before the runner's own limit.
@@ -493,8 +498,15 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
         std::ifstream(port_file) >> port;
         if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_FALSE(port.empty()) << "the fake backend wrote no port";
-    const std::string base = "http://127.0.0.1:" + port;
+    if (port.empty()) return std::nullopt;
+    return "http://127.0.0.1:" + port;
+}
+
+TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
+    SpawnedBackend backend;
+    const auto started = start_backend(backend, {});
+    ASSERT_TRUE(started) << "the fake backend wrote no port";
+    const std::string base = *started;
 
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
     const ApiClient api = new_api_client(base + "/");
@@ -530,6 +542,90 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     ASSERT_EQ(waitpid(backend.pid, &status, 0), backend.pid);
     backend.pid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Each route the launcher calls, with ids of the demo world, is answered signed in as demo with the session
+// `make run` hands the launcher: none is missing from the demo (404). The routes that end the session go last.
+TEST(StandaloneFakeBackend, AnswersEveryRouteOfTheLauncherSignedInAsDemo) {
+    SpawnedBackend backend;
+    char config_template[] = "/tmp/hp-demo-config-XXXXXX";
+    ASSERT_NE(mkdtemp(config_template), nullptr);
+    const std::filesystem::path config_dir = config_template;
+    const std::string config_file = (config_dir / "config.json").string();
+    const auto started = start_backend(backend, {"--demo-config", config_file});
+    ASSERT_TRUE(started) << "the fake backend wrote no port";
+    const auto config = nlohmann::json::parse(std::ifstream(config_file), nullptr, false);
+    std::filesystem::remove_all(config_dir);
+    ASSERT_TRUE(config.is_object() && config.contains("auth_token")) << "the demo configuration carries no session";
+    const SessionToken demo(config["auth_token"].get<std::string>());
+
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+    const ApiClient api = new_api_client(*started + "/");
+    const std::string_view base = api.base_url;
+    const nlohmann::json save =
+        nlohmann::json::array({{{"path", "0/slot2.sav"}, {"sha256", std::string(64, 'a')}, {"size", 4}}});
+    const struct {
+        const char* name;
+        BuiltRequest request;
+    } table[] = {
+        {"login", routes::login(base, "demo", "demo1234")},
+        {"register_account", routes::register_account(base, "novato", "novato@example.com", "novato123", {})},
+        {"users_me", routes::users_me(base, demo)},
+        {"sso_code", routes::sso_code(base, demo, "https://loja.example.com")},
+        {"profile", routes::profile(base, demo, "u-2")},
+        {"update_profile", routes::update_profile(base, demo, {.bio = "Bio nova"})},
+        {"upload_avatar", routes::upload_avatar(base, demo, "\x89PNG\r\n\x1a\n")},
+        {"delete_avatar", routes::delete_avatar(base, demo)},
+        {"post_comment", routes::post_comment(base, demo, "u-2", "Boa partida!")},
+        {"delete_comment", routes::delete_comment(base, demo, "c-1")},
+        {"report_playtime", routes::report_playtime(base, demo, "emberfold", 60)},
+        {"add_game", routes::add_game(base, demo, "the-gloam")},
+        {"wishlist", routes::wishlist(base, demo)},
+        {"wishlist_add", routes::wishlist_add(base, demo, "the-gloam")},
+        {"wishlist_remove", routes::wishlist_remove(base, demo, "starfall-tactics")},
+        {"report", routes::report(base, demo, "user", "u-troll", "spam")},
+        {"store_catalog", routes::store_catalog(base)},
+        {"store_game", routes::store_game(base, "emberfold")},
+        {"store_reviews", routes::store_reviews(base, "emberfold")},
+        {"inventory", routes::inventory(base, demo)},
+        {"claim_starter", routes::claim_starter(base, demo)},
+        {"friends", routes::friends(base, demo)},
+        {"friend_request", routes::friend_request(base, demo, "amiga")},
+        {"friend_respond", routes::friend_respond(base, demo, "f-3", "accept")},
+        {"friend_remove", routes::friend_remove(base, demo, "u-bia")},
+        {"blocked_users", routes::blocked_users(base, demo)},
+        {"block", routes::block(base, demo, "u-troll")},
+        {"unblock", routes::unblock(base, demo, "u-troll")},
+        {"chat_history", routes::chat_history(base, demo, "u-2")},
+        {"chat_send", routes::chat_send(base, demo, "u-2", "Oi!")},
+        {"chat_unread", routes::chat_unread(base, demo)},
+        {"notifications", routes::notifications(base, demo)},
+        {"notifications_read", routes::notifications_read(base, demo)},
+        {"notifications_clear", routes::notifications_clear(base, demo)},
+        {"announcements", routes::announcements(base, demo)},
+        {"announcements_read", routes::announcements_read(base, demo)},
+        {"achievements", routes::achievements(base, demo, "emberfold")},
+        {"stats", routes::stats(base, demo, "emberfold")},
+        {"store_stats", routes::store_stats(base, demo, "emberfold", {"DEEP_MINER"}, {{"nights_survived", 8.0}})},
+        {"ice_servers", routes::ice_servers(base, demo)},
+        {"content_branches", routes::content_branches(base, demo, "emberfold")},
+        {"content_branch_check", routes::content_branch_check(base, demo, "emberfold", "ORVEK-PLAY")},
+        {"content_manifest", routes::content_manifest(base, demo, "1002", std::nullopt, std::nullopt)},
+        {"content_sign_urls", routes::content_sign_urls(base, demo, "1002", "linux", {"chunks/a"})},
+        {"cloud_status", routes::cloud_status(base, demo, "emberfold")},
+        {"cloud_download", routes::cloud_download(base, demo, "emberfold", {"0/slot1.sav"})},
+        {"cloud_upload", routes::cloud_upload(base, demo, "emberfold", save, {})},
+        {"cloud_commit", routes::cloud_commit(base, demo, "emberfold", save, {})},
+        {"logout", routes::logout(base, demo)},
+        {"logout_all", routes::logout_all(base, demo)},
+    };
+    for (const auto& route : table) {
+        ASSERT_TRUE(route.request) << route.name;
+        const std::string what = std::string(route.name) + ": " + route.request->method + " " + route.request->url;
+        const auto reply = run_task(runtime, api.client.send(*route.request));
+        ASSERT_TRUE(reply) << what;
+        EXPECT_NE(reply->status(), 404) << what << " answered " << reply->body;
+    }
 }
 
 }  // namespace
