@@ -33,6 +33,19 @@ protected:
         ASSERT_TRUE(wait_for([&] { return held.waiting() == 1; })) << status();
         ASSERT_TRUE(fs::exists(staging()));
     }
+
+    // Waits for the install to end, expects it installed with no staging left, and uninstalls it again so
+    // that the next case installs from nothing.
+    void expect_installed_then_uninstall() {
+        ASSERT_TRUE(wait_for([&] {
+            return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+        })) << status();
+        EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+        EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+        EXPECT_FALSE(fs::exists(staging()));
+        win().library().uninstall_game();
+        ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    }
 };
 
 // INSTALAR shows the start at once and makes no folder: the install task makes them once it has its turn,
@@ -106,15 +119,7 @@ TEST_F(LibraryOnASlowDisk, ACancelSaysTheFilesAreGoneOnlyOnceTheyAreAndAnInstall
             EXPECT_EQ(label(), "PAUSAR");
             EXPECT_TRUE(win().downloads().download_active());
             writers.open();
-            ASSERT_TRUE(wait_for([&] {
-                return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
-            })) << status();
-            EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
-            EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
-            EXPECT_FALSE(fs::exists(staging()));
-            // Uninstalled again for the next case, which installs from nothing.
-            win().library().uninstall_game();
-            ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+            ASSERT_NO_FATAL_FAILURE(expect_installed_then_uninstall());
         } else {
             writers.open();
             ASSERT_TRUE(wait_for([&] { return status() == "Download cancelado"; })) << status();
@@ -164,16 +169,8 @@ TEST_F(LibraryOnASlowDisk, AResumeWhileThePauseSettlesShowsAtOnceAndIsCarriedOut
             EXPECT_EQ(status(), "Iniciando download...");
             object_hold.release();
         }
-        ASSERT_TRUE(wait_for([&] {
-            return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
-        })) << status();
-        EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
-        EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
-        EXPECT_FALSE(fs::exists(staging()));
+        ASSERT_NO_FATAL_FAILURE(expect_installed_then_uninstall());
         EXPECT_EQ(std::ranges::count(shown, std::string("Download pausado")), 0);
-        // Uninstalled again for the next case, which installs from nothing.
-        win().library().uninstall_game();
-        ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
     }
 }
 
