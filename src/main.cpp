@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     // Last, once nothing else should change the record: a change made before the quit is on disk, and
     // one that a job left behind makes later is not written.
     running->config->stop();
+    // Only now may a new start take the profile over: it reads what this launcher wrote last.
+    instance::release_profile_ownership();
     if (!ended) {
         // Running the exit clean-up beside that job is not safe, and waiting for it is not bounded.
         log.warn("A task did not stop in time; ending the process without waiting for it");

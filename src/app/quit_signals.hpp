@@ -4,7 +4,7 @@ class QCoreApplication;
 
 namespace halvenport::app {
 
-// SIGINT and SIGTERM end the event loop through the normal shutdown path.
+// SIGINT, SIGTERM and SIGHUP end the event loop through the normal shutdown path.
 void install_quit_signals(QCoreApplication& app);
 
 }  // namespace halvenport::app

@@ -36,13 +36,14 @@ std::shared_ptr<ConsoleSink> ConsoleSink::open(int fd, std::size_t queue_limit, 
     std::shared_ptr<ConsoleSink> sink(new ConsoleSink(queue_limit, exit_bound));
     // Holds only its own: a writer given up on at the end may still be in a write after the sink is gone.
     sink->start_writer("log-console", [fd, closed = false](const std::deque<Line>& batch) mutable -> std::size_t {
-        // A console whose reader has gone is not written again: every later line is lost.
+        // A console whose reader has gone (or whose terminal hung up) is not written again: every
+        // later line is lost.
         if (closed) return batch.size();
         std::string chunk;
         for (const auto& line : batch) chunk += line.text;
         const auto outcome = write_all_to(fd, chunk);
         if (outcome.error == 0) return 0;
-        closed = outcome.error == EPIPE;
+        closed = outcome.error == EPIPE || outcome.error == EIO;
         return lines_cut_short(batch.begin(), batch.end(), outcome.written);
     });
     return sink;

@@ -54,7 +54,7 @@ ChildSpawnAttributes::ChildSpawnAttributes() {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-    posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 }
 
 ChildSpawnAttributes::~ChildSpawnAttributes() {

@@ -27,7 +27,9 @@ void close_inherited_fds();
 void ignore_broken_pipes();
 
 // The spawn attributes every program the launcher starts gets: SIGPIPE at its default disposition, as
-// a program expects it. An ignored signal stays ignored across exec, and the launcher ignores this one.
+// a program expects it (an ignored signal stays ignored across exec, and the launcher ignores this
+// one), and a session of its own, so a closing terminal's hangup or a Ctrl-C in it never reaches a
+// game or a program left to the user.
 class ChildSpawnAttributes {
 public:
     ChildSpawnAttributes();

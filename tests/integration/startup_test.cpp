@@ -111,7 +111,13 @@ protected:
         } else {
             posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        ASSERT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        // A process group of its own, as a shell's job has: a signal to the group stays off the tests.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ASSERT_EQ(posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -170,6 +176,18 @@ TEST_F(Launcher, StartsAndShutsDownCleanlyOnSigterm) {
     EXPECT_NE(console.find("Starting Halvenport v0.3.19"), std::string::npos);
     // The console has a writer of its own too: what was logged just before the exit is written.
     EXPECT_NE(console.find("halvenport: Event loop stopped; shutting down Halvenport"), std::string::npos) << console;
+}
+
+// A terminal that closes hangs up its jobs' process groups: the launcher quits as on SIGTERM, with
+// its orderly end (its socket removed), and with success.
+TEST_F(Launcher, AHangupOfItsTerminalIsAQuit) {
+    start({}, {"NO_COLOR=1"});
+    ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(log_file());
+    ASSERT_TRUE(fs::exists(m_home / "halvenport" / "instance.sock"));
+    kill(-m_pid, SIGHUP);
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_NE(read_all(log_file()).find("Event loop stopped"), std::string::npos) << read_all(log_file());
+    EXPECT_FALSE(fs::exists(m_home / "halvenport" / "instance.sock"));
 }
 
 // Standard output a pipe whose reader has gone, before the start or during the session: the console's

@@ -1,7 +1,8 @@
 #pragma once
 
-// SIGPIPE in tests of the programs the launcher starts: the launcher ignores it for its whole life, and
-// an ignored signal is inherited through exec, so each start must put it back at its default.
+// SIGPIPE and the session in tests of the programs the launcher starts: the launcher ignores SIGPIPE for
+// its whole life, and an ignored signal is inherited through exec, so each start must put it back at its
+// default; and each program gets a session of its own, out of reach of the launcher's terminal.
 
 #include <signal.h>
 
@@ -28,9 +29,10 @@ private:
     struct sigaction m_previous {};
 };
 
-// A shell command that writes the shell's own "SigIgn:" status line to `path`.
-inline std::string record_ignored_signals(const std::string& path) {
-    return "grep SigIgn /proc/$$/status > '" + path + "'";
+// A shell command that writes the shell's own /proc status (its "SigIgn:" and "NSsid:" lines among it)
+// to `path`.
+inline std::string record_process_status(const std::string& path) {
+    return "cat /proc/$$/status > '" + path + "'";
 }
 
 // Whether the "SigIgn:" mask of a /proc/<pid>/status text holds SIGPIPE; nothing without that line.
@@ -39,6 +41,13 @@ inline std::optional<bool> ignores_sigpipe(std::string_view status) {
     if (at == std::string_view::npos) return std::nullopt;
     const auto mask = std::stoull(std::string(status.substr(at + 7)), nullptr, 16);
     return ((mask >> (SIGPIPE - 1)) & 1U) != 0;
+}
+
+// The session id in a /proc/<pid>/status text; nothing without its "NSsid:" line.
+inline std::optional<long> session_id(std::string_view status) {
+    const auto at = status.find("NSsid:");
+    if (at == std::string_view::npos) return std::nullopt;
+    return std::stol(std::string(status.substr(at + 6)));
 }
 
 }  // namespace halvenport::test

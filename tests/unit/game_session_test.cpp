@@ -345,6 +345,7 @@ TEST_F(GameSessionTest, AQuitLeavesTheGameRunningAndRecordsNothingMoreOfItsSessi
     launch(gs::SessionClock{});
     ASSERT_TRUE(wait_until([this] { return game_started() && fs::exists(m_dir / "pid"); }));
     const pid_t game = std::stoi(halvenport::test::read_text(m_dir / "pid"));
+    EXPECT_NE(::getsid(game), ::getsid(0)) << "a closing terminal would end the game with the launcher";
     const auto before = m_state->copy();
 
     // Far longer than the watch's step: the watch ends at the stop, not on its next look at the game.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace halvenport::core::desktop::instance;
@@ -34,6 +36,7 @@ protected:
     }
     void TearDown() override {
         take_instance_listener();
+        release_profile_ownership();
         unsetenv("XDG_RUNTIME_DIR");
         fs::remove_all(m_dir);
     }
@@ -167,6 +170,79 @@ TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {
     EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
 }
 
+// What one forked start became, as its exit status.
+enum RaceOutcome { kRanAsOwner = 10, kHandedOver, kFailed, kOwnerMissedCommands };
+
+// Starts `count` launchers at the same moment: the owner serves the others' commands and then
+// ends; each start's outcome is its exit status.
+std::vector<int> race_starts(int count) {
+    int gate[2];
+    if (pipe(gate) != 0) return {};
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            char byte;
+            (void)!read(gate[0], &byte, 1);  // released together when the parent closes its end
+            // Generous tries: the owner may be descheduled between its lock and its listen.
+            const auto outcome = acquire_single_instance({.launch_id = "start-" + std::to_string(i)},
+                                                         {.tries = 1000, .tries_after_update = 1000, .pause = 10ms});
+            if (outcome == InstanceOutcome::handed_over) _exit(kHandedOver);
+            if (outcome == InstanceOutcome::failed) _exit(kFailed);
+            auto listener = take_instance_listener();
+            const int fd = listener->fd();
+            int received = 0;
+            std::thread timeout([fd] {
+                std::this_thread::sleep_for(30s);  // bounds a second owner that nobody reaches
+                shutdown(fd, SHUT_RDWR);
+            });
+            timeout.detach();
+            serve_instance_commands(std::move(*listener), [&](InstanceCommand) {
+                if (++received == count - 1) shutdown(fd, SHUT_RDWR);
+            });
+            _exit(received == count - 1 ? kRanAsOwner : kOwnerMissedCommands);
+        }
+        children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    std::vector<int> outcomes;
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcomes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return outcomes;
+}
+
+TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHandOver) {
+    struct Case {
+        const char* name;
+        bool leftover_socket;  // a launcher killed earlier left its socket file (and its lock file)
+    };
+    for (const Case& c : {Case{"clean", false}, Case{"after a killed launcher", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.leftover_socket) {
+            const auto path = instance_socket_path();
+            std::ofstream(path.parent_path() / "instance.lock") << "";
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, path.c_str());
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            close(fd);
+        }
+        constexpr int kStarts = 12;
+        const auto outcomes = race_starts(kStarts);
+        ASSERT_EQ(outcomes.size(), std::size_t(kStarts));
+        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
+        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), kStarts - 1);
+        // The owner ended and removed its socket: the next start owns the profile at once.
+        EXPECT_FALSE(fs::exists(instance_socket_path()));
+    }
+}
+
 TEST_F(InstanceSocket, AfterAnUpdateTheNewStartWaitsForTheOldOneToLeave) {
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
     auto old_launcher = take_instance_listener();
@@ -175,6 +251,7 @@ TEST_F(InstanceSocket, AfterAnUpdateTheNewStartWaitsForTheOldOneToLeave) {
         pollfd found{old_launcher->fd(), POLLIN, 0};
         (void)poll(&found, 1, 20'000);
         old_launcher.reset();
+        release_profile_ownership();
     });
     EXPECT_EQ(acquire_single_instance({.updated = true}, {.tries = 3, .tries_after_update = 500, .pause = 10ms}),
               InstanceOutcome::owner);

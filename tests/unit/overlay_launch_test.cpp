@@ -128,7 +128,7 @@ TEST(OverlayHostLaunch, TheHostGetsSigpipeAtItsDefault) {
     test::TempDir dir;
     const auto script = dir / "host.sh";
     std::ofstream(script) << "#!/bin/sh\n"
-                          << test::record_ignored_signals((dir / "status.tmp").string()) << "\nmv '"
+                          << test::record_process_status((dir / "status.tmp").string()) << "\nmv '"
                           << (dir / "status.tmp").string() << "' '" << (dir / "status").string() << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     OverlayHostSlot slot(options_for(script, dir.path()));

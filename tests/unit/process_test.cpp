@@ -122,8 +122,9 @@ TEST(WaitingForAChild, KeepsTheCallersThreadName) {
 }
 
 // The launcher ignores SIGPIPE; every program it starts gets it back at its default, or a game, a shell or
-// xdg-open writing to a pipe whose reader has gone would run on instead of ending as it expects.
-TEST(StartedPrograms, GetSigpipeAtItsDefault) {
+// xdg-open writing to a pipe whose reader has gone would run on instead of ending as it expects. Each
+// runs in a session of its own: the hangup of the terminal the launcher was started from must not end it.
+TEST(StartedPrograms, GetSigpipeAtItsDefaultAndASessionOfTheirOwn) {
     const halvenport::test::IgnoredBrokenPipes ignored;
     ASSERT_EQ(halvenport::test::ignores_sigpipe(halvenport::test::read_text("/proc/self/status")), true);
     const halvenport::test::TempDir dir;
@@ -144,7 +145,7 @@ TEST(StartedPrograms, GetSigpipeAtItsDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto record = dir.path() / std::to_string(index++);
-        c.run({"/bin/sh", "-c", halvenport::test::record_ignored_signals(record.string())});
+        c.run({"/bin/sh", "-c", halvenport::test::record_process_status(record.string())});
         std::string status;
         ASSERT_TRUE(halvenport::test::poll_until(
             [&] {
@@ -153,5 +154,8 @@ TEST(StartedPrograms, GetSigpipeAtItsDefault) {
             },
             std::chrono::seconds(60)));
         EXPECT_EQ(halvenport::test::ignores_sigpipe(status), false) << status;
+        const auto session = halvenport::test::session_id(status);
+        ASSERT_TRUE(session) << status;
+        EXPECT_NE(*session, getsid(0)) << "runs in the launcher's session";
     }
 }

@@ -93,15 +93,17 @@ TEST_F(GameProcessTest, GameSeesItsCommandLineEnvironmentDirectoryAndOnlyItsStan
     EXPECT_NE(log.find("stdin-empty\nerr\n"), std::string::npos) << log;  // both streams share one offset
 }
 
-// The launcher ignores SIGPIPE; a game must not inherit that.
-TEST_F(GameProcessTest, GameGetsSigpipeAtItsDefault) {
+// The launcher ignores SIGPIPE; a game must not inherit that. Nor the launcher's session: a closing
+// terminal must not end the user's game.
+TEST_F(GameProcessTest, GameGetsSigpipeAtItsDefaultAndASessionOfItsOwn) {
     const test::IgnoredBrokenPipes ignored;
-    write_script(m_dir / "game" / "bin" / "game.sh", test::record_ignored_signals((m_dir / "status").string()) + "\n");
+    write_script(m_dir / "game" / "bin" / "game.sh", test::record_process_status((m_dir / "status").string()) + "\n");
     auto game = spawn_game_process(request());
     ASSERT_TRUE(game.has_value()) << game.error().text;
     EXPECT_EQ(wait_for(game->pid), 0);
     const auto status = read_file(m_dir / "status");
     EXPECT_EQ(test::ignores_sigpipe(status), false) << status;
+    EXPECT_EQ(test::session_id(status), game->pid) << status;
 }
 
 TEST_F(GameProcessTest, ExecuteBitsAreAddedOnlyWhenNoneIsSet) {

@@ -3,9 +3,11 @@
 #include "base/logging.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "base/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,6 +34,12 @@ const base::Logger& instance_log() {
 std::mutex g_listener_mutex;
 std::optional<InstanceListener> g_listener;
 
+// The profile's owner holds an exclusive lock on a file beside the socket for as long as it runs;
+// only the holder may bind (and so replace a leftover socket file). Its own mutex: releasing must
+// not wait for a start that is looping under the listener's.
+std::mutex g_ownership_mutex;
+base::UniqueFd g_ownership;
+
 std::optional<sockaddr_un> unix_address(const fs::path& path) {
     const std::string& text = path.native();
     sockaddr_un address{};
@@ -55,7 +63,23 @@ int connect_to(const fs::path& path) {
     return fd;
 }
 
-// A listening socket at `path`; a leftover socket file nobody answers on is replaced.
+// The profile's ownership lock for the socket at `path`, taken without waiting. Fails while another
+// launcher holds it: one that runs, or one between taking it and listening, or between its last
+// listen and its exit. Close-on-exec, so a game started by the owner never keeps the profile.
+std::expected<base::UniqueFd, std::string> lock_ownership(const fs::path& path) {
+    const fs::path lock_path = path.parent_path() / "instance.lock";
+    base::UniqueFd fd(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) return std::unexpected(std::string(std::strerror(errno)));
+    while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return std::unexpected(std::string("another launcher owns the profile"));
+        return std::unexpected(std::string(std::strerror(errno)));
+    }
+    return fd;
+}
+
+// A listening socket at `path`, with the ownership lock held: a socket file found there belongs to a
+// launcher that has ended, and is replaced.
 std::expected<int, std::string> bind_at(const fs::path& path) {
     const auto address = unix_address(path);
     if (!address) return std::unexpected(std::string("invalid socket path"));
@@ -63,7 +87,6 @@ std::expected<int, std::string> bind_at(const fs::path& path) {
     if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
     int rc = bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
     if (rc != 0 && errno == EADDRINUSE) {
-        // Only reached after a connect failed, so no live launcher answers on this name.
         unlink(path.c_str());
         rc = bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
     }
@@ -166,24 +189,31 @@ InstanceOutcome acquire_single_instance(const InstanceRequest& request, const In
                 if (request.updated)
                     instance_log().warn("Previous launcher instance did not exit after update; handing off to it");
                 // Hand-over.
-                const int peer = connect_to(instance_socket_path());
-                if (peer < 0) return InstanceOutcome::owner;  // it left meanwhile: run, without a listener
-                const bool sent = write_all(peer, message);
-                close(peer);
-                if (!sent) {
-                    instance_log().error("Could not hand the command over to the running launcher");
-                    return InstanceOutcome::failed;
+                if (const int peer = connect_to(instance_socket_path()); peer >= 0) {
+                    const bool sent = write_all(peer, message);
+                    close(peer);
+                    if (!sent) {
+                        instance_log().error("Could not hand the command over to the running launcher");
+                        return InstanceOutcome::failed;
+                    }
+                    return InstanceOutcome::handed_over;
                 }
-                return InstanceOutcome::handed_over;
+                // It left meanwhile: try again to become the owner, never run beside a second one.
             }
         } else {
             const fs::path path = instance_socket_path();
-            auto bound = bind_at(path);
-            if (bound) {
+            std::string busy;
+            if (auto ownership = lock_ownership(path); !ownership) {
+                busy = ownership.error();
+            } else if (auto bound = bind_at(path); !bound) {
+                busy = bound.error();
+            } else {
                 g_listener.emplace(*bound, path);
+                std::lock_guard held(g_ownership_mutex);
+                g_ownership = std::move(*ownership);
                 return InstanceOutcome::owner;
             }
-            instance_log().debug("Instance endpoint busy ({}); retrying", bound.error());
+            instance_log().debug("Instance endpoint busy ({}); retrying", busy);
         }
         ++attempt;
         std::this_thread::sleep_for(timing.pause);
@@ -192,6 +222,11 @@ InstanceOutcome acquire_single_instance(const InstanceRequest& request, const In
             return InstanceOutcome::failed;
         }
     }
+}
+
+void release_profile_ownership() {
+    std::lock_guard lock(g_ownership_mutex);
+    g_ownership = base::UniqueFd();
 }
 
 InstanceListener::InstanceListener(int fd, fs::path path) : m_fd(fd), m_path(std::move(path)) {}

@@ -44,8 +44,14 @@ struct InstanceTiming {
     std::chrono::milliseconds pause{100};
 };
 
-// Becomes the single instance (keeping the listener) or hands the request to the one running.
+// Becomes the single instance (keeping the listener) or hands the request to the one running. The
+// owner is decided under an exclusive lock on "instance.lock" beside the socket, which the owner
+// keeps after its listener is gone, until it exits or calls release_profile_ownership: two starts
+// at the same moment never both run, and a live owner's socket is never replaced.
 InstanceOutcome acquire_single_instance(const InstanceRequest& request, const InstanceTiming& timing = {});
+
+// Gives the profile up, once the quit has written everything: a start after this may own it.
+void release_profile_ownership();
 
 // The listening socket of the single instance; removing it deletes the socket file.
 class InstanceListener {
