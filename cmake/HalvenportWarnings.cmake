@@ -3,6 +3,12 @@ add_library(hp_options INTERFACE)
 target_compile_options(hp_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
   -Wimplicit-fallthrough -Wformat=2 -Wno-missing-field-initializers)
+# GCC 12 takes the frames of Boost.Asio's awaitables, which asio allocates and frees through its own
+# operator new and delete, for a mismatched pair once it inlines them (optimised builds): a false
+# positive of that compiler, fixed in GCC 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(hp_options INTERFACE -Wno-mismatched-new-delete)
+endif()
 if(HP_WARNINGS_AS_ERRORS)
   target_compile_options(hp_options INTERFACE -Werror)
 endif()

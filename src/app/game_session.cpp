@@ -266,10 +266,12 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     post_launch_status(links, services, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
 
-    links.runtime->spawn_blocking([links, services, game_id = request.game_id, install_dir = request.install_dir,
-                                   account, process = std::move(*process), clock = std::move(clock)]() mutable {
-        wait_game_process(links, services, game_id, install_dir, account, std::move(process), clock);
-    });
+    links.runtime->spawn_blocking(
+        [links, services, game_id = request.game_id, install_dir = request.install_dir, account,
+         process = std::move(*process), clock = std::move(clock)]() mutable {
+            wait_game_process(links, services, game_id, install_dir, account, std::move(process), clock);
+        },
+        "a game's watch");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "base/process.hpp"
 
+#include "base/logging.hpp"
+#include "base/text.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +22,15 @@
 extern char** environ;
 
 namespace halvenport::base {
+
+namespace {
+
+const Logger& process_log() {
+    static const Logger logger("halvenport::base::process");
+    return logger;
+}
+
+}  // namespace
 namespace fs = std::filesystem;
 
 void ensure_standard_fds() {
@@ -189,26 +202,54 @@ std::expected<void, std::error_code> spawn_with_input(const std::vector<std::str
 
 std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv) {
     if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    int out_fds[2];
+    if (pipe2(out_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    int err_fds[2];
+    if (pipe2(err_fds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(out_fds[0]);
+        close(out_fds[1]);
+        return std::unexpected(std::error_code(error, std::generic_category()));
+    }
+    // Its error output is the program's own business: it goes to our log, never to the user's console.
     auto pid = spawn_process(argv, [&](posix_spawn_file_actions_t& actions) {
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err_fds[1], STDERR_FILENO);
     });
-    close(pipe_fds[1]);
+    close(out_fds[1]);
+    close(err_fds[1]);
     if (!pid) {
-        close(pipe_fds[0]);
+        close(out_fds[0]);
+        close(err_fds[0]);
         return std::unexpected(pid.error());
     }
     std::string output;
-    char buffer[4096];
-    while (true) {
-        const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(n));
+    std::string errors;
+    pollfd streams[2] = {{out_fds[0], POLLIN, 0}, {err_fds[0], POLLIN, 0}};
+    std::string* texts[2] = {&output, &errors};
+    while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+        if (poll(streams, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(streams[i].fd);
+                streams[i].fd = -1;  // poll skips it
+                continue;
+            }
+            texts[i]->append(buffer, static_cast<std::size_t>(n));
+        }
     }
-    close(pipe_fds[0]);
+    for (const auto& stream : streams)
+        if (stream.fd >= 0) close(stream.fd);
     reap(*pid);
+    if (const auto said = trim(errors); !said.empty())
+        process_log().debug("{} said on its error output: {}", argv[0], said);
     return output;
 }
 

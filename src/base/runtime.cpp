@@ -5,6 +5,7 @@
 #include "base/process.hpp"
 #include "base/runtime_exit.hpp"
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 
@@ -13,6 +14,8 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <stop_token>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -44,7 +47,13 @@ struct Runtime::State {
     std::condition_variable wake;            // a blocking job arrived, or stopping
     std::condition_variable finished;        // a worker or blocking thread ended, or a job finished
     std::condition_variable stop_requested;  // stopping became true; for jobs in wait_for_stop()
-    std::deque<std::move_only_function<void()>> jobs;
+    struct Job {
+        std::move_only_function<void()> run;
+        const char* what;
+    };
+    std::deque<Job> jobs;
+    std::vector<const char*> running;  // what the busy blocking threads are running
+    std::stop_source stop_source;      // requested once stopping is set, outside the lock
     unsigned workers_running = 0;
     unsigned blocking_threads = 0;
     unsigned blocking_idle = 0;
@@ -107,14 +116,16 @@ void run_blocking_thread(std::shared_ptr<Runtime::State> state) {
         if (!woke || state->jobs.empty()) break;  // idle too long, or stopping with nothing queued
         auto job = std::move(state->jobs.front());
         state->jobs.pop_front();
+        state->running.push_back(job.what);
         lock.unlock();
         try {
-            job();
+            job.run();
         } catch (...) {
             log_escaped_exception(std::current_exception());
         }
-        job = nullptr;
+        job.run = nullptr;
         lock.lock();
+        state->running.erase(std::ranges::find(state->running, job.what));
     }
     --state->blocking_threads;
     state->blocking_ended.push_back(std::this_thread::get_id());
@@ -138,20 +149,47 @@ Runtimes& runtimes() {
 
 // Stops `state`'s threads and joins those that end by `deadline`; false when one was still busy then
 // (it is left running on the state it shares, which it keeps alive).
+// What still runs on `state` when a bound is reached: the quit's log line names it.
+void log_still_running(Runtime::State& state) {
+    std::vector<std::string_view> busy;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.workers_running > 0 && state.running.empty()) busy.emplace_back("a task on the workers");
+        busy.insert(busy.end(), state.running.begin(), state.running.end());
+    }
+    if (busy.empty()) return;
+    static const Logger log("halvenport::base::runtime");
+    log.warn("Still running at the quit: {}", fmt::join(busy, ", "));
+}
+
+// Sets the stop (once) and wakes every job that waits for it.
+void request_stop(Runtime::State& state, std::unique_lock<std::mutex>& lock) {
+    if (state.stopping && state.stop_source.stop_requested()) return;
+    state.stopping = true;
+    state.jobs.clear();
+    state.work.reset();
+    state.io.stop();
+    state.wake.notify_all();
+    state.stop_requested.notify_all();
+    // The callbacks may take locks of their own (a pipe's): never under this one.
+    lock.unlock();
+    state.stop_source.request_stop();
+    lock.lock();
+}
+
 bool join_threads_of(Runtime::State& state, std::chrono::steady_clock::time_point deadline) {
     std::vector<std::thread> workers;
     {
         std::unique_lock lock(state.mutex);
         if (!state.joined) {
             state.joined = true;
-            state.stopping = true;
-            state.jobs.clear();
-            state.work.reset();
-            state.io.stop();
-            state.wake.notify_all();
-            state.stop_requested.notify_all();
+            request_stop(state, lock);
         }
-        if (!state.finished.wait_until(lock, deadline, [&] { return state.workers_running == 0; })) return false;
+        if (!state.finished.wait_until(lock, deadline, [&] { return state.workers_running == 0; })) {
+            lock.unlock();
+            log_still_running(state);
+            return false;
+        }
         workers = std::move(state.workers);
     }
     for (auto& thread : workers)
@@ -162,7 +200,11 @@ bool join_threads_of(Runtime::State& state, std::chrono::steady_clock::time_poin
     std::list<std::thread> blocking;
     {
         std::unique_lock lock(state.mutex);
-        if (!state.finished.wait_until(lock, deadline, [&] { return state.blocking_threads == 0; })) return false;
+        if (!state.finished.wait_until(lock, deadline, [&] { return state.blocking_threads == 0; })) {
+            lock.unlock();
+            log_still_running(state);
+            return false;
+        }
         blocking = std::move(state.blocking);
         state.blocking_ended.clear();
     }
@@ -232,10 +274,10 @@ void Runtime::spawn(asio::awaitable<void> task) {
     });
 }
 
-void Runtime::spawn_blocking(std::move_only_function<void()> job) {
+void Runtime::spawn_blocking(std::move_only_function<void()> job, const char* what) {
     std::lock_guard lock(m_state->mutex);
     if (m_state->stopping) return;
-    m_state->jobs.push_back(std::move(job));
+    m_state->jobs.push_back({std::move(job), what});
     // Grow only when every existing thread is busy.
     if (m_state->blocking_idle < m_state->jobs.size() &&
         m_state->blocking_threads < m_state->options.max_blocking_threads) {
@@ -257,12 +299,7 @@ void Runtime::shutdown(std::chrono::milliseconds grace) {
     std::unique_lock lock(m_state->mutex);
     if (m_state->shut_down) return;
     m_state->shut_down = true;
-    m_state->stopping = true;
-    m_state->jobs.clear();
-    m_state->work.reset();
-    m_state->io.stop();
-    m_state->wake.notify_all();
-    m_state->stop_requested.notify_all();
+    request_stop(*m_state, lock);
     m_state->finished.wait_for(lock, grace,
                                [&] { return m_state->workers_running == 0 && m_state->blocking_threads == 0; });
 }
@@ -281,6 +318,10 @@ bool join_runtime_threads(std::chrono::milliseconds bound) {
     bool ended = true;
     for (const auto& state : states) ended = join_threads_of(*state, deadline) && ended;
     return ended;
+}
+
+std::stop_token Runtime::stop_token() const {
+    return m_state->stop_source.get_token();
 }
 
 bool Runtime::stopping() const {

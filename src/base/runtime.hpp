@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 
 namespace halvenport::base {
@@ -41,13 +42,14 @@ public:
     // Runs a coroutine on the workers.
     void spawn(asio::awaitable<void> task);
 
-    // Runs `job` on the blocking pool, fire and forget.
-    void spawn_blocking(std::move_only_function<void()> job);
+    // Runs `job` on the blocking pool, fire and forget. `what` names it in the quit's log line when it
+    // is still running at the bound (a string literal: it is kept, not copied).
+    void spawn_blocking(std::move_only_function<void()> job, const char* what = "an unnamed blocking job");
 
     // Runs `job` on the blocking pool and resumes the awaiting coroutine with its result
     // (or its exception) on the coroutine's own executor.
     template <typename F>
-    auto run_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>;
+    auto run_blocking(F job, const char* what = "an unnamed blocking job") -> asio::awaitable<std::invoke_result_t<F&>>;
 
     // Stops the workers, waits up to `grace` for running tasks and blocking jobs, and leaves
     // behind (detached, still safe) whatever is still busy then.
@@ -58,6 +60,9 @@ public:
     bool stopping() const;
     // Waits up to `span`, or less once the runtime stops; true when it has.
     bool wait_for_stop(std::chrono::milliseconds span) const;
+    // Requested when the runtime stops, for a job waiting on something of its own (a pipe, a queue)
+    // that a std::stop_callback can wake. Its callbacks run on the stopping thread, with no lock held.
+    std::stop_token stop_token() const;
 
     unsigned worker_count() const;
     unsigned blocking_thread_count() const;
@@ -72,28 +77,30 @@ private:
 void log_escaped_exception(std::exception_ptr error) noexcept;
 
 template <typename F>
-auto Runtime::run_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>> {
+auto Runtime::run_blocking(F job, const char* what) -> asio::awaitable<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;
     using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
     auto executor = co_await asio::this_coro::executor;
-    auto initiate = [this, executor, job = std::move(job)](auto handler) mutable {
-        spawn_blocking([executor, job = std::move(job), handler = std::move(handler)]() mutable {
-            std::exception_ptr error;
-            std::optional<Stored> result;
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    job();
-                    result.emplace(true);
-                } else {
-                    result.emplace(job());
+    auto initiate = [this, executor, what, job = std::move(job)](auto handler) mutable {
+        spawn_blocking(
+            [executor, job = std::move(job), handler = std::move(handler)]() mutable {
+                std::exception_ptr error;
+                std::optional<Stored> result;
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        job();
+                        result.emplace(true);
+                    } else {
+                        result.emplace(job());
+                    }
+                } catch (...) {
+                    error = std::current_exception();
                 }
-            } catch (...) {
-                error = std::current_exception();
-            }
-            asio::post(executor, [handler = std::move(handler), error, result = std::move(result)]() mutable {
-                std::move(handler)(error, std::move(result));
-            });
-        });
+                asio::post(executor, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+                    std::move(handler)(error, std::move(result));
+                });
+            },
+            what);
     };
     auto result =
         co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<Stored>)>(

@@ -288,7 +288,7 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
                 },
                 record);
         };
-        auto moved = co_await links.runtime->run_blocking(std::move(job));
+        auto moved = co_await links.runtime->run_blocking(std::move(job), "a move's copy");
         if (moved)
             result = true;
         else

@@ -157,7 +157,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
         auto install = [job] {
             return app::run_setup_install(job->options, post_stages_to(job->wizard), job->stage_pause);
         };
-        result = co_await job->runtime->run_blocking(std::move(install));
+        result = co_await job->runtime->run_blocking(std::move(install), "the setup's install");
     } catch (const std::exception& error) {
         result = std::unexpected(std::string(error.what()));
     } catch (...) {

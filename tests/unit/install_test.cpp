@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -383,6 +384,42 @@ TEST_F(InstallPipeline, StalledServerHitsTheLowSpeedLimitAndKeepsStaging) {
     ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
     EXPECT_TRUE(run.outcome.message.starts_with("Falha ao baixar data/world.pak")) << run.outcome.message;
     EXPECT_TRUE(fs::exists(layout().staging_dir()));
+    EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
+}
+
+// A quit while a server sends nothing more: the transfer feeding a stream never resumes once the runtime
+// stops, so the thread that decodes the stream must end with the stop instead of holding the quit, and
+// what arrived stays staged for the next run.
+TEST_F(InstallPipeline, AQuitEndsTheDecoderOfAStreamWhoseServerSendsNothingMore) {
+    write_version_one();
+    // Incompressible, so its first blocks reach the decoder long before the object's end.
+    test::write_synthetic_file(source("1.0.0") / "data/big.bin", 2'000'000, 7, false);
+    auto v1 = publish("1.0.0");
+    auto big = object_path(v1, "data/big.bin");
+    m_backend.put_object(big, *m_backend.object(big), testing::ObjectFaults{.stall_after = 700'000});
+    auto accepted =
+        accept_manifest(m_options.game_id, "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    ASSERT_TRUE(accepted.has_value());
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    ASSERT_TRUE(check.has_value());
+    InstallContext context{
+        &m_runtime, handle(), api::HttpClient(), std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
+        {},         4};
+    InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
+    asio::co_spawn(m_runtime.executor(), run_install(std::move(job), std::move(context)), asio::detached);
+
+    // The decoder has taken bytes and written them: it is running, and next waits for more.
+    const fs::path part = layout().partial_dir() / InstallLayout::part_name("data/big.bin");
+    ASSERT_TRUE(halvenport::test::poll_until([&] {
+        std::error_code error;
+        return fs::file_size(part, error) > 0 && !error;
+    }));
+
+    m_runtime.shutdown(std::chrono::seconds(20));
+    EXPECT_EQ(m_runtime.blocking_thread_count(), 0u) << "a stream's decoder holds the quit";
+    // What arrived is staged for the next run to resume from.
+    std::error_code error;
+    EXPECT_GT(fs::file_size(layout().partial_dir() / InstallLayout::zst_part_name("data/big.bin"), error), 0u);
     EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
 }
 

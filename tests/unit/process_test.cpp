@@ -159,3 +159,26 @@ TEST(StartedPrograms, GetSigpipeAtItsDefaultAndASessionOfTheirOwn) {
         EXPECT_NE(*session, getsid(0)) << "runs in the launcher's session";
     }
 }
+
+// A program asked for its output (busctl, asked whether a tray watcher runs) says what went wrong on
+// its error output: that goes to the log, never to the console the launcher was started from.
+TEST(RunCapture, TheProgramsErrorOutputGoesToTheLogNotTheConsole) {
+    const halvenport::test::LogCapture logs;
+    const halvenport::test::TempDir dir;
+    const auto console = dir.path() / "console";
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDERR_FILENO);
+    // More than a pipe holds on the error side: reading one stream to its end first would never end.
+    const auto output = hb::run_capture({"/bin/sh", "-c",
+                                         "head -c 200000 /dev/zero | tr '\\0' e >&2; echo out; "
+                                         "echo Failed to set bus address >&2"});
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(*output, "out\n");
+    EXPECT_EQ(halvenport::test::read_text(console), "");
+    EXPECT_EQ(logs.count("Failed to set bus address"), 1u);
+}

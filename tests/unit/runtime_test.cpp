@@ -2,6 +2,7 @@
 #include "base/runtime_exit.hpp"
 
 #include "base/ui_post.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
@@ -165,20 +166,24 @@ TEST(Runtime, AJobWaitingForTheStopEndsAtTheShutdown) {
 
 // The end of the process is bounded: a job that does not end is left behind, still safe, and the caller
 // hears so (the process then ends without its exit clean-up).
-TEST(Runtime, JoiningGivesUpOnAJobThatDoesNotEndByItsBound) {
+TEST(Runtime, JoiningGivesUpOnAJobThatDoesNotEndByItsBoundAndNamesIt) {
+    const halvenport::test::LogCapture logs;
     hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1});
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     std::promise<void> running;
     std::promise<void> finished;
-    runtime.spawn_blocking([opened, &running, &finished] {
-        running.set_value();
-        opened.wait();
-        finished.set_value();
-    });
+    runtime.spawn_blocking(
+        [opened, &running, &finished] {
+            running.set_value();
+            opened.wait();
+            finished.set_value();
+        },
+        "a stubborn job");
     running.get_future().wait();
     runtime.shutdown(std::chrono::milliseconds(10));
     EXPECT_FALSE(hb::join_runtime_threads(std::chrono::milliseconds(50)));
+    EXPECT_EQ(logs.count("Still running at the quit: a stubborn job"), 1u) << logs.text();
     EXPECT_EQ(runtime.worker_count(), 0u);
     EXPECT_EQ(runtime.blocking_thread_count(), 1u);
     gate.set_value();

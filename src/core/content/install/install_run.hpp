@@ -140,7 +140,22 @@ private:
 
     template <typename F>
     asio::awaitable<std::invoke_result_t<F&>> blocking(F job) {
-        co_return co_await m_context.runtime->run_blocking(std::move(job));
+        co_return co_await m_context.runtime->run_blocking(std::move(job), "an install's disk work");
+    }
+
+    // Runs `consume` (the thread that takes a stream's bytes from its pipe) on the blocking pool and
+    // signals the stream's end after it. At the quit the transfer feeding the pipe never resumes, so the
+    // runtime's stop abandons the pipe: the consumer returns, leaving what it wrote for the next run.
+    template <typename Stream, typename Consume>
+    void spawn_consumer(std::shared_ptr<Stream> stream, Consume consume) {
+        m_context.runtime->spawn_blocking(
+            [self = shared_from_this(), stream = std::move(stream), consume = std::move(consume),
+             stop = m_context.runtime->stop_token()] {
+                const std::stop_callback abandon(stop, [&] { stream->pipe.abandon(); });
+                consume(*self, *stream);
+                stream->ended.try_send(boost::system::error_code());
+            },
+            "an install's stream decoder");
     }
 
     asio::awaitable<TransferResult> transfer(const api::HttpClient& client, Transfer request);

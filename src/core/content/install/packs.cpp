@@ -148,10 +148,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_frames(std::size_t 
                                    "Resuming at a frame end: {} of {} object bytes", start->object, f.object_size);
         count_resumed(f, start->object);
         std::uint64_t received = start->object;
-        m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
-            self->decode_frames(self->file(index), *stream);
-            stream->ended.try_send(boost::system::error_code());
-        });
+        spawn_consumer(
+            stream, [index](InstallRun& self, FrameStream& frames) { self.decode_frames(self.file(index), frames); });
         Step step;
         {
             // The consumer waits for the end of the stream, however this coroutine leaves.
@@ -351,10 +349,7 @@ asio::awaitable<Step> InstallRun::stream_pack_run(const PackJob& pack, const Pac
     auto stream = std::make_shared<PackStream>(
         m_ended->get_executor(), m_stream_buffers,
         static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 1, StreamDecode::kBlockSize)), run);
-    m_context.runtime->spawn_blocking([self = shared_from_this(), stream] {
-        self->unpack_run(*stream);
-        stream->ended.try_send(boost::system::error_code());
-    });
+    spawn_consumer(stream, [](InstallRun& self, PackStream& unpacking) { self.unpack_run(unpacking); });
     const std::string& first_path = file(run.files.front()).path;
     std::uint64_t received = 0;
     std::optional<Stop> stop;

@@ -300,10 +300,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
         stream = std::make_shared<StreamDecode>(
             m_ended->get_executor(), m_stream_buffers,
             static_cast<std::size_t>(std::clamp<std::uint64_t>(f.object_size, 1, StreamDecode::kBlockSize)));
-        m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
-            self->decode_stream(self->file(index), *stream);
-            stream->ended.try_send(boost::system::error_code());
-        });
+        spawn_consumer(stream,
+                       [index](InstallRun& self, auto& object) { self.decode_stream(self.file(index), object); });
     }
     // The consumer waits for the end of the stream, however this coroutine leaves.
     struct CloseOnExit {
