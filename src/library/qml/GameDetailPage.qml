@@ -136,21 +136,18 @@ Item {
         end_color: Theme.surface_deep
         clip: true
 
-        Flickable {
+        HpScrollView {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
             // The page is as wide as the view: it scrolls only down.
-            contentWidth: scroll.width
+            contentWidth: scroll.availableWidth
             contentHeight: content.height
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
 
             Column {
                 id: content
                 objectName: "content"
-                width: scroll.width
+                width: scroll.availableWidth
                 spacing: 24
                 bottomPadding: 24
                 readonly property real inner_width: Math.max(0, width - 64)
