@@ -666,7 +666,8 @@ TEST(ProfilePageScroll, AnotherProfileStartsAtTheTopAndTheSameOneKeepsItsPlace) 
     QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
     ASSERT_NE(window, nullptr);
     harness.settle();
-    auto* view = find(window->contentItem(), QStringLiteral("profileScroll"))->property("contentItem").value<QQuickItem*>();
+    auto* view =
+        find(window->contentItem(), QStringLiteral("profileScroll"))->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(view, nullptr);
     const double bottom = view->property("contentHeight").toDouble() - view->height();
     ASSERT_GT(bottom, 100) << "the profile scrolls at this size";

@@ -127,14 +127,17 @@ std::vector<EdgeScene> edge_scenes() {
              s.set_current_page(1);
          })},
         {"downloads page", {"scroll"}, edge_main_window([](MainWindowState& s) { s.set_current_page(4); })},
-        {"profile page with its inventory", {"profileScroll", "inventoryScroll"}, edge_main_window([](MainWindowState& s) {
+        {"profile page with its inventory",
+         {"profileScroll", "inventoryScroll"},
+         edge_main_window([](MainWindowState& s) {
              s.profile().set_profile_user_id(QStringLiteral("u-1"));
              s.profile().set_profile_is_own(true);
              s.profile().profile_friend_rows().set_rows({edge_friend_row(QStringLiteral("a"))});
              s.set_current_page(3);
          })},
         {"friends panel", {"friendListArea"}, edge_main_window([](MainWindowState& s) {
-             s.friends().friend_rows().set_rows({edge_friend_row(QStringLiteral("a")), edge_friend_row(QStringLiteral("b"))});
+             s.friends().friend_rows().set_rows(
+                 {edge_friend_row(QStringLiteral("a")), edge_friend_row(QStringLiteral("b"))});
              s.friends().set_friends_panel_open(true);
              s.set_current_page(1);
          })},
@@ -150,43 +153,48 @@ std::vector<EdgeScene> edge_scenes() {
              s.account().set_account_dialog_mode(0);
              s.account().set_account_dialog_open(true);
          })},
-        {"chat window", {"message_list"},
+        {"chat window",
+         {"message_list"},
          edge_window<social::ChatWindowState>("qrc:/Halvenport/Social/qml/ChatWindow.qml", {440, 540},
-                                         [](social::ChatWindowState& s) {
-                                             social::ChatMessageItem message;
-                                             message.content = QStringLiteral("oi");
-                                             s.messages().set_rows({message});
-                                         })},
-        {"friends window", {"friend_list"},
-         edge_window<social::FriendsWindowState>("qrc:/Halvenport/Social/qml/FriendsWindow.qml", {340, 600},
-                                            [](social::FriendsWindowState& s) {
-                                                s.friends().set_rows({edge_friend_row(QStringLiteral("a"))});
-                                            })},
-        {"overlay profile window", {"contentArea"},
+                                              [](social::ChatWindowState& s) {
+                                                  social::ChatMessageItem message;
+                                                  message.content = QStringLiteral("oi");
+                                                  s.messages().set_rows({message});
+                                              })},
+        {"friends window",
+         {"friend_list"},
+         edge_window<social::FriendsWindowState>(
+             "qrc:/Halvenport/Social/qml/FriendsWindow.qml", {340, 600},
+             [](social::FriendsWindowState& s) { s.friends().set_rows({edge_friend_row(QStringLiteral("a"))}); })},
+        {"overlay profile window",
+         {"contentArea"},
          edge_window<overlay::OverlayWindowState>("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml", {460, 580},
-                                             [](overlay::OverlayWindowState&) {})},
-        {"account chooser", {"accountList"},
+                                                  [](overlay::OverlayWindowState&) {})},
+        {"account chooser",
+         {"accountList"},
          edge_window<account::LoginWindowState>("qrc:/Halvenport/Account/qml/LoginWindow.qml", {480, 570},
-                                           [](account::LoginWindowState& s) {
-                                               account::SavedAccountRow row;
-                                               row.user_id = QStringLiteral("u-1");
-                                               row.display_name = QStringLiteral("Demo");
-                                               row.email = QStringLiteral("demo@example.com");
-                                               s.set_has_saved_accounts(true);
-                                               s.saved_accounts().set_rows({row});
-                                           })},
-        {"settings window", {"scrollArea"},
+                                                [](account::LoginWindowState& s) {
+                                                    account::SavedAccountRow row;
+                                                    row.user_id = QStringLiteral("u-1");
+                                                    row.display_name = QStringLiteral("Demo");
+                                                    row.email = QStringLiteral("demo@example.com");
+                                                    s.set_has_saved_accounts(true);
+                                                    s.saved_accounts().set_rows({row});
+                                                })},
+        {"settings window",
+         {"scrollArea"},
          edge_window<system::SettingsWindowState>("qrc:/Halvenport/System/qml/SettingsWindow.qml", {740, 620},
-                                             [](system::SettingsWindowState&) {})},
-        {"system information window", {"reportScroll"},
+                                                  [](system::SettingsWindowState&) {})},
+        {"system information window",
+         {"reportScroll"},
          edge_window<system::SystemInfoWindowState>("qrc:/Halvenport/System/qml/SystemInfoWindow.qml", {700, 600},
-                                               [](system::SystemInfoWindowState& s) {
-                                                   system::SystemInfoRow row;
-                                                   row.label = QStringLiteral("Sistema");
-                                                   row.value = QStringLiteral("Linux");
-                                                   s.rows().set_rows({row});
-                                                   s.set_loading(false);
-                                               })},
+                                                    [](system::SystemInfoWindowState& s) {
+                                                        system::SystemInfoRow row;
+                                                        row.label = QStringLiteral("Sistema");
+                                                        row.value = QStringLiteral("Linux");
+                                                        s.rows().set_rows({row});
+                                                        s.set_loading(false);
+                                                    })},
     };
 }
 
@@ -293,8 +301,9 @@ void expect_edges_take_clicks(QmlHarness& harness, QQuickItem* view, const std::
                     lost << QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y());
             }
         }
-        EXPECT_EQ(lost.join(QLatin1Char(' ')).toStdString(), "") << at << ": controls drawn 1 to 9 px inside the edges of the content at ("
-                                       << right << ", " << bottom << ") lost their clicks";
+        EXPECT_EQ(lost.join(QLatin1Char(' ')).toStdString(), "")
+            << at << ": controls drawn 1 to 9 px inside the edges of the content at (" << right << ", " << bottom
+            << ") lost their clicks";
         delete probe;
         harness.settle();
     }
@@ -323,9 +332,10 @@ TEST(ScrollEdges, EveryScrollViewLetsAControlInItsLastPixelsTakeItsClickWithAndW
 // Only the kit's scroll view makes scroll bars: a view, a bar or a bar's placing of its own lays the idle
 // bar's strip over what a list shows again.
 TEST(ScrollEdges, NoQmlFileButTheKitsMakesAScrollViewOrAScrollBar) {
-    const QRegularExpression own(QStringLiteral(R"(\b(ScrollView|ScrollBar)\s*\{|)"
-                                                R"(\bScrollBar\.(vertical|horizontal)\s*:|)"
-                                                R"(\bScrollBar\.(vertical|horizontal)\.(visible|parent|x|y|width|height)\s*:)"));
+    const QRegularExpression own(
+        QStringLiteral(R"(\b(ScrollView|ScrollBar)\s*\{|)"
+                       R"(\bScrollBar\.(vertical|horizontal)\s*:|)"
+                       R"(\bScrollBar\.(vertical|horizontal)\.(visible|parent|x|y|width|height)\s*:)"));
     const QString root = QString::fromLatin1(halvenport::test::build::source_dir);
     int files = 0;
     for (const char* folder : {"/src", "/ui"}) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 
 // The community page: one scrolling column with the header, then the sign-in prompt (signed out) or the
