@@ -177,7 +177,7 @@ TEST_F(AccountSwitcherView, CreateAccountPageKeepsTheInviteCodeInTheWindow) {
     open(false, 1);
     // At the window's first size the page is taller than the room: the panel runs past the
     // backdrop, which scrolls to bring the button into reach.
-    QQuickItem* scroller = item("backdropScroller");
+    auto* scroller = item("backdropScroller")->property("contentItem").value<QQuickItem*>();
     const double overflow = scroller->property("contentHeight").toDouble() - scroller->height();
     ASSERT_GT(overflow, 0);
     EXPECT_DOUBLE_EQ(window_rect(item("accountPanel")).top(), 72 + 38 + 24);

@@ -495,8 +495,9 @@ TEST(GameDetailFit, TheInformationColumnWidensForTheManageBarWhileTheCardKeepsIt
     QQuickItem* detail = find(window->contentItem(), QStringLiteral("gameDetailPage"));
     ASSERT_NE(detail, nullptr);
     // Not installed, the row and the bar leave the card its 38 % of what the 32 px insets and the
-    // 24 px gap leave of the 1040 px page.
-    const double share = (1040 - 64 - 24) * 38.0 / 100;
+    // 24 px gap leave of the 1040 px page, less the strip of the scroll bar beside the page's body.
+    ASSERT_EQ(find(detail, QStringLiteral("scroll"))->property("availableWidth").toDouble(), 1040 - 10);
+    const double share = (1040 - 10 - 64 - 24) * 38.0 / 100;
     EXPECT_DOUBLE_EQ(window_rect(find(detail, QStringLiteral("actionCard"))).width(), share);
 
     state.library().set_selected_game_installed(true);

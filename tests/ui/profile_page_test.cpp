@@ -653,3 +653,34 @@ TEST_F(ProfilePage, TheButtonsRaiseTheirCallbacks) {
 }
 
 }  // namespace
+
+// A profile opened from the one shown (a friend's tile) starts at its top, its header in view; the same
+// profile applied again (after a comment, a refresh) stays where the user scrolled to.
+TEST(ProfilePageScroll, AnotherProfileStartsAtTheTopAndTheSameOneKeepsItsPlace) {
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
+    state.account().set_signed_in(true);
+    state.profile().set_profile_user_id(QStringLiteral("u-1"));
+    state.profile().set_profile_display_name(QStringLiteral("Demo"));
+    state.set_current_page(3);
+    QmlHarness harness;
+    QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
+    ASSERT_NE(window, nullptr);
+    harness.settle();
+    auto* view =
+        find(window->contentItem(), QStringLiteral("profileScroll"))->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(view, nullptr);
+    const double bottom = view->property("contentHeight").toDouble() - view->height();
+    ASSERT_GT(bottom, 100) << "the profile scrolls at this size";
+    const auto content_y = [view] { return view->property("contentY").toDouble(); };
+
+    view->setProperty("contentY", bottom);
+    state.profile().set_profile_display_name(QStringLiteral("Demo (editado)"));
+    harness.settle();
+    EXPECT_EQ(content_y(), bottom) << "the same profile again";
+
+    state.profile().set_profile_is_own(false);
+    state.profile().set_profile_user_id(QStringLiteral("u-2"));
+    state.profile().set_profile_display_name(QStringLiteral("Amiga"));
+    harness.settle();
+    EXPECT_EQ(content_y(), 0) << "another profile";
+}

@@ -379,7 +379,10 @@ TEST_F(StorePage, TheDefaultSizeKeepsTheCarouselAndTheSearchRowsInsideThePage) {
     catalogue({full_game("a"), full_game("b")});
     state.store().store_genre_names().setStringList(demo_genres());
     harness.settle();
-    const double right = 1040 - 24;
+    // The front scrolls at this size: its bar keeps a strip of its own beside the content.
+    QQuickItem* front = item("storeFront");
+    ASSERT_EQ(front->property("availableWidth").toDouble(), 1040 - 10);
+    const double right = 1040 - 10 - 24;
     EXPECT_DOUBLE_EQ(window_rect(item("storeFeaturedCard")).right(), right);
     EXPECT_LE(window_rect(item("storeFeaturedReviewLine")).bottom(), window_rect(item("storeFeaturedPrice")).top());
     EXPECT_LE(window_rect(item("storeFeaturedInfoColumn")).bottom(), window_rect(item("storeFeaturedBottomRow")).top());
@@ -388,8 +391,10 @@ TEST_F(StorePage, TheDefaultSizeKeepsTheCarouselAndTheSearchRowsInsideThePage) {
     state.store().set_store_search_text(QStringLiteral("Emberfold das Cinzas"));
     state.store().refilter_store_browse();
     harness.settle();
-    EXPECT_DOUBLE_EQ(window_rect(item("storeCatalogRow0")).right(), right);
-    EXPECT_DOUBLE_EQ(window_rect(item("catalogRowStarBox")).right(), right - 10);
+    // One row of results fits: no bar, and the rows reach the page's margin again.
+    ASSERT_EQ(front->property("availableWidth").toDouble(), 1040);
+    EXPECT_DOUBLE_EQ(window_rect(item("storeCatalogRow0")).right(), 1040 - 24);
+    EXPECT_DOUBLE_EQ(window_rect(item("catalogRowStarBox")).right(), 1040 - 24 - 10);
 }
 
 // The store front with the demo world's featured games at the window's default size: each game's

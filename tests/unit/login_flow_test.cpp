@@ -285,7 +285,7 @@ TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
     settle();
     ASSERT_NE(in_main("createAccountDialog"), nullptr);
     EXPECT_EQ(in_main("errorText"), nullptr);
-    QQuickItem* scroller = in_main("backdropScroller");
+    auto* scroller = in_main("backdropScroller")->property("contentItem").value<QQuickItem*>();
     scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
     settle();
     type(in_main("usernameField"), QStringLiteral("popup"));

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Account
 
@@ -65,7 +64,7 @@ BoxLayout {
         }
     }
 
-    ScrollView {
+    HpScrollView {
         id: list
         objectName: "accountList"
         BoxLayout.minimum: 220
@@ -74,14 +73,12 @@ BoxLayout {
         contentWidth: rows.width
         contentHeight: rows.height
         clip: true
-        ScrollBar.horizontal.policy: ScrollBar.AsNeeded
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         Column {
             id: rows
             objectName: "accountRows"
             // A name wider than the list widens the rows, and the list scrolls sideways.
-            width: Math.max(chooser.win.frame_width - 48, 50, widest_row)
+            width: Math.max(list.availableWidth, widest_row)
             spacing: 8
 
             // The widest row's minimum width, measured again whenever rows come, go or change.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Account
 
@@ -32,16 +31,13 @@ Item {
 
         // A panel taller than the room runs past the backdrop's bottom; the backdrop then scrolls so
         // that the whole panel, its button included, can be reached.
-        Flickable {
+        HpScrollView {
             id: scroller
             objectName: "backdropScroller"
             anchors.fill: parent
-            contentWidth: width
-            contentHeight: Math.max(height, dialog.panel_height + 48)
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: availableWidth
+            contentHeight: Math.max(availableHeight, dialog.panel_height + 48)
             clip: true
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             MouseArea {
                 objectName: "backdropArea"

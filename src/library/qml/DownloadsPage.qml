@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Library
 
@@ -38,16 +37,13 @@ Item {
         color: Theme.surface
     }
 
-    Flickable {
+    HpScrollView {
         id: scroll
         objectName: "scroll"
         anchors.fill: parent
-        contentWidth: Math.max(width, column.minimum_width)
-        contentHeight: Math.max(height, column.minimum_height, column.implicitHeight)
-        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: Math.max(availableWidth, column.minimum_width)
+        contentHeight: Math.max(availableHeight, column.minimum_height, column.implicitHeight)
         clip: true
-        ScrollBar.vertical: ScrollBar {}
-        ScrollBar.horizontal: ScrollBar {}
 
         BoxLayout {
             id: column

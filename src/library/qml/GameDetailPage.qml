@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Library
 
@@ -136,21 +135,18 @@ Item {
         end_color: Theme.surface_deep
         clip: true
 
-        Flickable {
+        HpScrollView {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
             // The page is as wide as the view: it scrolls only down.
-            contentWidth: scroll.width
+            contentWidth: scroll.availableWidth
             contentHeight: content.height
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
 
             Column {
                 id: content
                 objectName: "content"
-                width: scroll.width
+                width: scroll.availableWidth
                 spacing: 24
                 bottomPadding: 24
                 readonly property real inner_width: Math.max(0, width - 64)

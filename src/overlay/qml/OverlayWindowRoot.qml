@@ -268,7 +268,7 @@ Item {
 
         Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: Theme.control }
 
-        ScrollView {
+        HpScrollView {
             id: scroll
             objectName: "contentArea"
             BoxLayout.minimum: 50

@@ -75,21 +75,21 @@ Rectangle {
         border.color: Theme.border
         radius: Theme.radius_medium
 
-        ScrollView {
+        HpScrollView {
             id: scroll
             objectName: "inventoryScroll"
             anchors.fill: parent
             clip: true
-            contentWidth: width
+            contentWidth: availableWidth
             contentHeight: Math.max(180, section.content_height)
-            ScrollBar.vertical.policy: section.content_height > 180 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // Drawn all the while the list scrolls, not only while it is touched.
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
             Column {
                 objectName: "inventoryCards"
                 x: 10
                 y: 10
-                width: scroll.width - 20
+                width: scroll.availableWidth - 20
                 spacing: 8
 
                 Repeater {

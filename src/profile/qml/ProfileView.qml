@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Profile
 
@@ -21,7 +20,16 @@ Item {
     width: page ? page.window_width : 0
     height: page ? page.page_height : 0
 
-    ScrollView {
+    // Another user's profile starts at its top, its header in view; the same profile loaded again (a
+    // comment posted, a refresh) keeps the place the user scrolled to.
+    Connections {
+        target: view.profile
+        function onProfile_user_id_changed() {
+            (scroll.contentItem as Flickable).contentY = 0
+        }
+    }
+
+    HpScrollView {
         id: scroll
         objectName: "profileScroll"
         anchors.fill: parent
@@ -35,11 +43,11 @@ Item {
             // The content takes the visible size, or its minimum when that is larger (then it scrolls).
             // The minimums follow the width (texts wrap), so the size is set once they have settled.
             Binding on width {
-                value: Math.max(scroll.width, content.minimum_width)
+                value: Math.max(scroll.availableWidth, content.minimum_width)
                 delayed: true
             }
             Binding on height {
-                value: Math.max(scroll.height, content.minimum_height)
+                value: Math.max(scroll.availableHeight, content.minimum_height)
                 delayed: true
             }
             orientation: BoxLayout.Vertical

@@ -182,7 +182,7 @@ Item {
             color: Theme.control
         }
 
-        ScrollView {
+        HpScrollView {
             id: message_area
             objectName: "chatViewMessageArea"
             BoxLayout.minimum: 50

@@ -212,7 +212,7 @@ Item {
             }
         }
 
-        ScrollView {
+        HpScrollView {
             id: message_list
             objectName: "message_list"
             BoxLayout.minimum: 50

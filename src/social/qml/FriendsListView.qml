@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Social
 
@@ -182,7 +181,7 @@ Item {
             }
         }
 
-        ScrollView {
+        HpScrollView {
             id: list_area
             objectName: "friendListArea"
             BoxLayout.minimum: 50
@@ -191,10 +190,6 @@ Item {
             contentWidth: Math.max(availableWidth, blocked_loader.item ? (blocked_loader.item as BlockedUsersList).minimum_width : 0)
             contentHeight: list_column.implicitHeight
             clip: true
-            // The bars lie over the list's bottom and right edges and take the clicks there even while they
-            // draw nothing, so each is there only while its way has something to scroll.
-            ScrollBar.horizontal.policy: contentWidth > availableWidth ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-            ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
 
             Column {
                 id: list_column

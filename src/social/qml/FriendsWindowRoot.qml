@@ -353,7 +353,7 @@ Item {
             sourceComponent: FriendsActionMessageBar { text: root.win.action_message }
         }
 
-        ScrollView {
+        HpScrollView {
             id: list
             objectName: "friend_list"
             BoxLayout.minimum: 50

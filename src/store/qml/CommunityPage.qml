@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 
 // The community page: one scrolling column with the header, then the sign-in prompt (signed out) or the
@@ -41,7 +40,7 @@ Item {
         anchors.fill: parent
         color: Theme.surface
 
-        ScrollView {
+        HpScrollView {
             id: scroll
             objectName: "communityScroll"
             anchors.fill: parent
@@ -53,11 +52,11 @@ Item {
                 id: column
                 objectName: "communityColumn"
                 Binding on width {
-                    value: Math.max(scroll.width, column.minimum_width)
+                    value: Math.max(scroll.availableWidth, column.minimum_width)
                     delayed: true
                 }
                 Binding on height {
-                    value: Math.max(scroll.height, column.minimum_height)
+                    value: Math.max(scroll.availableHeight, column.minimum_height)
                     delayed: true
                 }
                 orientation: BoxLayout.Vertical

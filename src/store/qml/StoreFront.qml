@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Store
 
 // The store front: one scrolling column with the loading placeholder, the featured carousel, the
 // coming-soon and release shelves, and the all-games block (heading, genre chips, the game list in a
 // rounded panel). A search hides the promotional blocks and titles the list with the query.
-ScrollView {
+HpScrollView {
     id: front
     objectName: "storeFront"
 
@@ -32,8 +31,8 @@ ScrollView {
     Item {
         id: content
         objectName: "storeFrontContent"
-        width: front.width
-        height: Math.max(front.height, column.height + 24 + 40)
+        width: front.availableWidth
+        height: Math.max(front.availableHeight, column.height + 24 + 40)
 
         Column {
             id: column

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Store
 
@@ -7,7 +6,7 @@ import Halvenport.Store
 // summary and facts; the purchase line; then the description, requirements and reviews beside the
 // features, languages, age rating, platforms and links. Every block follows the open game's row;
 // conditional blocks exist only while their data does and take no room otherwise.
-ScrollView {
+HpScrollView {
     id: game_page
     objectName: "storeGamePage"
 
@@ -36,8 +35,8 @@ ScrollView {
     Item {
         id: content
         objectName: "storeGamePageContent"
-        width: Math.max(game_page.width, 50)
-        height: Math.max(game_page.height, column.height + 18 + 40)
+        width: Math.max(game_page.availableWidth, 50)
+        height: Math.max(game_page.availableHeight, column.height + 18 + 40)
 
         Column {
             id: column

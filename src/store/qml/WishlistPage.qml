@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.Store
 
 // The wishlist: a heading and a line of explanation over either the empty card (while the count is 0)
 // or one row per wishlisted catalogue game, in catalogue order. Rows of games not on the wishlist stay
 // hidden in the column and take no room, so a toggle shows or hides a row in place.
-ScrollView {
+HpScrollView {
     id: wishlist
     objectName: "wishlistPage"
 
@@ -25,8 +24,8 @@ ScrollView {
     Item {
         id: content
         objectName: "wishlistContent"
-        width: Math.max(wishlist.width, wishlist.minimum_width)
-        height: Math.max(wishlist.height, column.height + 24 + 40)
+        width: Math.max(wishlist.availableWidth, wishlist.minimum_width)
+        height: Math.max(wishlist.availableHeight, column.height + 24 + 40)
 
         Column {
             id: column

@@ -89,7 +89,7 @@ Item {
             }
             Rectangle { width: 740; height: 1; color: Theme.divider }
 
-            ScrollView {
+            HpScrollView {
                 id: scroll
                 objectName: "scrollArea"
                 width: 740

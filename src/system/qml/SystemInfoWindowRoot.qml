@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Halvenport
 import Halvenport.System
 
@@ -104,10 +103,10 @@ Item {
                     objectName: "reportView"
                     anchors.fill: parent
                     active: !root.win.loading
-                    sourceComponent: ScrollView {
+                    sourceComponent: HpScrollView {
                         id: scroll
+                        objectName: "reportScroll"
                         contentWidth: availableWidth
-                        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                         Column {
                             objectName: "reportList"
                             x: 20
