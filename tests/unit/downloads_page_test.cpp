@@ -384,6 +384,26 @@ TEST_P(DownloadQueueEnds, ASetAsideDownloadWaitsAndStartsByItselfUnlessTheUserPa
 
 INSTANTIATE_TEST_SUITE_P(RunningOrPaused, DownloadQueueEnds, ::testing::Bool());
 
+// A queued download that fails once it has started by itself waits for the user, paused, and is not
+// started again.
+TEST_F(DownloadQueue, AQueuedDownloadThatFailsWhenItStartsIsNotTriedAgain) {
+    second_install_sets_the_first_aside({}, false);
+    if (HasFatalFailure()) return;
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    backend.route("GET", world, halvenport::testing::ScriptedReply{.status = 404, .body = "gone"});
+    ASSERT_TRUE(wait_for([&] { return installed(kSecond) && win().downloads().download_paused(); }));
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    const std::size_t asked = backend.requests_to(world).size();
+    drain();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_EQ(backend.requests_to(world).size(), asked);
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
+    EXPECT_TRUE(win().downloads().download_paused());
+}
+
 // On the page the set-aside game waits with "BAIXAR AGORA", which starts it and sets the running one
 // aside in its place; the waiting game's card says it waits, and its cancel takes it out of the queue.
 TEST_F(DownloadQueue, ThePageListsTheWaitingGameAndItsCardSaysItWaits) {
