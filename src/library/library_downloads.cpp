@@ -332,10 +332,10 @@ void LibraryController::record_installed(const std::string& game_id, const QStri
     }
     show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
     // The desktop's caches take their programs a while to rebuild; the window does not wait.
-    m_links.runtime->spawn_blocking([host = m_links.host, game_id, name = name.toStdString(),
-                                     directory = prepared.layout.game_dir().string()] {
-        host->write_game_desktop_entry(game_id, name, directory);
-    });
+    m_links.runtime->spawn_blocking(
+        [host = m_links.host, game_id, name = name.toStdString(), directory = prepared.layout.game_dir().string()] {
+            host->write_game_desktop_entry(game_id, name, directory);
+        });
     // The folder rows count the games installed in each folder.
     m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         if (m_storage) m_storage->refresh_folder_rows(config);

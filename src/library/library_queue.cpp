@@ -76,8 +76,7 @@ void LibraryController::start_next_queued() {
 }
 
 bool LibraryController::queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
-    const auto found =
-        std::ranges::find(m_queue, serial, [](const QueuedDownload& q) { return q.download.serial; });
+    const auto found = std::ranges::find(m_queue, serial, [](const QueuedDownload& q) { return q.download.serial; });
     if (found == m_queue.end()) return false;
     found->download.task_running = false;
     if (outcome.kind != core::content::InstallOutcome::Kind::Finished) return true;

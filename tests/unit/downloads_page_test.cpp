@@ -338,9 +338,7 @@ protected:
         for (const auto& row : model.rows()) out.push_back(row.game_id.toStdString() + " " + row.detail.toStdString());
         return out;
     }
-    bool installed(std::string_view game) {
-        return hc::content::read_installed_marker(library() / game).has_value();
-    }
+    bool installed(std::string_view game) { return hc::content::read_installed_marker(library() / game).has_value(); }
 };
 
 // A download set aside for another game's waits in the queue and starts by itself once that one ends; a
