@@ -34,6 +34,11 @@ void LibraryController::set_aside(ActiveDownload download) {
     const bool waits = !download.paused;
     library_controller_log().info({{"game_id", download.game_id}}, "Download queued (waiting: {})", waits);
     download.ticket.release();
+    // A run still waiting for an earlier run of its game never starts now: nothing of it will report back.
+    if (m_waiting_run && m_waiting_run->serial == download.serial) {
+        m_waiting_run.reset();
+        download.task_running = false;
+    }
     // A paused or failed download keeps the card that says so.
     if (waits) {
         download.paused = true;
