@@ -43,6 +43,8 @@ class DownloadsState : public QObject {
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK(cancel_download)
+    /// The game card's cancel: that game's queued download, else the active one.
+    HP_CALLBACK_1(cancel_game_download, QString, game_id)
     HP_CALLBACK(pause_resume_download)
     HP_CALLBACK_1(start_queued_download, QString, game_id)
     HP_CALLBACK(open_downloads_page)

@@ -64,7 +64,8 @@ void LibraryController::update_game_card(bool deep) {
 
     const std::string game_id = inputs.game_id;
     GameCard& entry = card_of(game_id);
-    if (is_download_game(game_id)) return;
+    // A running or queued download keeps its card.
+    if (is_download_game(game_id) || is_queued(game_id)) return;
 
     core::content::ContentActivity::Ticket ticket;
     if (deep) {

@@ -456,6 +456,8 @@ void LibraryController::uninstall_finished(const std::string& game_id,
         return;
     }
     library_controller_log().info({{"game_id", game_id}}, "Game uninstalled");
+    std::erase_if(m_completed, [&](const CompletedDownload& done) { return done.game_id == game_id; });
+    write_completed();
     GameCard& entry = card_of(game_id);
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;
@@ -556,6 +558,7 @@ void LibraryController::connect() {
     m_library->on_open_game_properties().set_handler(ui::bind(self, &LibraryController::open_game_properties));
     m_downloads->on_pause_resume_download().set_handler(ui::bind(self, &LibraryController::toggle_pause));
     m_downloads->on_cancel_download().set_handler(ui::bind(self, &LibraryController::cancel_download));
+    m_downloads->on_cancel_game_download().set_handler(ui::bind(self, &LibraryController::cancel_game_download));
     m_downloads->on_open_downloads_page().set_handler(ui::bind(self, &LibraryController::open_downloads_page));
     m_downloads->on_start_queued_download().set_handler(ui::bind(self, &LibraryController::start_queued_download));
     if (m_links.session_card)

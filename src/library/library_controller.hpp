@@ -260,6 +260,8 @@ private:
         std::shared_ptr<const Prepared> prepared;
         bool task_running = true;
         bool paused = false;
+        // Its run stopped on a failure; a pause or a resume clears it.
+        bool failed = false;
         std::uint64_t peak = 0;
         // The done bytes its progress shows, which a resume goes on from.
         std::uint64_t shown_bytes = 0;
@@ -269,6 +271,8 @@ private:
     void run_game_action();
     void toggle_pause();
     void cancel_download();
+    // The card's cancel: the game's queued download, else the active one.
+    void cancel_game_download(const QString& game_id);
     void check_game_files();
     void uninstall_game();
     void uninstall_finished(const std::string& game_id, const std::expected<void, std::string>& removed);
@@ -333,6 +337,27 @@ private:
     void discard_cancelled(std::uint64_t serial, std::string_view detail);
     // A cancelled run's staging is gone: the cancel's lines are shown, and a run waiting for it starts.
     void cancelled_run_cleaned(std::uint64_t serial, std::string_view detail);
+    // Stops a download taken out of the active slot or the queue and has its staging removed; its game's card
+    // offers the install again.
+    void drop_download(ActiveDownload download);
+    // The game's files are all in place: its card offers play, and it is listed as completed.
+    void record_installed(const std::string& game_id, const QString& name, const Prepared& prepared);
+
+    // --- the downloads page's queue (library_queue.cpp)
+    // The active download gives way to another game's: it goes to the head of the queue, where a running one
+    // waits to start by itself and a paused or failed one stays until asked for.
+    void set_aside(ActiveDownload download);
+    // Takes the game's download out of the queue; none when it holds none.
+    std::optional<ActiveDownload> take_queued(const std::string& game_id);
+    bool is_queued(const std::string& game_id) const;
+    // The active download has ended: the first waiting download starts. A waiting one that cannot start
+    // stays queued without waiting, so nothing is tried again and again.
+    void start_next_queued();
+    bool has_waiting() const;
+    // A queued download's run has reported back; true when the serial was one of them.
+    bool queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome);
+    void write_queue();
+    void write_completed();
 
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;
@@ -365,6 +390,19 @@ private:
         boost::asio::awaitable<void> task;
     };
     std::optional<WaitingRun> m_waiting_run;
+    // Downloads set aside for another game's, head first. One that `waits` starts by itself once the active
+    // download ends.
+    struct QueuedDownload {
+        ActiveDownload download;
+        bool waits = true;
+    };
+    std::vector<QueuedDownload> m_queue;
+    // The games whose download finished in this run of the launcher, latest first.
+    struct CompletedDownload {
+        std::string game_id;
+        QString name;
+    };
+    std::vector<CompletedDownload> m_completed;
 };
 
 }  // namespace halvenport::library

@@ -37,24 +37,30 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         show(game_id, card_of(game_id).state, card(ticket.error(), "", "download", "INSTALAR"));
         return;
     }
-    // Another game's download was paused by the engine record; its own task reports it.
-    if (m_download && m_download->game_id != game_id && !m_download->paused) {
-        m_download->paused = true;
-        show(m_download->game_id, InstallState::Paused, paused_card());
-    }
+    // The game's own earlier download, active or queued, which this one goes on from.
+    std::optional<ActiveDownload> earlier;
+    if (m_download && m_download->game_id == game_id)
+        earlier = std::exchange(m_download, std::nullopt);
+    else
+        earlier = take_queued(game_id);
+    // Another game's download, paused by the engine record, waits in the queue; its own task reports it.
+    if (m_download) set_aside(*std::exchange(m_download, std::nullopt));
     // Resuming the same files, the download goes on from what its progress showed: it never steps back.
-    const bool resumed =
-        m_download && m_download->game_id == game_id && same_download_files(*m_download->prepared, *prepared);
-    const std::uint64_t shown = resumed ? m_download->shown_bytes : 0;
+    const bool resumed = earlier && same_download_files(*earlier->prepared, *prepared);
+    const std::uint64_t shown = resumed ? earlier->shown_bytes : 0;
 
     // The paused run of this game may still be stopping (a server slow to answer): the resume shows now,
     // and its run waits for that one.
-    if (m_download && m_download->game_id == game_id && m_download->task_running) {
-        if (m_waiting_run && m_waiting_run->serial == m_download->serial)
+    if (earlier && earlier->task_running) {
+        if (m_waiting_run && m_waiting_run->serial == earlier->serial)
             m_waiting_run.reset();  // never started: nothing of it is left to wait for
         else
-            m_replaced.emplace(m_download->serial, CancelledRun{game_id, m_download->prepared->layout});
+            m_replaced.emplace(earlier->serial, CancelledRun{game_id, earlier->prepared->layout});
     }
+    // Downloading again, it is no longer a completed one.
+    std::erase_if(m_completed, [&](const CompletedDownload& done) { return done.game_id == game_id; });
+    write_queue();
+    write_completed();
 
     const std::uint64_t serial = m_next_serial++;
     const QString name = QString::fromStdString(
@@ -218,8 +224,24 @@ void LibraryController::show_cancelled(const std::string& game_id, std::string_v
 void LibraryController::cancel_download() {
     if (!alive() || !m_download) return;
     library_controller_log().info("Cancelling download and purging staging area");
-    ActiveDownload download = std::move(*m_download);
-    m_download.reset();
+    drop_download(*std::exchange(m_download, std::nullopt));
+    write_cancelled_download();
+    start_next_queued();
+}
+
+void LibraryController::cancel_game_download(const QString& game_id) {
+    if (!alive()) return;
+    auto queued = take_queued(game_id.toStdString());
+    if (!queued) {
+        cancel_download();
+        return;
+    }
+    library_controller_log().info({{"game_id", queued->game_id}}, "Cancelling queued download");
+    drop_download(std::move(*queued));
+    write_queue();
+}
+
+void LibraryController::drop_download(ActiveDownload download) {
     download.handle.cancel->store(true);
     // A paused run that a resume replaced still holds the staging: it goes once that run has stopped.
     for (auto it = m_replaced.begin(); it != m_replaced.end();) {
@@ -240,7 +262,6 @@ void LibraryController::cancel_download() {
     // The cancelled game needs every file of its last preparation again. The card says the temporary
     // files are gone once they are; until then it offers the install again.
     card_of(download.game_id).prepared = download.prepared;
-    write_cancelled_download();
     show(download.game_id, InstallState::ReadyToInstall, pending_files_card(*download.prepared, "INSTALAR"));
 }
 
@@ -296,6 +317,34 @@ void LibraryController::cancelled_run_cleaned(std::uint64_t serial, std::string_
     start_waiting_run(game_id);
 }
 
+void LibraryController::record_installed(const std::string& game_id, const QString& name, const Prepared& prepared) {
+    // The files are in place; the prepared install now only names the executable.
+    auto done = std::make_shared<Prepared>(prepared);
+    done->pending.clear();
+    done->pending_bytes = 0;
+    card_of(game_id).prepared = std::move(done);
+    card_of(game_id).state = InstallState::ReadyToPlay;
+    card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
+    rebuild_model();
+    if (selected_id() == game_id) {
+        m_library->set_selected_game_installed(true);
+        m_library->set_selected_game_version(QString::fromStdString(prepared.accepted.manifest.version));
+    }
+    show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
+    // The desktop's caches take their programs a while to rebuild; the window does not wait.
+    m_links.runtime->spawn_blocking(
+        [host = m_links.host, game_id, name = name.toStdString(), directory = prepared.layout.game_dir().string()] {
+            host->write_game_desktop_entry(game_id, name, directory);
+        });
+    // The folder rows count the games installed in each folder.
+    m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        if (m_storage) m_storage->refresh_folder_rows(config);
+    });
+    std::erase_if(m_completed, [&](const CompletedDownload& entry) { return entry.game_id == game_id; });
+    m_completed.insert(m_completed.begin(), CompletedDownload{game_id, name});
+    write_completed();
+}
+
 void LibraryController::apply_outcome(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
     if (!alive()) return;
     using Kind = core::content::InstallOutcome::Kind;
@@ -306,6 +355,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
             replaced_run_stopped(game_id, outcome);
             return;
         }
+        if (queued_run_stopped(serial, outcome)) return;
         if (!m_cancelled.contains(serial)) return;
         // A cancelled run reports back. One that stopped for a pause or a failure before it saw the cancel
         // kept its staging, which goes now.
@@ -320,12 +370,10 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
     download.task_running = false;
     download.ticket.release();
     const std::string game_id = download.game_id;
-    const bool current_game = selected_id() == game_id;
     switch (outcome.kind) {
         case Kind::Finished: {
             library_controller_log().info({{"game_id", game_id}}, "Game download finished");
-            auto prepared = download.prepared;
-            m_download.reset();
+            const ActiveDownload finished = *std::exchange(m_download, std::nullopt);
             m_downloads->set_download_active(false);
             m_downloads->set_download_paused(false);
             m_downloads->set_download_pending(false);
@@ -333,28 +381,8 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
             m_downloads->set_download_progress(1.0);
             write_stopped_rates();
             m_downloads->set_download_phase_text(QStringLiteral("Concluído"));
-            // The files are in place; the prepared install now only names the executable.
-            auto done = std::make_shared<Prepared>(*prepared);
-            done->pending.clear();
-            done->pending_bytes = 0;
-            card_of(game_id).prepared = std::move(done);
-            card_of(game_id).state = InstallState::ReadyToPlay;
-            card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
-            rebuild_model();
-            if (current_game) {
-                m_library->set_selected_game_installed(true);
-                m_library->set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
-            }
-            show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
-            // The desktop's caches take their programs a while to rebuild; the window does not wait.
-            m_links.runtime->spawn_blocking([host = m_links.host, game_id, name = download.name.toStdString(),
-                                             directory = prepared->layout.game_dir().string()] {
-                host->write_game_desktop_entry(game_id, name, directory);
-            });
-            // The folder rows count the games installed in each folder.
-            m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
-                if (m_storage) m_storage->refresh_folder_rows(config);
-            });
+            record_installed(game_id, finished.name, *finished.prepared);
+            start_next_queued();
             break;
         }
         case Kind::Paused:
@@ -367,14 +395,22 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
             m_downloads->set_download_paused(true);
             write_stopped_rates();
             m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
+            download.failed = interrupted;
             show(game_id, InstallState::Paused,
                  interrupted ? card("Download interrompido", outcome.message, "download", "RETOMAR") : paused_card());
+            // A failed run makes way for the downloads waiting behind it, and waits for the user itself.
+            if (interrupted && has_waiting()) {
+                set_aside(*std::exchange(m_download, std::nullopt));
+                write_cancelled_download();
+                start_next_queued();
+            }
             break;
         }
         case Kind::Cancelled:
             m_download.reset();
             write_cancelled_download();
             show_cancelled(game_id, "Arquivos temporários excluídos.");
+            start_next_queued();
             break;
     }
 }

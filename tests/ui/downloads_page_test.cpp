@@ -74,6 +74,28 @@ TEST_F(DownloadsPageView, ColumnKeepsItsMarginsAndStacksTheBlocksFromTheTop) {
     }
 }
 
+// The empty state's button stays inside the card's border, centred under the texts, with its label whole.
+TEST_F(DownloadsPageView, EmptyStateButtonFitsInsideTheCard) {
+    for (const int width : {1040, 1300, 1600}) {
+        window->resize(width, 640);
+        harness.settle();
+        QQuickItem* card = item("downloadsEmptyState");
+        ASSERT_NE(card, nullptr) << width;
+        const QRectF outer = window_rect(card);
+        const double border = card->property("border").value<QObject*>()->property("width").toDouble();
+        ASSERT_GE(border, 1.0);
+        const QRectF button = window_rect(item("libraryButton"));
+        EXPECT_GE(button.left(), outer.left() + border) << width;
+        EXPECT_LE(button.right(), outer.right() - border) << width;
+        EXPECT_NEAR(button.center().x(), outer.center().x(), 0.5) << width;
+        EXPECT_EQ(button.height(), 32) << width;
+        QQuickItem* label = item("label", "libraryButton");
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), label->implicitWidth()) << width;
+        EXPECT_EQ(label->property("text").toString(), "VER MINHA BIBLIOTECA");
+    }
+}
+
 TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
     state.downloads().set_download_done_size(QStringLiteral("12.0 MB"));
     state.downloads().set_download_total_size(QStringLiteral("40.0 MB"));

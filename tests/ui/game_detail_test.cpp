@@ -51,6 +51,8 @@ protected:
         state.library().set_selected_game_version(QStringLiteral("1.0.0"));
         state.library().on_run_game_action().set_handler([this] { calls << "run_game_action"; });
         state.downloads().on_cancel_download().set_handler([this] { calls << "cancel_download"; });
+        state.downloads().on_cancel_game_download().set_handler(
+            [this](QString id) { calls << "cancel_game_download " + id; });
         state.library().on_open_game_folder().set_handler([this] { calls << "open_game_folder"; });
         state.library().on_check_game_files().set_handler([this] { calls << "check_game_files"; });
         state.library().on_uninstall_game().set_handler([this] { calls << "uninstall_game"; });
@@ -182,8 +184,9 @@ TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
     EXPECT_EQ(in_detail("statusDetail")->property("text").toString(), "Preparando arquivos no staging...");
     EXPECT_TRUE(exists("slot10CancelButton"));
 
+    // The card's cancel names its game, which may be waiting in the queue rather than downloading.
     click(in_detail("gameDownloadCancelButton"));
-    EXPECT_EQ(calls, QStringList{"cancel_download"});
+    EXPECT_EQ(calls, QStringList{"cancel_game_download emberfold"});
 }
 
 // While the banner shows, the big title's slot takes no room: the description opens the column.

@@ -1207,6 +1207,7 @@ int main(int argc, char** argv) {
         state.set_current_page(4);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("downloads_empty.png")));
+        ok &= save_at_opening_size(harness, window, out.filePath(QStringLiteral("downloads_empty_default_size.png")));
 
         fill_download(state);
         harness.settle();

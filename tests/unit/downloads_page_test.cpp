@@ -285,6 +285,160 @@ TEST_F(DownloadsPage, LibraryButtonAndTheListsLeadBackToTheLibrary) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The queue: two games, one download at a time
+
+class DownloadQueue : public PagesFixture {
+protected:
+    DownloadQueue() { owned_at_start = {"the-gloam", kGame, kSecond}; }
+
+    static constexpr char kSecond[] = "lanterns";
+
+    // Publishes the second game at the manifest path the demo catalogue lists for it; `faults` hold its
+    // larger file's object.
+    void publish_second(halvenport::testing::ObjectFaults faults = {}) {
+        const fs::path src = root / "second-src";
+        write_file_bytes(src / "lanterns.x86_64", "#!/bin/sh\necho lanterns\n");
+        write_synthetic_file(src / "data" / "night.pak", 300'000, 9, true);
+        halvenport::test::PublishOptions options;
+        options.game_id = kSecond;
+        options.name = "Lanterns";
+        options.exec_linux = "lanterns.x86_64";
+        options.manifest_object = "lanterns/manifest-linux.json";
+        options.zstd_from = 4096;
+        options.chunks_from = 1u << 30;
+        options.pack_below = 0;
+        const auto second = halvenport::test::publish_directory(src, root / "second-store", options);
+        std::string night;
+        for (const auto& file : second.manifest.files)
+            if (file.path == "data/night.pak") night = file.object;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "second-store")) {
+            if (!entry.is_regular_file()) continue;
+            const auto relative = fs::relative(entry.path(), root / "second-store").generic_string();
+            backend.put_object("/cdn/" + relative, read_file_bytes(entry.path()),
+                               relative == night ? faults : halvenport::testing::ObjectFaults{});
+        }
+    }
+
+    // Emberfold's download hangs on its world file; then the second game's install starts and sets it aside.
+    void second_install_sets_the_first_aside(halvenport::testing::ObjectFaults second_faults, bool pause_first) {
+        publish({.stall = true});
+        publish_second(second_faults);
+        win().library().run_game_action();
+        ASSERT_TRUE(win().downloads().download_active());
+        if (pause_first) win().downloads().pause_resume_download();
+        win().library().select_game(kSecond);
+        ASSERT_TRUE(wait_for([&] { return status() == "2 arquivos pendentes para download"; })) << status();
+        win().library().run_game_action();
+        EXPECT_EQ(win().downloads().download_game_name(), "Lanterns");
+        EXPECT_TRUE(win().downloads().download_active());
+    }
+
+    std::vector<std::string> listed(const halvenport::ui::GadgetListModel<lib::DownloadListItem>& model) {
+        std::vector<std::string> out;
+        for (const auto& row : model.rows()) out.push_back(row.game_id.toStdString() + " " + row.detail.toStdString());
+        return out;
+    }
+    bool installed(std::string_view game) { return hc::content::read_installed_marker(library() / game).has_value(); }
+};
+
+// A download set aside for another game's waits in the queue and starts by itself once that one ends; a
+// download the user paused waits there too, listed as paused, until the user resumes it.
+class DownloadQueueEnds : public DownloadQueue, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DownloadQueueEnds, ASetAsideDownloadWaitsAndStartsByItselfUnlessTheUserPausedIt) {
+    const bool pause_first = GetParam();
+    second_install_sets_the_first_aside({}, pause_first);
+    if (HasFatalFailure()) return;
+    const std::string detail = pause_first ? "Download pausado" : "";
+    EXPECT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold " + detail});
+    EXPECT_EQ(win().downloads().download_queue_count(), 1);
+    ASSERT_FALSE(win().downloads().download_queue().rows().empty());
+    EXPECT_EQ(win().downloads().download_queue().rows()[0].name, "Emberfold");
+
+    publish();  // storage answers for Emberfold again
+    ASSERT_TRUE(wait_for([&] { return installed(kSecond) && !win().downloads().download_pending(); }));
+    if (pause_first) {
+        drain();
+        EXPECT_FALSE(win().downloads().download_active());
+        EXPECT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold " + detail});
+        EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
+        // Asked for, it goes on and ends as well.
+        win().downloads().start_queued_download(QString::fromLatin1(kGame));
+        EXPECT_EQ(win().current_page(), 1);
+    }
+    ASSERT_TRUE(wait_for([&] { return installed(kGame); }));
+    ASSERT_TRUE(wait_for([&] { return win().downloads().completed_download_count() == 2; }));
+    EXPECT_EQ(listed(win().downloads().completed_downloads()), (std::vector<std::string>{"emberfold ", "lanterns "}));
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_TRUE(listed(win().downloads().download_queue()).empty());
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_FALSE(win().downloads().download_paused());
+    EXPECT_FALSE(fs::exists(staging()));
+    win().downloads().open_downloads_page();
+    settle();
+    EXPECT_EQ(text("title", "downloadsCompletedSection"), "CONCLUÍDOS RECENTEMENTE (2)");
+    EXPECT_EQ(text("nameLine", "downloadsCompletedRow1"), "Lanterns");
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningOrPaused, DownloadQueueEnds, ::testing::Bool());
+
+// A queued download that fails once it has started by itself waits for the user, paused, and is not
+// started again.
+TEST_F(DownloadQueue, AQueuedDownloadThatFailsWhenItStartsIsNotTriedAgain) {
+    second_install_sets_the_first_aside({}, false);
+    if (HasFatalFailure()) return;
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    backend.route("GET", world, halvenport::testing::ScriptedReply{.status = 404, .body = "gone"});
+    ASSERT_TRUE(wait_for([&] { return installed(kSecond) && win().downloads().download_paused(); }));
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    const std::size_t asked = backend.requests_to(world).size();
+    drain();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_EQ(backend.requests_to(world).size(), asked);
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
+    EXPECT_TRUE(win().downloads().download_paused());
+}
+
+// On the page the set-aside game waits with "BAIXAR AGORA", which starts it and sets the running one
+// aside in its place; the waiting game's card says it waits, and its cancel takes it out of the queue.
+TEST_F(DownloadQueue, ThePageListsTheWaitingGameAndItsCardSaysItWaits) {
+    second_install_sets_the_first_aside({.stall = true}, false);
+    if (HasFatalFailure()) return;
+    win().downloads().open_downloads_page();
+    settle();
+    EXPECT_EQ(text("gameName"), "Lanterns");
+    EXPECT_EQ(text("title", "downloadsQueueSection"), "AGUARDANDO NA FILA (1)");
+    EXPECT_EQ(text("nameLine", "downloadsQueueRow0"), "Emberfold");
+    EXPECT_EQ(text("secondLine", "downloadsQueueRow0"), "Na fila de download");
+    EXPECT_EQ(text("buttonLabel", "downloadsQueueRow0"), "BAIXAR AGORA");
+    EXPECT_EQ(item("downloadsEmptyState"), nullptr);
+
+    click("button", "downloadsQueueRow0");
+    EXPECT_EQ(win().current_page(), 1);
+    EXPECT_EQ(win().library().selected_game_id(), kGame);
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    EXPECT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"lanterns "});
+
+    win().library().select_game(kSecond);
+    settle();
+    EXPECT_EQ(text("statusTitle"), "Na fila de download");
+    EXPECT_EQ(text("statusDetail"), "Começa quando o download em andamento terminar.");
+    EXPECT_EQ(text("primaryLabel"), "BAIXAR AGORA");
+    drain();
+    EXPECT_EQ(status(), "Na fila de download") << "looking at the card again keeps it";
+
+    click("slot10CancelButton");
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_EQ(label(), "INSTALAR");
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    EXPECT_TRUE(win().downloads().download_active()) << "the running download goes on";
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(library() / "downloading" / kSecond); }));
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Moving an installation
 
 class MoveInstall : public PagesFixture {

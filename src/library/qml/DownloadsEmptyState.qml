@@ -8,7 +8,7 @@ Rectangle {
     signal open_library()
 
     implicitHeight: 180
-    implicitWidth: Math.max(48, title.implicitWidth, subtitle.implicitWidth, label.implicitWidth + 32)
+    implicitWidth: Math.max(48, title.implicitWidth, subtitle.implicitWidth, button.implicitWidth + 2 * border.width)
     color: Theme.surface
     border.width: 1
     border.color: Theme.border
@@ -56,9 +56,13 @@ Rectangle {
             font.pixelSize: Theme.font_body
             color: Theme.text_dim
         }
+        // As wide as its label and centred: a card-wide button would paint over the card's side borders.
         Rectangle {
+            id: button
             objectName: "libraryButton"
-            width: parent.width
+            implicitWidth: label.implicitWidth + 32
+            x: (parent.width - width) / 2
+            width: Math.min(implicitWidth, card.width - 2 * card.border.width)
             height: 32
             radius: Theme.radius_small
             color: Theme.accent_deep

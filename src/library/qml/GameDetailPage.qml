@@ -516,7 +516,9 @@ Item {
                 Loader {
                     objectName: "slot10CancelButton"
                     active: detail.downloads.download_active || detail.downloads.download_paused
-                    sourceComponent: GameDownloadCancelButton { onClicked: detail.downloads.cancel_download() }
+                    sourceComponent: GameDownloadCancelButton {
+                        onClicked: detail.downloads.cancel_game_download(detail.library.selected_game_id)
+                    }
                 }
                 Rectangle {
                     id: primary
