@@ -198,9 +198,7 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
     w.set_current_step(3);
     // A folder that cannot hold a library is refused as a failed installation is: nothing is installed
     // or stored, and the error leads back to the options.
-    const auto allowed = m_switches.read([&](const core::state::config::LauncherConfig& config) {
-        return core::content::check_library_folder(config, library);
-    });
+    const auto allowed = core::content::check_library_folder(m_switches.file().copy(), library);
     if (!allowed) {
         w.set_install_error(ui::qtext(allowed.error()));
         return;
