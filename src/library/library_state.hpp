@@ -61,6 +61,10 @@ class LibraryState : public QObject {
     HP_PROPERTY(QString, move_game_folder)
     /// One row per library folder, in configuration order.
     HP_MODEL(library::LibraryFolderItem, library_folder_rows)
+    /// The library folder that holds the game in the move dialog (a row's path), which it cannot move to.
+    HP_PROPERTY(QString, move_source_folder)
+    /// The move dialog's destinations: the library folders but the one that holds the game.
+    HP_FILTER_VIEW(library::LibraryFolderItem, move_destination_rows)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK(run_game_action)
@@ -74,7 +78,12 @@ class LibraryState : public QObject {
     HP_CALLBACK(close_move_install)
 
 public:
-    explicit LibraryState(QObject* parent = nullptr) : QObject(parent) {}
+    explicit LibraryState(QObject* parent = nullptr) : QObject(parent) {
+        m_move_destination_rows.set_source(&m_library_folder_rows);
+        m_move_destination_rows.set_predicate(
+            [this](const library::LibraryFolderItem& row) { return row.path != m_move_source_folder; });
+        connect(this, &LibraryState::move_source_folder_changed, this, [this] { m_move_destination_rows.refilter(); });
+    }
 
     // Public functions for the handlers.
     void invoke_select_game(const QString& game_id) { select_game(game_id); }

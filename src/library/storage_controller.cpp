@@ -154,14 +154,15 @@ void StorageController::files_moved(const std::string& game_id) {
 void StorageController::open_move_install(const QString& id_text) {
     if (m_library.isNull()) return;
     const std::string game_id = id_text.toStdString();
-    std::string name;
-    fs::path dir;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
-    name = game ? game->name : game_id;
-    dir = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
-        return core::content::game_install_dir(config, game_id);
+    const std::string name = game ? game->name : game_id;
+    const auto [dir, folder] = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        return std::pair(core::content::game_install_dir(config, game_id),
+                         core::content::game_library_folder(config, game_id));
     });
     m_library->set_move_game_id(id_text);
+    // As the folder rows write it, so the dialog leaves that row out.
+    m_library->set_move_source_folder(qtext(folder.string()));
     m_library->set_move_game_name(qtext(name));
     m_library->set_move_game_folder(qtext(dir.string()));
     m_library->set_move_in_progress(false);
@@ -189,10 +190,6 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
         finish_move(game_id, destination, std::unexpected(plan.error()));
         return;
     }
-    if (plan->nothing_to_do()) {
-        finish_move(game_id, destination, false);
-        return;
-    }
     m_links.runtime->spawn(move_task(weak_from_this(), m_links, m_library, std::move(*plan), std::move(*ticket)));
 }
 
@@ -213,7 +210,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
                                            "",
                                            {},
                                            {}});
-        if (*result) files_moved(game_id);
+        files_moved(game_id);
     } else {
         storage_controller_log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
         // Refused because the game is starting or running: said as every such refusal says it.
@@ -288,11 +285,7 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
                 },
                 record);
         };
-        auto moved = co_await links.runtime->run_blocking(std::move(job), "a move's copy");
-        if (moved)
-            result = true;
-        else
-            result = std::unexpected(std::move(moved.error()));
+        result = co_await links.runtime->run_blocking(std::move(job), "a move's copy");
     } catch (const std::exception& error) {
         result = std::unexpected(fmt::format("Erro ao executar migração de arquivos: {}", error.what()));
     }

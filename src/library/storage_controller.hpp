@@ -68,8 +68,8 @@ public:
     void refresh_folder_rows(const core::state::config::LauncherConfig& config);
 
 private:
-    // How a move ended: the files moved (true), nothing had to move (false), or why it failed.
-    using MoveResult = std::expected<bool, std::string>;
+    // How a move ended: the files moved, or why they did not.
+    using MoveResult = std::expected<void, std::string>;
 
     void open_move_install(const QString& id_text);
     void confirm_move_install(const QString& id_text, const QString& folder_text);

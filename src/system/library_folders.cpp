@@ -2,13 +2,21 @@
 
 #include "core/content/library.hpp"
 
+#include <memory>
+
 namespace halvenport::system {
 
-void save_default_library_folder(LibraryFolders& library, const std::filesystem::path& folder,
-                                 const std::function<void(const std::string& why)>& not_added,
-                                 core::state::SaveDone done) {
+std::expected<void, std::string> save_default_library_folder(
+    LibraryFolders& library, const std::filesystem::path& folder,
+    const std::function<void(const std::string& why)>& not_added, core::state::SaveDone done) {
+    std::expected<void, std::string> allowed;
+    // A refused folder writes nothing, and its caller tells why instead of how a write went.
+    const auto refused = std::make_shared<bool>(false);
     library.change_folders(
         [&](core::state::config::LauncherConfig& config) {
+            allowed = core::content::check_library_folder(config, folder);
+            *refused = !allowed;
+            if (*refused) return false;
             const auto folders_before = config.library_folders;
             const bool moved = config.install_dir != folder;
             config.install_dir = folder;
@@ -20,7 +28,10 @@ void save_default_library_folder(LibraryFolders& library, const std::filesystem:
             }
             return moved || config.library_folders != folders_before;
         },
-        std::move(done));
+        [refused, done = std::move(done)](const core::state::SaveResult& saved) {
+            if (!*refused && done) done(saved);
+        });
+    return allowed;
 }
 
 }  // namespace halvenport::system

@@ -38,10 +38,11 @@ public:
 
 // Makes `folder` the library's default folder, adding it to the library folders when it is none yet, and
 // saves that through `library` when it changed anything; an empty `folder` only clears the default.
-// `not_added` hears why a folder could not be added (the default is saved all the same), at once; `done`
-// hears how the write went.
-void save_default_library_folder(LibraryFolders& library, const std::filesystem::path& folder,
-                                 const std::function<void(const std::string& why)>& not_added,
-                                 core::state::SaveDone done);
+// A folder that cannot be a library folder (core::content::check_library_folder) changes nothing, writes
+// nothing and never reaches `done`: the result says why. `not_added` hears why a folder could not be
+// added for another reason (the default is saved all the same), at once; `done` hears how the write went.
+std::expected<void, std::string> save_default_library_folder(
+    LibraryFolders& library, const std::filesystem::path& folder,
+    const std::function<void(const std::string& why)>& not_added, core::state::SaveDone done);
 
 }  // namespace halvenport::system

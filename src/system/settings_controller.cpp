@@ -215,12 +215,18 @@ void SettingsController::save(const QString& server_url, const QString& install_
                 self->saved_failed_toast(saved.error());
         });
     });
-    save_default_library_folder(
-        m_library, fs::path(install_dir.toStdString()),
-        [](const std::string& why) {
-            settings_controller_log().warn({{"error", why}}, "The typed library folder could not be added");
-        },
-        std::move(parts[0]));
+    // A folder that cannot hold a library refuses the whole save: nothing is stored, and the window stays
+    // open with what was typed, to be corrected.
+    if (auto allowed = save_default_library_folder(
+            m_library, fs::path(install_dir.toStdString()),
+            [](const std::string& why) {
+                settings_controller_log().warn({{"error", why}}, "The typed library folder could not be added");
+            },
+            std::move(parts[0]));
+        !allowed) {
+        toast("error", "Erro ao Salvar Configurações", allowed.error());
+        return;
+    }
     bool start = false;
     m_switches.change(
         [&](core::state::config::LauncherConfig& config) {

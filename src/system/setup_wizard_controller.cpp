@@ -3,6 +3,7 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
+#include "core/content/library.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "system/make_system_window.hpp"
 #include "ui/bind.hpp"
@@ -37,12 +38,12 @@ void log_unsaved(const core::state::SaveResult& saved) {
 // switches; both apply at once and are written off the UI thread.
 void store_choices(LibraryFolders& folders, const core::state::LauncherSwitchesWriter& switches,
                    const fs::path& library, bool menu_entry, bool autostart, bool auto_update) {
-    save_default_library_folder(
-        folders, library,
-        [](const std::string& why) {
-            setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", why);
-        },
-        log_unsaved);
+    const auto not_added = [](const std::string& why) {
+        setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", why);
+    };
+    // Checked before the installation started; refused only when the folders changed meanwhile.
+    if (auto allowed = save_default_library_folder(folders, library, not_added, log_unsaved); !allowed)
+        not_added(allowed.error());
     switches.change(
         [&](core::state::config::LauncherConfig& config) {
             config.start_with_system = autostart;
@@ -195,6 +196,13 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
     }
     w.set_install_error({});
     w.set_current_step(3);
+    // A folder that cannot hold a library is refused as a failed installation is: nothing is installed
+    // or stored, and the error leads back to the options.
+    const auto allowed = core::content::check_library_folder(m_switches.file().copy(), library);
+    if (!allowed) {
+        w.set_install_error(ui::qtext(allowed.error()));
+        return;
+    }
     w.set_install_progress(0.05);
     w.set_install_status(QStringLiteral("Iniciando instalação..."));
     auto job = std::make_shared<Installation>(Installation{.controller = weak_from_this()});

@@ -1,6 +1,9 @@
 #include "ui/file_chooser.hpp"
 
 #include "base/module_logger.hpp"
+#include "ui/style.hpp"
+
+#include <QApplication>
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -9,14 +12,16 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QUrl>
 #include <QVariantMap>
+#include <QWindow>
 
 #include <algorithm>
 #include <system_error>
@@ -90,6 +95,16 @@ std::optional<std::filesystem::path> local_path(const QUrl& url) {
     const QString path = url.toLocalFile();
     if (path.isEmpty()) return std::nullopt;
     return std::filesystem::path(path.toStdString());
+}
+
+// The folder itself when it is there, else its nearest parent that is; the home folder when none is.
+QString start_folder_path(const std::filesystem::path& wanted) {
+    std::error_code error;
+    for (auto folder = wanted; !folder.empty() && folder.is_absolute(); folder = folder.parent_path()) {
+        if (std::filesystem::is_directory(folder, error)) return QString::fromStdString(folder.string());
+        if (folder == folder.parent_path()) break;
+    }
+    return QDir::homePath();
 }
 
 // "Imagens (*.png *.jpg)" -> ("Imagens", [(0, "*.png"), (0, "*.jpg")]).
@@ -244,6 +259,10 @@ private:
         QVariantMap options;
         options.insert(QStringLiteral("handle_token"), token);
         options.insert(QStringLiteral("modal"), true);
+        // The portal's folder is a NUL-terminated byte string ("ay"), as the file system names it.
+        QByteArray start = QFile::encodeName(start_folder_path(request.start_folder));
+        start.append('\0');
+        options.insert(QStringLiteral("current_folder"), start);
         if (request.folder) {
             options.insert(QStringLiteral("directory"), true);
         } else if (const auto filters = portal_filters(request.filters); !filters.isEmpty()) {
@@ -275,169 +294,82 @@ private:
 
 }  // namespace
 
-// The fallback dialog's window: answers once, when the dialog is accepted or rejected.
-class DialogReply : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogReply(FileChooserDone done) : m_done(std::move(done)) {}
-
-public slots:
-    void accepted(const QUrl& url) { finish(local_path(url)); }
-    void rejected() { finish(std::nullopt); }
-
-private:
-    void finish(std::optional<std::filesystem::path> chosen) {
-        if (!m_done) return;
-        auto done = std::exchange(m_done, nullptr);
-        if (parent()) parent()->deleteLater();
-        done(std::move(chosen));
-    }
-    FileChooserDone m_done;
-};
-
 namespace {
 
-// The built-in dialogs list files with Qt.labs.folderlistmodel; without it Qt 6.4's FileDialog
-// crashes in open() and its FolderDialog opens nothing, so the import is tried first.
-constexpr QByteArrayView kDialogProbe = R"(
-import QtQml
-import QtQuick.Dialogs
-import Qt.labs.folderlistmodel
-QtObject {}
-)";
-
-// The host window stays hidden until its dialog is open, so a dialog that fails leaves no empty window.
-constexpr QByteArrayView kDialogHost = R"(
-import QtQuick
-import QtQuick.Window
-import QtQuick.Dialogs
-Window {
-    id: host
-    required property bool folder
-    required property string dialog_title
-    required property var name_filters
-    required property url start_folder
-    property bool started: false
-    signal chosen(url location)
-    signal cancelled()
-    width: 760
-    height: 520
-    title: dialog_title
-    visible: false
-    // Whether the dialog opened; the window is shown only then.
-    function start() {
-        started = true
-        const opened = dialog.item !== null && dialog.item.visible
-        if (opened) visible = true
-        return opened
-    }
-    Loader {
-        id: dialog
-        active: host.started
-        sourceComponent: host.folder ? folder_dialog : file_dialog
-    }
-    Component {
-        id: folder_dialog
-        FolderDialog {
-            objectName: "chooser_dialog"
-            title: host.dialog_title
-            currentFolder: host.start_folder
-            onAccepted: host.chosen(selectedFolder)
-            onRejected: host.cancelled()
-            Component.onCompleted: open()
-        }
-    }
-    Component {
-        id: file_dialog
-        FileDialog {
-            objectName: "chooser_dialog"
-            title: host.dialog_title
-            currentFolder: host.start_folder
-            nameFilters: host.name_filters
-            onAccepted: host.chosen(selectedFile)
-            onRejected: host.cancelled()
-            Component.onCompleted: open()
-        }
-    }
-    onClosing: host.cancelled()
-}
-)";
-
-// The folder itself when it is there, else its nearest parent that is; the home folder when none is.
-QUrl start_folder_url(const std::filesystem::path& wanted) {
-    std::error_code error;
-    for (auto folder = wanted; !folder.empty() && folder.is_absolute(); folder = folder.parent_path()) {
-        if (std::filesystem::is_directory(folder, error))
-            return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-        if (folder == folder.parent_path()) break;
-    }
-    return QUrl::fromLocalFile(QDir::homePath());
-}
-
-// Within the available part of the window's screen (panels left out), centred on it.
-void fit_on_screen(QWindow& window) {
-    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+// The size the dialog asks for, within the available part of its screen (panels left out), centred on it.
+void fit_on_screen(QWidget& dialog) {
     // Made first, so the platform knows the frame, and the frame fits on the screen too.
-    window.create();
-    const QRect room = screen->availableGeometry().marginsRemoved(window.frameMargins());
-    const QSize size(std::min(window.width(), room.width()), std::min(window.height(), room.height()));
-    window.resize(size);
-    window.setPosition(room.x() + (room.width() - size.width()) / 2, room.y() + (room.height() - size.height()) / 2);
+    dialog.winId();
+    const QWindow* window = dialog.windowHandle();
+    const QScreen* screen =
+        window != nullptr && window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.marginsRemoved(frame).size();
+    const QSize size = QSize(760, 520).boundedTo(room).expandedTo(dialog.minimumSizeHint().boundedTo(room));
+    dialog.resize(size);
+    // A window's position is its frame's.
+    const QSize framed = size.grownBy(frame);
+    dialog.move(available.x() + (available.width() - framed.width()) / 2,
+                available.y() + (available.height() - framed.height()) / 2);
 }
 
+// Qt's own widget dialog: in folder mode it lists the folder shown with nothing selected, "Abrir" takes
+// that folder, and a subfolder only once the user selects it. It draws with Fusion and the launcher's dark
+// palette, whatever widget style the desktop sets.
 class DialogFileChooser final : public FileChooser {
 public:
-    DialogFileChooser(FileChooserFailed failed, QStringList import_paths)
-        : m_failed(std::move(failed)), m_import_paths(std::move(import_paths)) {}
+    explicit DialogFileChooser(FileChooserFailed failed) : m_failed(std::move(failed)) {}
 
     void choose(const FileChooserRequest& request, FileChooserDone done) override {
-        if (!m_engine) {
-            m_engine = std::make_unique<QQmlEngine>();
-            if (!m_import_paths.isEmpty()) m_engine->setImportPathList(m_import_paths);
-        }
-        QQmlComponent probe(m_engine.get());
-        probe.setData(kDialogProbe.toByteArray(), QUrl());
-        if (probe.isError()) {
-            fail(request, std::move(done), probe.errorString());
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+            fail(request, std::move(done), QStringLiteral("the built-in dialog needs a QApplication"));
             return;
         }
-        QQmlComponent component(m_engine.get());
-        component.setData(kDialogHost.toByteArray(), QUrl());
-        QObject* window = component.createWithInitialProperties(
-            {{QStringLiteral("folder"), request.folder},
-             {QStringLiteral("dialog_title"), request.title},
-             {QStringLiteral("name_filters"), request.filters},
-             {QStringLiteral("start_folder"), start_folder_url(request.start_folder)}});
-        if (window == nullptr) {
-            fail(request, std::move(done), component.errorString());
-            return;
+        if (m_style == nullptr) m_style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
+        auto* dialog = new QFileDialog(nullptr, request.title, start_folder_path(request.start_folder));
+        dialog->setObjectName(QStringLiteral("chooser_dialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        if (request.folder) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            if (!request.filters.isEmpty()) dialog->setNameFilters(request.filters);
         }
-        if (auto* shown = qobject_cast<QWindow*>(window)) fit_on_screen(*shown);
-        QVariant opened;
-        QMetaObject::invokeMethod(window, "start", Q_RETURN_ARG(QVariant, opened));
-        if (!opened.toBool()) {
-            delete window;
-            fail(request, std::move(done), QStringLiteral("the dialog did not open"));
-            return;
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
+        dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+        if (m_style != nullptr) {
+            dialog->setStyle(m_style.get());
+            for (QWidget* part : dialog->findChildren<QWidget*>()) part->setStyle(m_style.get());
         }
-        auto* reply = new DialogReply(std::move(done));
-        reply->setParent(window);
-        QObject::connect(window, SIGNAL(chosen(QUrl)), reply, SLOT(accepted(QUrl)));
-        QObject::connect(window, SIGNAL(cancelled()), reply, SLOT(rejected()));
+        dialog->setPalette(dark_palette());
+        fit_on_screen(*dialog);
+        auto answer = std::make_shared<FileChooserDone>(std::move(done));
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
+            if (!*answer) return;
+            auto reply = std::exchange(*answer, nullptr);
+            std::optional<std::filesystem::path> chosen;
+            const QStringList picked = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !picked.isEmpty())
+                chosen = local_path(QUrl::fromLocalFile(picked.front()));
+            reply(std::move(chosen));
+        });
+        dialog->open();
     }
 
 private:
     void fail(const FileChooserRequest& request, FileChooserDone done, const QString& error) {
-        const QString reason = error.trimmed();
-        file_chooser_log().warn({{"error", reason.toStdString()}}, "The built-in file dialog failed");
-        if (m_failed) m_failed(request, reason);
+        file_chooser_log().warn({{"error", error.toStdString()}}, "The built-in file dialog failed");
+        if (m_failed) m_failed(request, error);
         done(std::nullopt);
     }
 
     FileChooserFailed m_failed;
-    QStringList m_import_paths;
-    std::unique_ptr<QQmlEngine> m_engine;
+    // Kept for the process: the dialogs' widgets point at it.
+    std::unique_ptr<QStyle> m_style;
 };
 
 }  // namespace
@@ -446,8 +378,8 @@ std::shared_ptr<FileChooser> make_portal_file_chooser(QDBusConnection bus, std::
     return std::make_shared<PortalFileChooser>(std::move(bus), std::move(fallback));
 }
 
-std::shared_ptr<FileChooser> make_dialog_file_chooser(FileChooserFailed failed, QStringList import_paths) {
-    return std::make_shared<DialogFileChooser>(std::move(failed), std::move(import_paths));
+std::shared_ptr<FileChooser> make_dialog_file_chooser(FileChooserFailed failed) {
+    return std::make_shared<DialogFileChooser>(std::move(failed));
 }
 
 std::shared_ptr<FileChooser> make_desktop_file_chooser(FileChooserFailed failed) {

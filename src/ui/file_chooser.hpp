@@ -17,8 +17,8 @@ struct FileChooserRequest {
     // Name filters in Qt's form, e.g. "Imagens (*.png *.jpg)"; ignored when picking a folder.
     QStringList filters;
     bool folder = false;
-    // Where the built-in dialog opens: the folder being changed. Empty, or gone with all its parents,
-    // is the home folder; a folder that is gone opens at its nearest parent that is still there.
+    // Where the chooser opens: the folder being changed. Empty, or gone with all its parents, is the
+    // home folder; a folder that is gone opens at its nearest parent that is still there.
     std::filesystem::path start_folder = {};
 };
 
@@ -44,9 +44,9 @@ std::shared_ptr<FileChooser> make_desktop_file_chooser(FileChooserFailed failed)
 // on the bus or the call fails, the request goes to `fallback` instead.
 std::shared_ptr<FileChooser> make_portal_file_chooser(QDBusConnection bus, std::shared_ptr<FileChooser> fallback);
 
-// Qt Quick Dialogs' file or folder dialog in a window of its own, for desktops without the portal.
-// A dialog that cannot load goes to `failed` and shows no window. `import_paths` replaces the QML
-// engine's import path when not empty.
-std::shared_ptr<FileChooser> make_dialog_file_chooser(FileChooserFailed failed, QStringList import_paths = {});
+// Qt's own file or folder dialog in a window of its own, for desktops without the portal. Nothing is
+// chosen for the user: accepted at once, a folder dialog answers the folder it shows. Without the
+// QApplication its widgets need, the request goes to `failed` and shows no window.
+std::shared_ptr<FileChooser> make_dialog_file_chooser(FileChooserFailed failed);
 
 }  // namespace halvenport::ui

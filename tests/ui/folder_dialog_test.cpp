@@ -1,6 +1,7 @@
 // The built-in folder dialog (the one shown when no file-chooser portal answers) on a screen smaller
-// than its window: where it opens, the language of Qt's own buttons, and that it stays on the screen.
-// The process makes its own off-screen screen, so it has its own entry.
+// than its window: where it opens, that it never chooses for the user, the language of its texts, its
+// dark look, and that it stays on the screen. The process makes its own off-screen screen, so it has its
+// own entry.
 
 #include "ui/application.hpp"
 #include "ui/file_chooser.hpp"
@@ -9,17 +10,21 @@
 #include "qt_wait.hpp"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QQuickWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QUrl>
 #include <QWindow>
 
 namespace halvenport::test {
@@ -31,50 +36,64 @@ protected:
 
     void TearDown() override { close(); }
 
-    // Cancels the shown dialog; its window goes too (outside exec(), deferred deletes wait for a send).
+    // Cancels the shown dialog; it goes too (outside exec(), deferred deletes wait for a send).
     void close() {
         if (m_shown != nullptr) QMetaObject::invokeMethod(m_shown, "reject");
         m_shown = nullptr;
-        EXPECT_TRUE(wait_until([&] { return m_answered; })) << "the dialog never answered its cancel";
+        EXPECT_TRUE(wait_until([&] { return m_answer.has_value(); })) << "the dialog never answered its cancel";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Opens the built-in folder dialog titled `title` at `start`; the window that shows it.
-    QQuickWindow* open(const QString& title, const std::filesystem::path& start) {
-        m_answered = false;
+    // Opens the built-in folder dialog titled `title` at `start`; the dialog shown.
+    QFileDialog* open(const QString& title, const std::filesystem::path& start) {
+        m_answer.reset();
         m_chooser->choose({.title = title, .filters = {}, .folder = true, .start_folder = start},
-                          [this](std::optional<std::filesystem::path>) { m_answered = true; });
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (!window->isVisible() || window->title() != title) continue;
-            m_shown = window->findChild<QObject*>(QStringLiteral("chooser_dialog"));
-            return qobject_cast<QQuickWindow*>(window);
+                          [this](std::optional<std::filesystem::path> chosen) { m_answer = std::move(chosen); });
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog == nullptr || !dialog->isVisible() || dialog->windowTitle() != title) continue;
+            m_shown = dialog;
+            return dialog;
         }
         return nullptr;
     }
 
-    // The folder the dialog lists, as its breadcrumb bar and list show it.
-    static QString listed_folder(QQuickWindow& window) {
-        for (QObject* object : window.findChildren<QObject*>())
-            if (object->inherits("QQuickFolderDialogImpl"))
-                return object->property("currentFolder").toUrl().toLocalFile();
-        return {};
+    // Presses "Abrir" as the user does, and waits for the dialog's answer.
+    std::optional<std::filesystem::path> press_open(QFileDialog& dialog) {
+        QPushButton* open_button = accept_button(dialog);
+        EXPECT_NE(open_button, nullptr);
+        if (open_button == nullptr) return std::nullopt;
+        EXPECT_TRUE(open_button->isEnabled()) << "\"Abrir\" is greyed out";
+        open_button->click();
+        EXPECT_TRUE(wait_until([&] { return m_answer.has_value(); })) << "no answer";
+        m_shown = nullptr;
+        return m_answer.value_or(std::nullopt);
     }
 
-    static QStringList button_texts(QQuickWindow& window) {
-        QStringList texts;
-        for (QObject* object : window.findChildren<QObject*>())
-            if (object->inherits("QQuickDialogButtonBox"))
-                for (QObject* button : object->findChildren<QObject*>())
-                    if (button->inherits("QQuickAbstractButton")) texts << button->property("text").toString();
-        return texts;
+    static QPushButton* accept_button(QFileDialog& dialog) {
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        if (box == nullptr) return nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) return qobject_cast<QPushButton*>(button);
+        return nullptr;
+    }
+
+    // The list of the folder shown, once the file system model has read it.
+    static QAbstractItemView* listed(QFileDialog& dialog, int entries) {
+        for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+            if (!view->isVisible() || view->model() == nullptr || view->model()->rowCount(view->rootIndex()) < entries)
+                continue;
+            return view;
+        }
+        return nullptr;
     }
 
     std::shared_ptr<ui::FileChooser> m_chooser =
         ui::make_dialog_file_chooser([](const ui::FileChooserRequest&, const QString& error) {
             ADD_FAILURE() << "the built-in dialog failed: " << error.toStdString();
         });
-    QObject* m_shown = nullptr;
-    bool m_answered = true;
+    QFileDialog* m_shown = nullptr;
+    std::optional<std::optional<std::filesystem::path>> m_answer = std::optional<std::filesystem::path>();
 };
 
 TEST_F(FolderDialog, OpensAtTheFolderBeingChosenOrItsNearestParent) {
@@ -95,58 +114,89 @@ TEST_F(FolderDialog, OpensAtTheFolderBeingChosenOrItsNearestParent) {
         {"a relative path", "Jogos", QDir::homePath()},
     };
     for (const auto& c : cases) {
-        QQuickWindow* window = open(QString::fromUtf8(c.name), c.start);
-        ASSERT_NE(window, nullptr) << c.name;
-        EXPECT_TRUE(wait_until([&] { return listed_folder(*window) == c.expected; }))
-            << c.name << ": lists " << listed_folder(*window).toStdString() << ", not " << c.expected.toStdString();
+        QFileDialog* dialog = open(QString::fromUtf8(c.name), c.start);
+        ASSERT_NE(dialog, nullptr) << c.name;
+        EXPECT_EQ(dialog->directory().absolutePath(), c.expected) << c.name;
         close();
     }
 }
 
-TEST_F(FolderDialog, ButtonsReadQtsPortugueseTexts) {
+// "Abrir" pressed at once takes the folder shown, however many subfolders it lists (the launcher's
+// "downloading" among them); a subfolder only once the user selects it.
+TEST_F(FolderDialog, OpenPressedAtOnceTakesTheFolderShownAndASubfolderOnlyWhenSelected) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString games = root.filePath(QStringLiteral("games"));
+    for (const char* sub : {"downloading", "emberfold", "the-gloam"})
+        ASSERT_TRUE(QDir().mkpath(games + QLatin1Char('/') + QLatin1String(sub)));
+    const std::filesystem::path shown = games.toStdString();
+
+    QFileDialog* dialog = open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), shown);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(wait_until([&] { return listed(*dialog, 3) != nullptr; })) << "the folder was never listed";
+    EXPECT_EQ(press_open(*dialog), shown);
+
+    dialog = open(QStringLiteral("Adicionar Pasta de Biblioteca de Jogos"), shown);
+    ASSERT_NE(dialog, nullptr);
+    QAbstractItemView* list = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (list = listed(*dialog, 3)) != nullptr; }));
+    const auto* model = qobject_cast<const QFileSystemModel*>(list->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex the_gloam = model->index(games + QStringLiteral("/the-gloam"));
+    ASSERT_TRUE(the_gloam.isValid());
+    list->selectionModel()->select(the_gloam, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->setCurrentIndex(the_gloam);
+    EXPECT_EQ(press_open(*dialog), shown / "the-gloam");
+}
+
+TEST_F(FolderDialog, TextsArePortuguese) {
+    QFileDialog* dialog = open(QStringLiteral("Adicionar Pasta de Biblioteca de Jogos"), {});
+    ASSERT_NE(dialog, nullptr);
+    QStringList texts;
+    for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons()) texts << button->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Abrir"))) << texts.join(u',').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u',').toStdString();
+
+    // Qt's own texts come from its Portuguese catalogue, when that is installed.
     QTranslator catalogue;
     if (!catalogue.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         GTEST_SKIP() << "Qt's Portuguese catalogue is not installed in "
                      << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
-    const QString open_text = catalogue.translate("QPlatformTheme", "Open");
-    const QString cancel_text = catalogue.translate("QPlatformTheme", "Cancel");
-    ASSERT_FALSE(open_text.isEmpty());
-    ASSERT_FALSE(cancel_text.isEmpty());
+    const QString look_in = catalogue.translate("QFileDialog", "Look in:");
+    ASSERT_FALSE(look_in.isEmpty());
+    QStringList labels;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(look_in)) << labels.join(u',').toStdString();
+}
 
-    QQuickWindow* window = open(QStringLiteral("Adicionar Pasta de Biblioteca de Jogos"), {});
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(wait_until([&] { return button_texts(*window).size() == 2; }))
-        << button_texts(*window).join(u',').toStdString();
-    const QStringList texts = button_texts(*window);
-    EXPECT_TRUE(texts.contains(open_text)) << texts.join(u',').toStdString();
-    EXPECT_TRUE(texts.contains(cancel_text)) << texts.join(u',').toStdString();
+// The dialog is the window (no frame of another colour around it) and draws with the launcher's dark
+// palette: what it paints is dark, corner to corner.
+TEST_F(FolderDialog, FillsItsWindowAndIsDark) {
+    QFileDialog* dialog = open(QStringLiteral("Selecionar Local de Instalação da Biblioteca"), {});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), ui::dark_palette().color(QPalette::Window));
+    const QImage drawn = dialog->grab().toImage();
+    ASSERT_FALSE(drawn.isNull());
+    qsizetype dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) dark += drawn.pixelColor(x, y).lightness() < 80 ? 1 : 0;
+    EXPECT_GT(dark, drawn.width() * drawn.height() * 9 / 10) << "of " << drawn.width() << "x" << drawn.height();
+    // For a look by eye: FOLDER_DIALOG_GRAB=/tmp/dialog.png saves what the dialog draws.
+    if (const QString grab = qEnvironmentVariable("FOLDER_DIALOG_GRAB"); !grab.isEmpty()) {
+        EXPECT_TRUE(drawn.save(grab));
+    }
 }
 
 TEST_F(FolderDialog, StaysWithinTheScreensAvailableGeometry) {
-    QQuickWindow* window = open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), {});
-    ASSERT_NE(window, nullptr);
-    const QRect available = window->screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(window->geometry()))
-        << "window " << window->x() << "," << window->y() << " " << window->width() << "x" << window->height() << " on "
+    QFileDialog* dialog = open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), {});
+    ASSERT_NE(dialog, nullptr);
+    const QRect available = dialog->screen()->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "dialog " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
         << available.width() << "x" << available.height();
-    // The dialog itself lies wholly inside its window, once it is laid out.
-    for (QObject* object : window->findChildren<QObject*>()) {
-        if (!object->inherits("QQuickFolderDialogImpl")) continue;
-        ASSERT_TRUE(wait_until([&] {
-            return object->property("opened").toBool() &&
-                   object->property("width").toReal() == object->property("implicitWidth").toReal() &&
-                   object->property("height").toReal() == object->property("implicitHeight").toReal();
-        }));
-        const QRectF dialog(object->property("x").toReal(), object->property("y").toReal(),
-                            object->property("width").toReal(), object->property("height").toReal());
-        EXPECT_TRUE(QRectF(QPointF(0, 0), window->size()).contains(dialog))
-            << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height();
-    }
-    // For a look by eye: FOLDER_DIALOG_GRAB=/tmp/dialog.png saves what the window draws.
-    if (const QString grab = qEnvironmentVariable("FOLDER_DIALOG_GRAB"); !grab.isEmpty()) {
-        EXPECT_TRUE(window->grabWindow().save(grab));
-    }
 }
 
 }  // namespace
@@ -163,7 +213,8 @@ int main(int argc, char** argv) {
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toLocal8Bit());
     qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
+    // The launcher runs a QApplication (its tray is a widget): the dialog is one too.
+    QApplication app(argc, argv);
     halvenport::ui::apply_app_style();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -160,4 +160,32 @@ TEST_F(SettingsWindowView, FolderRowsShowTheirConditionalElementsAndColours) {
     EXPECT_EQ(raised, (QStringList{"open_folder /jogos", "make_default_folder /externo", "remove_folder /backup"}));
 }
 
+// The footer's three buttons stand on one line, and each folder row's buttons lie inside its card, clear
+// of its border, whichever buttons the row shows.
+TEST_F(SettingsWindowView, FooterButtonsLineUpAndFolderButtonsLieInsideTheirCards) {
+    harness.settle();
+    const auto in_window = [&](QQuickItem* target) {
+        return target->mapRectToItem(root, QRectF(0, 0, target->width(), target->height()));
+    };
+    const QRectF wizard = in_window(item("wizardButton"));
+    for (const char* name : {"cancelButton", "saveButton"}) {
+        const QRectF button = in_window(item(name));
+        EXPECT_EQ(button.top(), wizard.top()) << name;
+        EXPECT_EQ(button.bottom(), wizard.bottom()) << name;
+    }
+    const QRectF footer = in_window(item("footer"));
+    EXPECT_EQ(wizard.top() - footer.top(), footer.bottom() - wizard.bottom()) << "centred in the footer";
+
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem* card = row(i);
+        ASSERT_NE(card, nullptr) << i;
+        const QRectF inside = in_window(card).adjusted(1, 1, -1, -1);
+        for (const char* name : {"makeDefaultButton", "openButton", "removeButton"}) {
+            QQuickItem* button = item(name, card);
+            if (button == nullptr || button->width() == 0) continue;
+            EXPECT_TRUE(inside.contains(in_window(button))) << "row " << i << ": " << name;
+        }
+    }
+}
+
 }  // namespace

@@ -413,6 +413,18 @@ TEST_F(SetupWizardWindowView, TheDonePageSummarisesTheChoices) {
     EXPECT_EQ(text_of("summaryUpdate"), "Atualização automática: sim");
 }
 
+// A library path wider than the summary is cut in its middle: its end, the folder's own name, stays.
+TEST_F(SetupWizardWindowView, ALongLibraryPathInTheSummaryKeepsTheFolderName) {
+    state.set_library_folder(
+        QStringLiteral("/media/marina/ssd-externo/HalvenportLibrary/jogos-de-estrategia/"
+                       "biblioteca-principal-do-halvenport"));
+    show_step(4);
+    QQuickItem* line = item("summaryLibrary");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->property("truncated").toBool()) << "the path fits: it tells nothing";
+    EXPECT_EQ(line->property("elide").toInt(), Qt::ElideMiddle);
+}
+
 TEST_F(SetupWizardWindowView, TheStepListMarksDoneCurrentAndComingSteps) {
     for (int step = 1; step <= 4; ++step) {
         show_step(step);

@@ -480,8 +480,10 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     ASSERT_NE(item("moveInstallDialog"), nullptr);
     EXPECT_EQ(text("subtitle", "moveInstallDialog"), "Emberfold");
     EXPECT_EQ(text("currentPath"), game_dir().string());
-    EXPECT_EQ(text("label", "moveDestinationRow1"), "Disco Rápido");
-    EXPECT_NE(item("defaultFolderBadge"), nullptr);
+    // The folder the game is in is no destination: only the other one is offered.
+    EXPECT_EQ(text("label", "moveDestinationRow0"), "Disco Rápido");
+    EXPECT_EQ(item("moveDestinationRow1"), nullptr);
+    EXPECT_EQ(item("defaultFolderBadge"), nullptr);
 
     // The row's request, raised without letting the move's own results in yet.
     win().library().confirm_move_install(QString::fromLatin1(kGame), rows[1].path);

@@ -1,7 +1,7 @@
 // The desktop's file chooser against a tiny fake portal on a private session bus: the request the
 // portal sees, the answers it gives (a file, a cancel, a URI that is no local file) in file and folder
-// mode, and the fallback when no portal is on the bus. Then the built-in dialog itself, with its
-// modules and with the folder-list module hidden from the QML import path.
+// mode, the folder it opens at, and the fallback when no portal is on the bus. Then the built-in dialog
+// itself.
 
 #include "ui/file_chooser.hpp"
 
@@ -10,6 +10,7 @@
 #include "secret_service_bus.hpp"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
@@ -160,6 +162,30 @@ TEST_F(FileChooserPortal, AnswersInFileAndFolderMode) {
     EXPECT_TRUE(fallback->requests.empty());
 }
 
+// The portal opens where the built-in dialog would: the folder being changed, or its nearest parent that
+// is there, as the NUL-terminated byte string the portal reads.
+TEST_F(FileChooserPortal, OpensAtTheFolderBeingChosen) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Jogos/Biblioteca"))));
+    const std::filesystem::path base = root.path().toStdString();
+    FakePortal& fake = start_portal();
+    auto chooser = ui::make_portal_file_chooser(*client, fallback);
+    const std::pair<std::filesystem::path, QString> cases[] = {
+        {base / "Jogos/Biblioteca", root.filePath(QStringLiteral("Jogos/Biblioteca"))},
+        {base / "Jogos/Removida", root.filePath(QStringLiteral("Jogos"))},
+        {{}, QDir::homePath()},
+    };
+    for (const auto& [start, expected] : cases) {
+        fake.answers.push_back({1, {}});
+        ASSERT_TRUE(ask(*chooser, {QStringLiteral("Escolha"), {}, true, start}).has_value()) << start;
+        ASSERT_FALSE(fake.calls.empty());
+        EXPECT_EQ(fake.calls.back().options.value(QStringLiteral("current_folder")).toByteArray(),
+                  QFile::encodeName(expected) + QByteArray(1, '\0'))
+            << start;
+    }
+}
+
 TEST_F(FileChooserPortal, WithoutAPortalTheFallbackIsAsked) {
     auto chooser = ui::make_portal_file_chooser(*client, fallback);
     fallback->answers.push_back(std::filesystem::path("/srv/biblioteca"));
@@ -186,75 +212,24 @@ TEST_F(FileChooserPortal, AskingReturnsBeforeTheBusAnswers) {
     EXPECT_EQ(fallback->requests.size(), 1u);
 }
 
-// Links every entry of `from` into `to`, except the one `hidden` names (a relative path), whose
-// parent directories are rebuilt so their other entries stay.
-bool mirror_without(const QString& from, const QString& to, const QStringList& hidden) {
-    if (!QDir().mkpath(to)) return false;
-    const QDir source(from);
-    for (const QString& name : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (!hidden.isEmpty() && name == hidden.front()) {
-            if (hidden.size() == 1) continue;
-            if (!mirror_without(source.filePath(name), QDir(to).filePath(name), hidden.mid(1))) return false;
-        } else if (!QFile::link(source.filePath(name), QDir(to).filePath(name))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The built-in dialog, shown by the fallback chooser in its own window.
 class FileChooserDialog : public ::testing::Test {
 protected:
-    struct Failure {
-        QString title;
-        QString error;
-    };
-
-    std::shared_ptr<ui::FileChooser> chooser(QStringList import_paths = {}) {
+    std::shared_ptr<ui::FileChooser> chooser() {
         return ui::make_dialog_file_chooser(
-            [this](const ui::FileChooserRequest& request, const QString& error) {
-                failures.push_back({request.title, error});
-            },
-            std::move(import_paths));
+            [this](const ui::FileChooserRequest&, const QString& error) { failures.push_back(error); });
     }
 
-    // The system's QML modules without Qt.labs.folderlistmodel.
-    QStringList imports_without_folder_list() {
-        const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
-        const QString copy = imports.filePath(QStringLiteral("qml"));
-        EXPECT_TRUE(mirror_without(system, copy, {"Qt", "labs", "folderlistmodel"}));
-        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/Qt/labs/folderlistmodel")));
-        return {copy, QStringLiteral("qrc:/qt-project.org/imports")};
-    }
-
-    static QWindow* shown_window(const QString& title) {
-        for (QWindow* window : QGuiApplication::topLevelWindows())
-            if (window->isVisible() && window->title() == title) return window;
+    static QFileDialog* shown_dialog(const QString& title) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget);
+                dialog && dialog->isVisible() && dialog->windowTitle() == title)
+                return dialog;
         return nullptr;
     }
 
-    std::vector<Failure> failures;
-    QTemporaryDir imports;
+    std::vector<QString> failures;
 };
-
-TEST_F(FileChooserDialog, WithoutTheFolderListModuleFailsAndShowsNoWindow) {
-    auto hidden = chooser(imports_without_folder_list());
-    for (const bool folder : {false, true}) {
-        failures.clear();
-        const QString title = folder ? QStringLiteral("Adicionar Pasta") : QStringLiteral("Escolher foto do perfil");
-        std::optional<std::optional<std::filesystem::path>> answer;
-        hidden->choose({title, {QStringLiteral("Imagens (*.png)")}, folder},
-                       [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
-        ASSERT_TRUE(answer.has_value()) << "folder " << folder << ": the request was never answered";
-        EXPECT_EQ(*answer, std::nullopt);
-        ASSERT_EQ(failures.size(), 1u) << "folder " << folder;
-        EXPECT_EQ(failures[0].title, title);
-        EXPECT_TRUE(failures[0].error.contains(QStringLiteral("Qt.labs.folderlistmodel")))
-            << failures[0].error.toStdString();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(shown_window(title), nullptr) << "folder " << folder;
-    }
-}
 
 TEST_F(FileChooserDialog, OpensInItsWindowAndAnswersTheChoiceOrTheCancel) {
     auto dialog = chooser();
@@ -272,20 +247,17 @@ TEST_F(FileChooserDialog, OpensInItsWindowAndAnswersTheChoiceOrTheCancel) {
     for (const auto& c : cases) {
         const QString title = QString::fromUtf8(c.name);
         std::optional<std::optional<std::filesystem::path>> answer;
-        dialog->choose({title, {QStringLiteral("Imagens (*.png)")}, c.folder},
+        dialog->choose({title, {QStringLiteral("Imagens (*.png)")}, c.folder, "/tmp"},
                        [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
-        QWindow* window = shown_window(title);
-        ASSERT_NE(window, nullptr) << c.name;
-        QObject* shown = window->findChild<QObject*>(QStringLiteral("chooser_dialog"));
+        QFileDialog* shown = shown_dialog(title);
         ASSERT_NE(shown, nullptr) << c.name;
-        EXPECT_TRUE(shown->property("visible").toBool()) << c.name;
+        EXPECT_EQ(shown->objectName(), "chooser_dialog");
+        EXPECT_EQ(shown->fileMode(), c.folder ? QFileDialog::Directory : QFileDialog::ExistingFile) << c.name;
         EXPECT_FALSE(answer.has_value()) << c.name;
-        if (c.accept) {
-            shown->setProperty("selectedFolder", QUrl::fromLocalFile(QStringLiteral("/tmp")));
+        if (c.accept)
             QMetaObject::invokeMethod(shown, "accept");
-        } else {
-            QMetaObject::invokeMethod(shown, "reject");
-        }
+        else
+            shown->reject();
         ASSERT_TRUE(wait_until([&] { return answer.has_value(); })) << c.name;
         EXPECT_EQ(*answer, c.expected) << c.name;
     }

@@ -83,4 +83,35 @@ TEST_F(LibraryMove, AMoveWhoseNewPlaceCannotBeSavedFailsAndLeavesTheGameWhereItW
     EXPECT_EQ(stored().game_locations.at(kGame), second);
 }
 
+// The folder that holds the game is not offered, and a request to move there anyway (a click on a row
+// the dialog showed before the rows changed) is refused: no toast says a move happened, and nothing
+// moves, in memory or on disk.
+TEST_F(LibraryMove, AMoveToTheFolderTheGameIsInIsNotOfferedAndReportsNoSuccess) {
+    services.library->refresh_library_folder_models();
+    win().library().open_move_install(QString::fromLatin1(kGame));
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
+    const auto offered = win().library().move_destination_rows().rows();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].path.toStdString(), second.string());
+
+    const auto before = stored();
+    const std::string world = read_file_bytes(game_dir() / "data" / "world.pak");
+    for (const fs::path& same : {library(), library() / ""}) {
+        SCOPED_TRACE(same);
+        toasts.clear();
+        win().library().open_move_install(QString::fromLatin1(kGame));
+        win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(same.string()));
+        ASSERT_TRUE(wait_for([&] { return !win().library().move_in_progress() && !toasts.empty(); }));
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].kind, "error");
+        EXPECT_EQ(toasts[0].title, "Falha ao Mover Jogo");
+        EXPECT_EQ(toasts[0].message, hc::content::kAlreadyInFolderText);
+    }
+    EXPECT_EQ(read_file_bytes(game_dir() / "data" / "world.pak"), world);
+    EXPECT_FALSE(fs::exists(second / kGame));
+    EXPECT_FALSE(context.config->copy().game_locations.contains(kGame));
+    ASSERT_TRUE(settle_config());
+    EXPECT_EQ(stored().game_locations, before.game_locations);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace halvenport::core::content {
@@ -148,10 +149,56 @@ TEST_F(LibraryFolders, MoveCopiesChecksThenRemovesTheSourceAndRecordsTheLocation
     EXPECT_TRUE(fs::is_symlink(m_root / "b" / "emberfold" / "link"));
     EXPECT_TRUE(fs::exists(m_root / "outside" / "secret.txt"));
 
-    // Moving to where it already is touches nothing.
-    auto same = plan_move(m_config, "emberfold", m_root / "b");
-    ASSERT_TRUE(same.has_value());
-    EXPECT_TRUE(same->nothing_to_do());
+    // Moving to where it already is would move nothing: refused, so nothing can report a move.
+    for (const fs::path& same : {m_root / "b", m_root / "b/", m_root / "a" / ".." / "b"})
+        EXPECT_EQ(plan_move(m_config, "emberfold", same).error(), kAlreadyInFolderText) << same;
+    EXPECT_EQ(tree_of(m_root / "b" / "emberfold").at("bin/game"), "binary");
+}
+
+// A library folder may not share its place with a game: a staging folder or a folder inside one, or a
+// folder inside an installed game's directory, is refused; their neighbours are fine.
+TEST_F(LibraryFolders, AFolderInsideAStagingFolderOrAGameIsNoLibraryFolder) {
+    write(m_root / "a" / "emberfold" / ".halvenport_installed.json", R"({"version":"1"})");
+    write(m_root / "c" / "the-gloam" / "data", "x");
+    m_config.game_locations["the-gloam"] = m_root / "c";
+    fs::create_directories(m_root / "a" / "downloading" / "emberfold");
+    fs::create_directory_symlink(m_root / "a" / "downloading", m_root / "staging-link");
+    const std::string in_emberfold =
+        "Esta pasta fica dentro da pasta de instalação do jogo 'emberfold' e não pode ser "
+        "uma pasta de biblioteca. Escolha outra pasta.";
+    struct Case {
+        fs::path path;
+        std::optional<std::string> refused;
+    };
+    const Case cases[] = {
+        {m_root / "a" / "downloading", std::string(kStagingFolderText)},
+        {m_root / "b" / "downloading/", std::string(kStagingFolderText)},
+        {m_root / "a" / "downloading" / "emberfold" / "novo", std::string(kStagingFolderText)},
+        {m_root / "staging-link", std::string(kStagingFolderText)},
+        {m_root / "a" / "emberfold", in_emberfold},
+        {m_root / "a" / "emberfold" / "mods", in_emberfold},
+        {m_root / "b" / ".." / "a" / "emberfold" / "saves", in_emberfold},
+        {m_root / "c" / "the-gloam" / "extra",
+         "Esta pasta fica dentro da pasta de instalação do jogo 'the-gloam' e não pode ser uma pasta de biblioteca. "
+         "Escolha outra pasta."},
+        {m_root / "a", std::nullopt},
+        {m_root / "a" / "downloading-antigo", std::nullopt},
+        {m_root / "a" / "jogos", std::nullopt},
+        {m_root / "c", std::nullopt},
+    };
+    const auto refusal = [](const std::expected<void, std::string>& result) {
+        return result ? std::nullopt : std::optional(result.error());
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(check_library_folder(m_config, c.path)), c.refused) << c.path;
+        if (!c.refused) continue;
+        // Adding it is refused the same way, and the folders stay as they were.
+        const auto before = m_config.library_folders;
+        EXPECT_EQ(refusal(add_library_folder(m_config, c.path, std::nullopt)), c.refused) << c.path;
+        EXPECT_EQ(refusal(use_as_default_library_folder(m_config, c.path)), c.refused) << c.path;
+        EXPECT_EQ(m_config.library_folders, before) << c.path;
+        EXPECT_EQ(m_config.install_dir, m_root / "a") << c.path;
+    }
 }
 
 TEST_F(LibraryFolders, MoveRefusals) {

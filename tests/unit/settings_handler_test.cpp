@@ -4,6 +4,7 @@
 #include "library/interface/library_services.hpp"
 #include "record_edit.hpp"
 #include "system/settings_controller.hpp"
+#include "system/setup_wizard_controller.hpp"
 
 #include "base/process.hpp"
 #include "core/desktop/desktop_entries.hpp"
@@ -15,6 +16,7 @@
 #include "qml_harness.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
+#include "system/setup_wizard_window_state.hpp"
 #include "ui/bind.hpp"
 
 #include <QCoreApplication>
@@ -510,6 +512,89 @@ TEST_F(SettingsController, AFolderEditIsSavedByTheLibraryOnlyWhenItChangesSometh
     EXPECT_EQ(stored_folders(),
               (std::vector<std::pair<std::string, bool>>{{library().string(), true}, {added.string(), false}}));
     EXPECT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
+}
+
+// A library folder never shares its place with a game: a library's staging folder, a folder inside it and
+// one inside an installed game's folder are refused with the reason, wherever the folder is chosen (the
+// root directory saved, "+ Adicionar Pasta", the setup wizard), and nothing is saved or installed.
+TEST_F(SettingsController, AFolderInsideAStagingFolderOrAGameIsRefusedEverywhereAndNothingIsSaved) {
+    install();
+    ASSERT_TRUE(settle_config());
+    const std::string in_game =
+        "Esta pasta fica dentro da pasta de instalação do jogo 'emberfold' e não pode ser "
+        "uma pasta de biblioteca. Escolha outra pasta.";
+    const std::string in_staging = std::string(hc::content::kStagingFolderText);
+    struct Case {
+        const char* name;
+        fs::path folder;
+        const std::string& reason;
+    };
+    const Case cases[] = {
+        {"the staging folder", library() / "downloading", in_staging},
+        {"a folder inside the staging folder", library() / "downloading" / "novos", in_staging},
+        {"a folder inside a game's folder", game_dir() / "mods", in_game},
+    };
+    auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
+        &engine, hc::state::LauncherSwitchesWriter(context.config), runtime, *folders,
+        halvenport::system::SetupWizardLinks{.file_chooser = chooser, .stage_pause = std::chrono::milliseconds(0)});
+    // The one toast a refusal shows: its message, when it has that title.
+    const auto last_toast = [&](const std::string& title) {
+        EXPECT_EQ(toasts.size(), 1u);
+        if (toasts.empty()) return std::string("<no toast>");
+        EXPECT_EQ(toasts.back().title, title);
+        return toasts.back().message;
+    };
+    // Each place, given the folder through the chooser as the user picks it; what it told the user.
+    struct Place {
+        const char* name;
+        std::function<std::string()> choose;
+    };
+    const Place places[] = {
+        {"the root directory",
+         [&] {
+             SettingsWindowState& window = open();
+             window.browse_install_dir();
+             window.save_settings(window.server_url(), window.install_dir(), "-novo", true, false);
+             EXPECT_TRUE(shown()) << "the window stays open to correct the folder";
+             return last_toast("Erro ao Salvar Configurações");
+         }},
+        {"+ Adicionar Pasta",
+         [&] {
+             open().add_folder();
+             return last_toast("Erro ao Adicionar Pasta");
+         }},
+        {"the setup wizard",
+         [&] {
+             wizard->open();
+             halvenport::system::SetupWizardWindowState& w = *wizard->window();
+             w.pick_library_folder();
+             w.set_current_step(2);
+             w.start_installation(w.library_folder(), false, false, false, false);
+             EXPECT_EQ(w.current_step(), 3);
+             EXPECT_EQ(w.install_progress(), 0.0);
+             return w.install_error().toStdString();
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(c.name) + " from " + place.name);
+            const auto before = config();
+            const std::string file_before = read_text(config_file());
+            const bool existed = fs::exists(c.folder);
+            toasts.clear();
+            chooser->answers = {c.folder};
+            EXPECT_EQ(place.choose(), c.reason);
+            ASSERT_TRUE(settle_config());
+            const auto after = config();
+            EXPECT_EQ(after.library_folders, before.library_folders);
+            EXPECT_EQ(after.install_dir, before.install_dir);
+            EXPECT_EQ(after.extra_args, before.extra_args);
+            EXPECT_EQ(after.setup_completed, before.setup_completed);
+            EXPECT_EQ(read_text(config_file()), file_before);
+            EXPECT_EQ(fs::exists(c.folder), existed) << "nothing is made there";
+            EXPECT_TRUE(chooser->answers.empty()) << "the chooser was not asked";
+        }
+    }
 }
 
 TEST_F(SettingsController, TheWizardButtonHidesTheWindowAndOpensTheWizard) {

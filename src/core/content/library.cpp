@@ -43,6 +43,14 @@ std::optional<fs::path> resolved(const fs::path& path) {
     return canonical;
 }
 
+// The folder chosen lies in a game's own directory.
+std::string game_folder_text(std::string_view game_id) {
+    return fmt::format(
+        "Esta pasta fica dentro da pasta de instalação do jogo '{}' e não pode ser uma pasta de "
+        "biblioteca. Escolha outra pasta.",
+        game_id);
+}
+
 // Byte for byte, component by component, or after both are resolved.
 bool same_folder(const fs::path& a, const fs::path& b) {
     if (a.native() == b.native() || normalised(a) == normalised(b)) return true;
@@ -175,8 +183,41 @@ std::vector<std::string> installed_games_in_folder(const fs::path& folder, const
     return installed;
 }
 
+std::expected<void, std::string> check_library_folder(const LauncherConfig& config, const fs::path& path) {
+    if (path.empty()) return {};
+    // Through links and "..", as an install would reach it; a folder not made yet as far as it exists.
+    const auto real = [](const fs::path& dir) {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(dir, error);
+        const fs::path canonical = error ? dir : fs::weakly_canonical(absolute, error);
+        return normalised(error ? absolute : canonical);
+    };
+    const fs::path wanted = real(path);
+    const auto within = [&](const fs::path& dir) {
+        const fs::path outer = real(dir);
+        return std::ranges::mismatch(outer, wanted).in1 == outer.end();
+    };
+    for (const auto& folder : list_library_folders(config)) {
+        if (within(folder.path / kStagingDirName)) return std::unexpected(std::string(kStagingFolderText));
+        // A game installed there carries its install marker; one moved elsewhere is found by its location below.
+        std::error_code listing;
+        for (fs::directory_iterator it(folder.path, listing), end; !listing && it != end; it.increment(listing)) {
+            const std::string name = it->path().filename().string();
+            if (!is_plain_game_id(name) || !is_directory_no_follow(it->path()) || !within(it->path())) continue;
+            std::error_code error;
+            if (fs::exists(it->path() / kInstalledMarkerName, error)) return std::unexpected(game_folder_text(name));
+        }
+    }
+    for (const auto& [id, location] : config.game_locations) {
+        if (is_plain_game_id(id) && is_directory_no_follow(location / id) && within(location / id))
+            return std::unexpected(game_folder_text(id));
+    }
+    return {};
+}
+
 std::expected<void, std::string> add_library_folder(LauncherConfig& config, const fs::path& path,
                                                     std::optional<std::string> label) {
+    if (auto allowed = check_library_folder(config, path); !allowed) return allowed;
     fs::path stored = resolved(path).value_or(path);
     for (const auto& folder : config.library_folders) {
         if (folder.path.native() == stored.native() || folder.path.native() == path.native() ||
@@ -237,10 +278,7 @@ std::expected<MovePlan, std::string> plan_move(const LauncherConfig& config, std
     if (!is_plain_game_id(game_id)) return std::unexpected(std::string(kInvalidGameIdText));
     MovePlan plan{std::string(game_id), game_install_dir(config, game_id), destination_folder / game_id,
                   destination_folder};
-    if (same_folder(plan.source, plan.target)) {
-        plan.target = plan.source;
-        return plan;
-    }
+    if (same_folder(plan.source, plan.target)) return std::unexpected(std::string(kAlreadyInFolderText));
     if (!is_directory_no_follow(plan.source)) return std::unexpected(std::string(kNotInstalledAtSourceText));
     auto source = normalised(resolved(plan.source).value_or(plan.source));
     auto target = normalised(fs::weakly_canonical(plan.target));
@@ -301,7 +339,6 @@ std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config,
 
 std::expected<void, std::string> execute_move(const MovePlan& plan, const std::function<bool(std::uint64_t)>& progress,
                                               const MoveRecord& record) {
-    if (plan.nothing_to_do()) return {};
     std::error_code error;
     fs::create_directories(plan.destination_folder, error);
     if (error) return std::unexpected(error.message());

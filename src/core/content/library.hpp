@@ -22,6 +22,10 @@ inline constexpr std::string_view kNotInstalledAtSourceText =
     "O jogo não se encontra instalado no diretório de origem.";
 inline constexpr std::string_view kTargetNotEmptyText = "A pasta de destino já contém arquivos deste jogo.";
 inline constexpr std::string_view kInvalidGameIdText = "Identificador de jogo inválido.";
+inline constexpr std::string_view kAlreadyInFolderText = "O jogo já está instalado nesta pasta.";
+inline constexpr std::string_view kStagingFolderText =
+    "Esta pasta guarda os downloads em andamento de uma biblioteca e não pode ser uma pasta de biblioteca. "
+    "Escolha outra pasta.";
 
 // The configured folders in order, or one default folder at install_dir when none is configured.
 std::vector<state::config::LibraryFolder> list_library_folders(const state::config::LauncherConfig& config);
@@ -45,6 +49,13 @@ std::string library_folder_label(const state::config::LauncherConfig& config, st
 std::vector<std::string> installed_games_in_folder(const std::filesystem::path& folder,
                                                    const std::vector<std::string>& game_ids);
 
+// Whether `path` may be a library folder: not a library's staging folder nor inside one, and not inside
+// an installed game's directory, where an install would share its folder with another game's files. The
+// error is the sentence the user is shown.
+std::expected<void, std::string> check_library_folder(const state::config::LauncherConfig& config,
+                                                      const std::filesystem::path& path);
+
+// Refuses what check_library_folder refuses.
 std::expected<void, std::string> add_library_folder(state::config::LauncherConfig& config,
                                                     const std::filesystem::path& path,
                                                     std::optional<std::string> label);
@@ -59,13 +70,13 @@ std::expected<void, std::string> set_default_library_folder(state::config::Launc
 std::expected<void, std::string> use_as_default_library_folder(state::config::LauncherConfig& config,
                                                                const std::filesystem::path& path);
 
-// Resolves where a move goes, under the caller's lock. Equal paths give an empty plan (nothing to do).
+// Resolves where a move goes, under the caller's lock. The folder that already holds the game is refused
+// with kAlreadyInFolderText: nothing would move.
 struct MovePlan {
     std::string game_id;
     std::filesystem::path source;
     std::filesystem::path target;
     std::filesystem::path destination_folder;
-    bool nothing_to_do() const { return source == target; }
 };
 std::expected<MovePlan, std::string> plan_move(const state::config::LauncherConfig& config, std::string_view game_id,
                                                const std::filesystem::path& destination_folder);

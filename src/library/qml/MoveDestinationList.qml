@@ -2,7 +2,8 @@ import QtQuick
 import Halvenport
 import Halvenport.Library
 
-// The library folders a game can move to, one clickable row each; the notice when there is none.
+// The library folders a game can move to (not the one it is in), one clickable row each; the notice when
+// there is none.
 BoxLayout {
     id: list
     objectName: "moveDestinationList"
@@ -13,7 +14,7 @@ BoxLayout {
     spacing: 8
     Repeater {
         id: rows
-        model: list.library.library_folder_rows
+        model: list.library.move_destination_rows
         delegate: MoveDestinationRow {
             objectName: "moveDestinationRow" + index
             required property int index

@@ -124,8 +124,10 @@ Rectangle {
                 color: Theme.text_dim
             }
         }
+        // Centred in the row like the texts beside it: at the row's top the buttons would cover its border.
         Row {
             objectName: "buttonLine"
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Loader {
                 objectName: "makeDefaultButton"

@@ -261,10 +261,12 @@ Item {
                     text: "Assistente de Instalação"
                     onClicked: root.win.launch_setup_wizard()
                 }
+                // Centred in the footer, in line with the wizard button.
                 Row {
                     objectName: "actionGroup"
                     anchors.right: parent.right
                     anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
                     SettingsFooterButton {
                         objectName: "cancelButton"

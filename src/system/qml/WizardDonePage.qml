@@ -65,7 +65,8 @@ Item {
                 PlainLabel {
                     objectName: "summaryLibrary"
                     width: parent.width
-                    elide: Text.ElideRight
+                    // A long path keeps its end, the folder's own name, in sight.
+                    elide: Text.ElideMiddle
                     text: "Biblioteca: " + page.win.library_folder
                     color: Theme.text_muted
                     font.pixelSize: Theme.font_body
