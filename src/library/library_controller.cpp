@@ -285,6 +285,12 @@ void LibraryController::select_game(const QString& id_text) {
     update_game_card(false);
 }
 
+void LibraryController::select_bought_game(const QString& notice) {
+    if (!alive()) return;
+    const QString id = game_named_first(notice, m_library->library_games().rows());
+    if (!id.isEmpty()) select_game(id);
+}
+
 void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
     if (owned.empty() || std::ranges::find(owned, m_selected) != owned.end()) return;
     m_selected = owned.front();
@@ -562,6 +568,7 @@ void LibraryController::connect() {
         [owner = weak_from_this()] { post(owner, [](LibraryController& held) { held.refresh_views(); }); });
     m_library->on_run_game_action().set_handler(ui::bind(self, &LibraryController::run_game_action));
     m_library->on_select_game().set_handler(ui::bind(self, &LibraryController::select_game));
+    m_library->on_select_bought_game().set_handler(ui::bind(self, &LibraryController::select_bought_game));
     m_library->on_check_game_files().set_handler(ui::bind(self, &LibraryController::check_game_files));
     m_library->on_uninstall_game().set_handler(ui::bind(self, &LibraryController::uninstall_game));
     m_library->on_open_game_folder().set_handler(ui::bind(self, &LibraryController::open_game_folder));

@@ -4,7 +4,9 @@
 
 #include "api/records/catalog.hpp"
 #include "launcher/frame/main_window.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "library/library_state.hpp"
+#include "social/interface/social_account.hpp"
 
 #include <QQuickWindow>
 
@@ -76,6 +78,33 @@ TEST_F(SavedUnownedGame, AClickOnTheGameShownSavesItWhenTheFileHoldsAnother) {
     const auto written = disk.written();
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.back().selected_game_id, kGame);
+    EXPECT_EQ(shown(), kGame);
+}
+
+// A purchase notice followed to the library, from the notifications panel or from its toast, selects
+// the game it names and saves it; one that names no library game leaves the selection alone.
+TEST_F(SavedUnownedGame, APurchaseNoticeFollowedToTheLibrarySelectsTheGameBought) {
+    halvenport::launcher::register_toast_callbacks(win(), QThread::currentThread(),
+                                                   std::make_shared<halvenport::app::GameServices>(),
+                                                   std::make_shared<halvenport::social::SocialAccount>());
+    ASSERT_EQ(shown(), kGame);
+    win().library().invoke_select_bought_game(QStringLiteral("Lanterns foi adicionado à sua biblioteca."));
+    EXPECT_EQ(shown(), "lanterns");
+    EXPECT_EQ(win().library().selected_game_title(), "Lanterns");
+    EXPECT_EQ(saved(), "lanterns");
+
+    // The toast of a purchase paid in the browser, as the realtime notice shows it.
+    auto follow_toast = [&](const QString& message) {
+        win().set_toast_kind(QStringLiteral("system"));
+        win().set_toast_message(message);
+        win().set_toast_accept_label(QStringLiteral("IR PARA BIBLIOTECA"));
+        win().set_toast_visible(true);
+        win().join_game_session();
+    };
+    follow_toast(QStringLiteral("Emberfold foi adicionado à sua biblioteca."));
+    EXPECT_EQ(shown(), kGame);
+    EXPECT_EQ(saved(), kGame);
+    follow_toast(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
     EXPECT_EQ(shown(), kGame);
 }
 
