@@ -109,7 +109,7 @@ void start_library(const AreaStart& start) {
     const LauncherServices& svc = start.services;
     register_library_callbacks(start.main_window.state(), {start.game_session, start.pending_update},
                                *start.areas.library, svc.game, svc.update, start.toasts, start.config,
-                               start.first_selection);
+                               start.launch_game);
     svc.library->refresh_library_folder_models();
     svc.library->refresh_catalog();
 }

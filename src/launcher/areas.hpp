@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QThread;
@@ -92,8 +93,8 @@ struct AreaStart {
     core::state::SharedSlot<core::desktop::LauncherUpdate> pending_update;
     std::shared_ptr<ui::FileChooser> file_chooser;
     SetupWizardOpenLinks setup_wizard;
-    // The library's first selection: the launch request's game, else the saved one.
-    std::string first_selection;
+    // The game a launch request selects first; without one the library selects the saved game.
+    std::optional<std::string> launch_game;
 };
 
 using AreaEntry = void (*)(const AreaStart& start);

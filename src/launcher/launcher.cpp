@@ -269,22 +269,20 @@ void RunningLauncher::stop() {
 namespace {
 
 // The window's first contents, before any session: the version, the platform and the library list as it
-// stands (the library controller keeps the selection once it is made). Returns the first selection: the
-// launch request's game, else the saved one.
-std::string show_first_contents(launcher::MainWindowState& win, const app::LaunchArguments& args,
-                                const core::state::config::LauncherConfig& config, const LauncherServices& services,
-                                const core::state::Catalogue& catalogue, const core::state::ConfigFile& config_file,
-                                const app::game_session::GameActivity& games) {
+// stands (the library controller keeps the selection once it is made).
+void show_first_contents(launcher::MainWindowState& win, const app::LaunchArguments& args,
+                         const core::state::config::LauncherConfig& config, const LauncherServices& services,
+                         const core::state::Catalogue& catalogue, const core::state::ConfigFile& config_file,
+                         const app::game_session::GameActivity& games) {
     win.set_launcher_version_text(QStringLiteral("v") +
                                   QString::fromUtf8(base::kVersion.data(), base::kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
-    const std::string first_selection = config_file.read([&](const core::state::config::LauncherConfig& record) {
+    config_file.read([&](const core::state::config::LauncherConfig& record) {
         const std::vector<api::GameEntry> listed = catalogue.games();
         const std::string wanted = app::initial_selected_game_id(args.launch_id, config, listed);
-        return library::build_library_list(win.library(), win.downloads(), record, listed, games, wanted);
+        library::build_library_list(win.library(), win.downloads(), record, listed, games, wanted);
     });
     services.account->apply_user_to_main_window(config, false, false);
-    return first_selection;
 }
 
 // The stored session brought up to date, or the store's catalogue loaded for a signed-out start.
@@ -427,7 +425,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     start_desktop_integration(runtime, config, svc, *catalogue);
 
     const auto game_activity = std::make_shared<app::game_session::GameActivity>();
-    std::string first_selection = show_first_contents(win, args, config, svc, *catalogue, *config_file, *game_activity);
+    show_first_contents(win, args, config, svc, *catalogue, *config_file, *game_activity);
 
     // The handles the areas and the session tasks share, the window's among them.
     QThread* const ui_thread = QThread::currentThread();
@@ -482,7 +480,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
                          .config = config_file,
                          .file_chooser = running.file_chooser,
                          .sessions = sessions},
-        .first_selection = std::move(first_selection)};
+        .launch_game = args.launch_id};
     account::inbox::install_inbox_load(*svc.inbox, start.inbox, areas.inbox, win.top_bar());
 
     // What the stored session's realtime messages reach, before it opens.

@@ -232,8 +232,8 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
                                 const std::shared_ptr<const app::GameServices>& game,
                                 const std::shared_ptr<const app::UpdateServices>& update,
                                 std::shared_ptr<ui::Toasts> toasts,
-                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
-                                core::state::secrets::Vault& vault) {
+                                std::shared_ptr<const core::state::ConfigFile> config,
+                                std::optional<std::string> launch_game, core::state::secrets::Vault& vault) {
     library::LibraryLinks links;
     const app::game_session::GameSessionLinks& games = root.game_session;
     links.runtime = games.runtime;
@@ -241,7 +241,7 @@ void register_library_callbacks(launcher::MainWindowState& win, const LibraryWin
     links.catalogue = games.catalogue;
     links.settings = core::state::LibrarySettingsWriter(config);
     links.config = std::move(config);
-    links.selected_game = std::move(selected_game);
+    links.launch_game = std::move(launch_game);
     links.sessions = games.sessions;
     links.clients = games.clients;
     links.pending_update = root.pending_update;

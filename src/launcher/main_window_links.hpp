@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,15 +83,13 @@ library::GameSettingsMainWindowLinks game_settings_main_window_links(launcher::M
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
 // `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
-// `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
-// update buttons reach the controller.
-void register_library_callbacks(launcher::MainWindowState& win, const LibraryWindowLinks& links,
-                                library::LibraryServiceLinks& made,
-                                const std::shared_ptr<const app::GameServices>& game,
-                                const std::shared_ptr<const app::UpdateServices>& update,
-                                std::shared_ptr<ui::Toasts> toasts,
-                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
-                                core::state::secrets::Vault& vault = core::state::secrets::process_vault());
+// `vault`; the library's part of `config` is its to change, and `launch_game` the game a launch request selects first.
+// The top bar's update buttons reach the controller.
+void register_library_callbacks(
+    launcher::MainWindowState& win, const LibraryWindowLinks& links, library::LibraryServiceLinks& made,
+    const std::shared_ptr<const app::GameServices>& game, const std::shared_ptr<const app::UpdateServices>& update,
+    std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const core::state::ConfigFile> config,
+    std::optional<std::string> launch_game, core::state::secrets::Vault& vault = core::state::secrets::process_vault());
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts

@@ -346,6 +346,8 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
             // Opening the conversation puts the keyboard in its message field, for the answer.
             w.friends().open_panel_chat(ui::qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
+            // On the game bought, when the toast's message names it.
+            w.library().invoke_select_bought_game(w.toast_message());
             w.invoke_refresh_all(1);
         }
     });

@@ -20,6 +20,7 @@
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
+#include "ui/window_raise.hpp"
 #include "ui/windows.hpp"
 
 #include <QQmlEngine>
@@ -288,18 +289,12 @@ void GameWindow::open() {
 
     start_size_walk(facts.install_dir);
 
-    if (was_visible) {
-        if (qwindow->visibility() == QWindow::Minimized) qwindow->showNormal();
-    } else {
-        w.set_selected_tab(0);
-    }
+    if (!was_visible) w.set_selected_tab(0);
     if (qwindow == nullptr) {
         game_settings_controller_log().error("Falha ao mostrar GameSettingsWindow: {}", "no window");
         return;
     }
-    qwindow->show();
-    qwindow->raise();
-    qwindow->requestActivate();
+    ui::bring_to_front(*qwindow);
 }
 
 void GameWindow::start_size_walk(const fs::path& dir) {

@@ -4,6 +4,7 @@
 
 #include "api/game_catalog.hpp"
 #include "api/requests.hpp"
+#include "app/startup.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
@@ -55,7 +56,10 @@ LibraryController::LibraryController(LibraryState& library, DownloadsState& down
     m_activity =
         m_links.content_activity ? m_links.content_activity : std::make_shared<core::content::ContentActivity>();
     if (!m_links.games) m_links.games = std::make_shared<app::game_session::GameActivity>();
-    m_selected = m_links.selected_game;
+    if (m_links.launch_game) {
+        m_selected = *m_links.launch_game;
+        m_selection_chosen = true;
+    }
     if (m_links.store_games != nullptr)
         m_art = std::make_unique<LibraryArt>(library, *m_links.store_games, m_links.images);
 }
@@ -243,8 +247,13 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
 
 void LibraryController::build_model() {
     if (!alive()) return;
-    m_selected = build_library_list(*m_library, *m_downloads, m_links.config->copy(), m_links.catalogue->games(),
-                                    *m_links.games, m_selected);
+    const core::state::config::LauncherConfig config = m_links.config->copy();
+    const std::vector<api::GameEntry> catalogue = m_links.catalogue->games();
+    // Until a game is chosen the list follows the saved one, which the catalogue may list only once its
+    // refresh is in (the built-in one knows two games).
+    const std::string wanted =
+        m_selection_chosen ? m_selected : app::initial_selected_game_id(std::nullopt, config, catalogue);
+    m_selected = build_library_list(*m_library, *m_downloads, config, catalogue, *m_links.games, wanted);
     reapply_selected_card(m_selected);
     // A game that launches or runs shows its session's card over what the list knows of it.
     if (m_links.session_card) m_links.session_card->show_session(m_selected);
@@ -262,16 +271,24 @@ void LibraryController::build_model() {
 
 void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
-    if (m_selected == id) return;
-    m_selected = id;
-    // Written by the file's writer: a busy disk never holds the click.
-    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = id; });
+    m_selection_chosen = true;
+    // Written by the file's writer: a busy disk never holds the click. The game shown may not be the saved
+    // one (that one was not listed), so a click on it is saved too.
+    m_links.settings.change(
+        [&](core::state::config::LauncherConfig& config) { return std::exchange(config.selected_game_id, id) != id; });
+    if (std::exchange(m_selected, id) == id) return;
     if (!alive()) return;
     const std::string selected = rebuild_model();
     refresh_achievements();
     // A running download keeps its card; every other game is looked at again.
     if (is_download_game(selected)) return;
     update_game_card(false);
+}
+
+void LibraryController::select_bought_game(const QString& notice) {
+    if (!alive()) return;
+    const QString id = game_named_first(notice, m_library->library_games().rows());
+    if (!id.isEmpty()) select_game(id);
 }
 
 void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
@@ -281,6 +298,7 @@ void LibraryController::keep_owned_game_selected(const std::vector<std::string>&
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
+    m_selection_chosen = true;
     if (std::exchange(m_selected, game_id) == game_id) return;
     if (!alive()) return;
     const std::string selected = rebuild_model();
@@ -552,6 +570,7 @@ void LibraryController::connect() {
         [owner = weak_from_this()] { post(owner, [](LibraryController& held) { held.refresh_views(); }); });
     m_library->on_run_game_action().set_handler(ui::bind(self, &LibraryController::run_game_action));
     m_library->on_select_game().set_handler(ui::bind(self, &LibraryController::select_game));
+    m_library->on_select_bought_game().set_handler(ui::bind(self, &LibraryController::select_bought_game));
     m_library->on_check_game_files().set_handler(ui::bind(self, &LibraryController::check_game_files));
     m_library->on_uninstall_game().set_handler(ui::bind(self, &LibraryController::uninstall_game));
     m_library->on_open_game_folder().set_handler(ui::bind(self, &LibraryController::open_game_folder));

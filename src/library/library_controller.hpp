@@ -95,9 +95,9 @@ struct LibraryLinks {
     core::state::LibrarySettingsWriter settings{nullptr};
     // The configuration file, which the list and the folder rows are built from. Always given.
     std::shared_ptr<const core::state::ConfigFile> config;
-    // The game selected when the controller is made (a launch request's, or the saved one); none for
-    // the saved one.
-    std::string selected_game;
+    // The game a launch request selects when the controller is made; without one the saved game is
+    // selected, as soon as the list holds it.
+    std::optional<std::string> launch_game;
     // Who is signed in; the content routes and the achievements are asked for in their name.
     std::shared_ptr<const app::SessionSource> sessions;
     // The content, object, patch, download, catalogue and main clients made at start-up.
@@ -228,6 +228,9 @@ public:
 
     // Keeps the selected game when it is one of `owned`, else selects (and saves) the first of them; the
     // caller rebuilds the list afterwards.
+    // The library game a purchase notice's text names becomes the selected one; nothing changes when it
+    // names none of them.
+    void select_bought_game(const QString& notice);
     void keep_owned_game_selected(const std::vector<std::string>& owned);
     // Makes `game_id` the selected game of the page, but not of the saved configuration, and looks at
     // its card again when the selection changed.
@@ -364,6 +367,8 @@ private:
     LibraryLinks m_links;
     // The selected game: the one copy, read and written on the UI thread.
     std::string m_selected;
+    // Set by a click, a launch request or a download; until then each list shows the saved game.
+    bool m_selection_chosen = false;
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;

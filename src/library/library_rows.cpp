@@ -12,6 +12,17 @@
 
 namespace halvenport::library {
 
+QString game_named_first(const QString& text, const QList<LibraryGameItem>& rows) {
+    const LibraryGameItem* named = nullptr;
+    for (const LibraryGameItem& row : rows) {
+        if (row.title.isEmpty() || !text.startsWith(row.title)) continue;
+        // "Lantern" does not name the game of "Lanterns foi adicionado".
+        if (text.size() > row.title.size() && text.at(row.title.size()).isLetterOrNumber()) continue;
+        if (named == nullptr || row.title.size() > named->title.size()) named = &row;
+    }
+    return named != nullptr ? named->id : QString();
+}
+
 BetaItem beta_item(const api::BranchInfo& branch) {
     BetaItem item;
     item.name = ui::qtext(branch.name);

@@ -73,6 +73,11 @@ public:
 
 BetaItem beta_item(const api::BranchInfo& branch);
 
+// The id of the game of `rows` whose title starts `text` as a whole word ("Emberfold foi adicionado à sua
+// biblioteca."), the longest such title when several do; "" when none does. A purchase notice names its
+// game only this way.
+QString game_named_first(const QString& text, const QList<LibraryGameItem>& rows);
+
 // The achievements of one game as the library shows them: unlocked first (latest unlock first), then
 // locked (most common first); pictures stay empty for the image loader.
 struct AchievementRows {

@@ -69,6 +69,8 @@ class LibraryState : public QObject {
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK(run_game_action)
     HP_CALLBACK_1(select_game, QString, game_id)
+    /// A purchase notice was followed to the library: the library game its text starts with is selected.
+    HP_CALLBACK_1(select_bought_game, QString, notice)
     HP_CALLBACK(check_game_files)
     HP_CALLBACK(uninstall_game)
     HP_CALLBACK(open_game_folder)
@@ -87,6 +89,7 @@ public:
 
     // Public functions for the handlers.
     void invoke_select_game(const QString& game_id) { select_game(game_id); }
+    void invoke_select_bought_game(const QString& notice) { select_bought_game(notice); }
     void invoke_open_move_install(const QString& game_id) { open_move_install(game_id); }
 };
 

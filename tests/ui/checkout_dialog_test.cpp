@@ -163,6 +163,49 @@ TEST_F(CheckoutDialog, TheSuccessStateReplacesThePanelAndLeadsToTheLibrary) {
     EXPECT_EQ(item("checkoutDialog"), nullptr);
 }
 
+// The purchase's toast shows over the checkout's shade, where it stays as the page area had it, so a
+// click on it reaches the toast and not the backdrop; the card lies above it, so it covers none of the
+// card's buttons.
+TEST_F(CheckoutDialog, ThePurchaseToastLiesAboveTheShadeAndBelowTheCard) {
+    state.on_dismiss_toast().set_handler([this] {
+        raised << QStringLiteral("dismiss_toast");
+        state.set_toast_visible(false);
+    });
+    state.store().checkout().set_checkout_done(true);
+    open({1040, 640});
+    state.set_toast_kind(QStringLiteral("system"));
+    state.set_toast_icon(QStringLiteral("🎮"));
+    state.set_toast_title(QStringLiteral("JOGO ADQUIRIDO COM SUCESSO"));
+    state.set_toast_message(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
+    state.set_toast_detail(QStringLiteral("Acesse a aba Biblioteca para instalar e jogar."));
+    state.set_toast_accept_label(QStringLiteral("IR PARA BIBLIOTECA"));
+    state.set_toast_decline_label(QStringLiteral("FECHAR"));
+    state.set_toast_visible(true);
+    harness.settle();
+    ASSERT_NE(item("toastBanner"), nullptr);
+    ASSERT_NE(item("checkoutOverlay"), nullptr);
+    const QRectF page = rect("pageArea");
+    EXPECT_EQ(rect("toastBanner").topRight(), QPointF(page.right() - 16, page.top() + 12));
+    EXPECT_TRUE(rect("checkoutOverlay").contains(rect("toastBanner"))) << "the shade lies under the whole toast";
+
+    // The close button's centre lies under the toast at this size: the card's button takes it.
+    const QPoint close = centre_of(item("checkoutCloseArea"));
+    ASSERT_TRUE(rect("toastBanner").contains(close));
+    harness.click(close);
+    harness.settle();
+    EXPECT_EQ(take_raised(), QStringList{"close_checkout"});
+    state.store().checkout().set_checkout_open(true);
+    harness.settle();
+
+    const QRectF toast = rect("toastBanner");
+    const QPoint clear_of_card(static_cast<int>(toast.right()) - 8, static_cast<int>(toast.center().y()));
+    ASSERT_FALSE(rect("checkoutCard").contains(clear_of_card));
+    harness.click(clear_of_card);
+    harness.settle();
+    EXPECT_EQ(take_raised(), QStringList{"dismiss_toast"}) << "the toast takes the click, the backdrop does not";
+    EXPECT_NE(item("checkoutDialog"), nullptr);
+}
+
 TEST_F(CheckoutDialog, ThePriceBadgeIsGreenForFreeAndBlueOtherwise) {
     const struct {
         int cents;

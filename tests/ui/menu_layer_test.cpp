@@ -268,6 +268,20 @@ TEST_F(MenuLayerView, ANotificationClickClosesThePanelAndRaisesOneCallbackByKind
     }
 }
 
+// A purchase shows the library on the game bought: the notice's body goes to the library first, then the
+// library page is shown.
+TEST_F(MenuLayerView, APurchaseNotificationHandsItsBodyToTheLibraryBeforeShowingIt) {
+    state.library().on_select_bought_game().set_handler(
+        [this](const QString& notice) { raised << QStringLiteral("select_bought_game %1").arg(notice); });
+    state.top_bar().notification_rows().set_rows(
+        {notification("purchase", "", "Lanterns foi adicionado à sua biblioteca.")});
+    open(7);
+    raised.clear();
+    harness.click_item(item("notificationRow0"));
+    EXPECT_EQ(state.open_menu(), 0);
+    EXPECT_EQ(raised, (QStringList{"select_bought_game Lanterns foi adicionado à sua biblioteca.", "refresh_all 1"}));
+}
+
 TEST_F(MenuLayerView, ANoticeWithAGameOpensItsStorePageAndOneWithoutIgnoresClicks) {
     state.top_bar().notice_rows().set_rows({notice("update", "emberfold"), notice("warning")});
     open(6);

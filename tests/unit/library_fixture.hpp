@@ -44,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace halvenport::test {
 
@@ -80,6 +81,7 @@ protected:
             user.username = "demo";
             user.owned_game_ids = owned_at_start;
             s.auth_user = user;
+            s.selected_game_id = saved_game;
         });
 
         services = halvenport::launcher::LauncherServices{};
@@ -111,7 +113,7 @@ protected:
             QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
         services.library->refresh_catalog();
         ASSERT_TRUE(wait_for([&] {
-            return owned_at_start.empty() ? listed : status() == "3 arquivos pendentes para download";
+            return owned_at_start.empty() || !launch_game ? listed : status() == "3 arquivos pendentes para download";
         })) << status();
         QObject::disconnect(listing);
     }
@@ -224,7 +226,8 @@ protected:
     void register_library(const halvenport::testing::LoopbackHandles& with) {
         halvenport::launcher::register_library_callbacks(
             win(), halvenport::testing::library_window(with), *library_made, services.game, services.update, recorded,
-            with.config, kGame, properties_vault != nullptr ? *properties_vault : hc::state::secrets::process_vault());
+            with.config, launch_game,
+            properties_vault != nullptr ? *properties_vault : hc::state::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
     std::vector<DesktopEntryWrite> desktop_entries;
@@ -236,6 +239,10 @@ protected:
     std::shared_ptr<lib::SessionCard> session_card;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
+    // The game the configuration file holds as selected when the test starts.
+    std::string saved_game = hc::state::config::LauncherConfig{}.selected_game_id;
+    // The game a launch request selects first; none for the saved one.
+    std::optional<std::string> launch_game = std::string(kGame);
     // Where the properties windows keep beta access codes; the process's store when null.
     hc::state::secrets::Vault* properties_vault = nullptr;
     halvenport::testing::LoopbackHandles context;

@@ -14,6 +14,8 @@ using halvenport::library::achievement_percent_text;
 using halvenport::library::achievement_unlock_text;
 using halvenport::library::beta_item;
 using halvenport::library::build_achievement_rows;
+using halvenport::library::game_named_first;
+using halvenport::library::LibraryGameItem;
 
 TEST(BetaItemFromBranch, LabelsAndDetails) {
     api::BranchInfo branch;
@@ -84,6 +86,33 @@ TEST(AchievementRowsBuild, UnlockedNewestFirstThenLockedByShareAndCountsFromTheR
     rows = build_achievement_rows(reply);
     EXPECT_EQ(rows.total, 10);
     EXPECT_EQ(rows.unlocked, 7);
+}
+
+// A purchase notice names its game by the title it starts with, as a whole word; the longest title wins.
+TEST(GameNamedFirst, TheTitleThatStartsTheNoticeAsAWholeWord) {
+    auto row = [](const char* id, const char* title) {
+        LibraryGameItem item;
+        item.id = QString::fromUtf8(id);
+        item.title = QString::fromUtf8(title);
+        return item;
+    };
+    const QList<LibraryGameItem> rows{row("emberfold", "Emberfold"), row("lantern", "Lantern"),
+                                      row("lanterns", "Lanterns"), row("untitled", "")};
+    const struct {
+        const char* notice;
+        const char* id;
+    } cases[] = {
+        {"Emberfold foi adicionado à sua biblioteca.", "emberfold"},
+        {"Lanterns foi adicionado à sua biblioteca.", "lanterns"},
+        {"Lantern foi adicionado à sua biblioteca.", "lantern"},
+        {"Lanterns", "lanterns"},
+        {"Lanternsx foi adicionado.", ""},
+        {"Starfall foi adicionado à sua biblioteca.", ""},
+        {"O jogo foi vinculado à sua conta Orvek Studios!", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(game_named_first(QString::fromUtf8(c.notice), rows), QString::fromUtf8(c.id)) << c.notice;
 }
 
 }  // namespace

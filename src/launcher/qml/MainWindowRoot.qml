@@ -157,9 +157,11 @@ Item {
                     // The toast: at the top right of the page area, clear of the pages' action rows at the
                     // bottom (the library's play and install row, the store's buy line), and below the dialogs
                     // and panels that follow, so it never covers their buttons. What it does cover of a page's
-                    // header is one click away: a click on the card closes it.
+                    // header is one click away: a click on the card closes it. While the checkout shows, it
+                    // lies between the checkout's shade and its card, as it mostly reports the purchase.
                     Loader {
                         objectName: "toastLoader"
+                        parent: checkout_loader.item ? (checkout_loader.item as CheckoutDialog).toast_layer : page_area
                         anchors.right: parent.right
                         anchors.top: parent.top
                         anchors.rightMargin: 16
@@ -196,6 +198,7 @@ Item {
                     }
                     // Modal over the page tabs and the page: only the menu row above stays live.
                     Loader {
+                        id: checkout_loader
                         objectName: "checkoutDialogLoader"
                         y: top_bar.menu_row_height - top_bar.height
                         active: root.store.checkout.checkout_open
@@ -204,6 +207,7 @@ Item {
                             width: root.width
                             height: top_bar.height - top_bar.menu_row_height + root.win.page_area_height
                             checkout: root.store.checkout
+                            page_top: top_bar.height - top_bar.menu_row_height
                             wallet_cents: root.account.wallet_cents
                             wallet_text: root.account.wallet_text
                             // The checkout closes first, then the library shows the game.

@@ -80,6 +80,7 @@ Item {
         sourceComponent: NotificationsPanel {
             win: menu_layer.win
             friends: menu_layer.friends
+            library: menu_layer.library
             window_width: menu_layer.width
         }
     }

@@ -16,6 +16,11 @@ Item {
     required property string wallet_text
     // What the overlay lays over the page; the window dims its other parts alike.
     readonly property color backdrop_color: Theme.dialog_backdrop
+    // Where the window lays its toast while the checkout shows: above the shade, so the purchase's toast
+    // is not dimmed, and below the card, so it covers none of the card's buttons. It spans the page area,
+    // which starts `page_top` below the overlay's top.
+    readonly property Item toast_layer: toast_layer
+    property real page_top: 0
 
     // The game bought, to be shown in the library: the window closes the checkout, then selects it.
     signal open_in_library(string game_id)
@@ -53,6 +58,14 @@ Item {
             onClicked: {
                 if (!dialog.busy) dialog.cancel_checkout()
             }
+        }
+
+        Item {
+            id: toast_layer
+            objectName: "checkoutToastLayer"
+            y: dialog.page_top
+            width: overlay.width
+            height: Math.max(overlay.height - dialog.page_top, 0)
         }
 
         Item {

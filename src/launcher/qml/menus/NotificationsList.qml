@@ -7,7 +7,7 @@ InboxRowList {
     objectName: "notificationsList"
 
     // A row was clicked, with what the panel needs to act on it.
-    signal activated(string kind, string actor_username)
+    signal activated(string kind, string actor_username, string body)
 
     list_width: 300
     delegate: NotificationRow {
@@ -15,6 +15,6 @@ InboxRowList {
         required property int index
         objectName: "notificationRow" + index
         notification: row
-        onActivated: list.activated(row.kind, row.actor_username)
+        onActivated: list.activated(row.kind, row.actor_username, row.body)
     }
 }

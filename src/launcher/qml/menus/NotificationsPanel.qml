@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Launcher
+import Halvenport.Library
 import Halvenport.Social
 
 // The drop-down of the user's notifications (open_menu 7): the title with "Limpar todas" while there
@@ -12,19 +13,24 @@ InboxPanelFrame {
 
     required property MainWindowState win
     required property FriendsState friends
+    required property LibraryState library
     property real window_width: 0
     readonly property int count: win.top_bar.notification_rows.count
 
     // A row was clicked: close the panel, then act once by kind. What is needed is copied first, as
     // closing destroys the panel and its rows.
-    function open_notification(kind, actor_username) {
+    function open_notification(kind, actor_username, body) {
         const w = panel.win
         const friends = panel.friends
+        const library = panel.library
         w.open_menu = 0
         if (kind === "friend_request")
             friends.open_friends_panel()
-        else if (kind === "purchase")
+        else if (kind === "purchase") {
+            // On the game bought, which the notice names.
+            library.select_bought_game(body)
             w.refresh_all(1)
+        }
         else if (actor_username !== "")
             w.show_user_profile(actor_username)
     }
@@ -86,7 +92,7 @@ InboxPanelFrame {
         BoxLayout.maximum: item ? (item as Item).height : 0
         sourceComponent: NotificationsList {
             model: panel.win.top_bar.notification_rows
-            onActivated: (kind, actor_username) => panel.open_notification(kind, actor_username)
+            onActivated: (kind, actor_username, body) => panel.open_notification(kind, actor_username, body)
         }
     }
 }
