@@ -147,14 +147,12 @@ Runtimes& runtimes() {
     return *all;
 }
 
-// Stops `state`'s threads and joins those that end by `deadline`; false when one was still busy then
-// (it is left running on the state it shares, which it keeps alive).
 // What still runs on `state` when a bound is reached: the quit's log line names it.
 void log_still_running(Runtime::State& state) {
     std::vector<std::string_view> busy;
     {
         std::lock_guard lock(state.mutex);
-        if (state.workers_running > 0 && state.running.empty()) busy.emplace_back("a task on the workers");
+        if (state.workers_running > 0) busy.emplace_back("a task on the workers");
         busy.insert(busy.end(), state.running.begin(), state.running.end());
     }
     if (busy.empty()) return;
@@ -162,9 +160,18 @@ void log_still_running(Runtime::State& state) {
     log.warn("Still running at the quit: {}", fmt::join(busy, ", "));
 }
 
-// Sets the stop (once) and wakes every job that waits for it.
+// Waits until `ended` holds; false once `deadline` has passed first, when the log names what still runs.
+template <typename Ended>
+bool wait_ended(Runtime::State& state, std::unique_lock<std::mutex>& lock,
+                std::chrono::steady_clock::time_point deadline, Ended ended) {
+    if (state.finished.wait_until(lock, deadline, ended)) return true;
+    lock.unlock();
+    log_still_running(state);
+    return false;
+}
+
+// Sets the stop and wakes every job that waits for it; every step may be taken again.
 void request_stop(Runtime::State& state, std::unique_lock<std::mutex>& lock) {
-    if (state.stopping && state.stop_source.stop_requested()) return;
     state.stopping = true;
     state.jobs.clear();
     state.work.reset();
@@ -177,6 +184,8 @@ void request_stop(Runtime::State& state, std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
+// Stops `state`'s threads and joins those that end by `deadline`; false when one was still busy then
+// (it is left running on the state it shares, which it keeps alive).
 bool join_threads_of(Runtime::State& state, std::chrono::steady_clock::time_point deadline) {
     std::vector<std::thread> workers;
     {
@@ -185,11 +194,7 @@ bool join_threads_of(Runtime::State& state, std::chrono::steady_clock::time_poin
             state.joined = true;
             request_stop(state, lock);
         }
-        if (!state.finished.wait_until(lock, deadline, [&] { return state.workers_running == 0; })) {
-            lock.unlock();
-            log_still_running(state);
-            return false;
-        }
+        if (!wait_ended(state, lock, deadline, [&] { return state.workers_running == 0; })) return false;
         workers = std::move(state.workers);
     }
     for (auto& thread : workers)
@@ -200,11 +205,7 @@ bool join_threads_of(Runtime::State& state, std::chrono::steady_clock::time_poin
     std::list<std::thread> blocking;
     {
         std::unique_lock lock(state.mutex);
-        if (!state.finished.wait_until(lock, deadline, [&] { return state.blocking_threads == 0; })) {
-            lock.unlock();
-            log_still_running(state);
-            return false;
-        }
+        if (!wait_ended(state, lock, deadline, [&] { return state.blocking_threads == 0; })) return false;
         blocking = std::move(state.blocking);
         state.blocking_ended.clear();
     }

@@ -474,8 +474,7 @@ void LibraryController::uninstall_finished(const std::string& game_id,
         return;
     }
     library_controller_log().info({{"game_id", game_id}}, "Game uninstalled");
-    std::erase_if(m_completed, [&](const CompletedDownload& done) { return done.game_id == game_id; });
-    write_completed();
+    forget_completed(game_id);
     GameCard& entry = card_of(game_id);
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;

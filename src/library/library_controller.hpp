@@ -226,11 +226,11 @@ public:
     // A download that is not paused, or the selected game's card being checked.
     bool content_busy() const;
 
-    // Keeps the selected game when it is one of `owned`, else selects (and saves) the first of them; the
-    // caller rebuilds the list afterwards.
     // The library game a purchase notice's text names becomes the selected one; nothing changes when it
     // names none of them.
     void select_bought_game(const QString& notice);
+    // Keeps the selected game when it is one of `owned`, else selects (and saves) the first of them; the
+    // caller rebuilds the list afterwards.
     void keep_owned_game_selected(const std::vector<std::string>& owned);
     // Makes `game_id` the selected game of the page, but not of the saved configuration, and looks at
     // its card again when the selection changed.
@@ -361,6 +361,8 @@ private:
     bool queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome);
     void write_queue();
     void write_completed();
+    // The game is no longer one whose download completed in this run (it downloads again, or is gone).
+    void forget_completed(const std::string& game_id);
 
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;

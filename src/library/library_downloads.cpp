@@ -58,9 +58,8 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
             m_replaced.emplace(earlier->serial, CancelledRun{game_id, earlier->prepared->layout});
     }
     // Downloading again, it is no longer a completed one.
-    std::erase_if(m_completed, [&](const CompletedDownload& done) { return done.game_id == game_id; });
     write_queue();
-    write_completed();
+    forget_completed(game_id);
 
     const std::uint64_t serial = m_next_serial++;
     const QString name = QString::fromStdString(

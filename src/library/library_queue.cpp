@@ -113,6 +113,11 @@ void LibraryController::write_queue() {
     m_downloads->set_download_queue_count(count);
 }
 
+void LibraryController::forget_completed(const std::string& game_id) {
+    std::erase_if(m_completed, [&](const CompletedDownload& done) { return done.game_id == game_id; });
+    write_completed();
+}
+
 void LibraryController::write_completed() {
     QList<DownloadListItem> rows;
     for (const CompletedDownload& done : m_completed) {

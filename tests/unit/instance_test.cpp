@@ -13,13 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace halvenport::core::desktop::instance;
@@ -171,42 +171,56 @@ TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {
 }
 
 // What one forked start became, as its exit status.
-enum RaceOutcome { kRanAsOwner = 10, kHandedOver, kFailed, kOwnerMissedCommands };
+enum RaceOutcome : char { kRanAsOwner = 10, kHandedOver, kFailed };
 
-// Starts `count` launchers at the same moment: the owner serves the others' commands and then
-// ends; each start's outcome is its exit status.
+// Starts `count` launchers at the same moment. Each reports what it became on a shared pipe; the one
+// owner serves the others' commands and then ends. Two owners would each wait for commands that partly
+// went to the other, so then every start still running is killed (its outcome is -1).
 std::vector<int> race_starts(int count) {
     int gate[2];
-    if (pipe(gate) != 0) return {};
+    int reports[2];
+    if (pipe(gate) != 0 || pipe(reports) != 0) return {};
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(gate[1]);
+            close(reports[0]);
             char byte;
             (void)!read(gate[0], &byte, 1);  // released together when the parent closes its end
             // Generous tries: the owner may be descheduled between its lock and its listen.
             const auto outcome = acquire_single_instance({.launch_id = "start-" + std::to_string(i)},
                                                          {.tries = 1000, .tries_after_update = 1000, .pause = 10ms});
-            if (outcome == InstanceOutcome::handed_over) _exit(kHandedOver);
-            if (outcome == InstanceOutcome::failed) _exit(kFailed);
+            const char report = outcome == InstanceOutcome::owner         ? kRanAsOwner
+                                : outcome == InstanceOutcome::handed_over ? kHandedOver
+                                                                          : kFailed;
+            (void)!write(reports[1], &report, 1);
+            if (report != kRanAsOwner) _exit(report);
             auto listener = take_instance_listener();
             const int fd = listener->fd();
             int received = 0;
-            std::thread timeout([fd] {
-                std::this_thread::sleep_for(30s);  // bounds a second owner that nobody reaches
-                shutdown(fd, SHUT_RDWR);
-            });
-            timeout.detach();
             serve_instance_commands(std::move(*listener), [&](InstanceCommand) {
                 if (++received == count - 1) shutdown(fd, SHUT_RDWR);
             });
-            _exit(received == count - 1 ? kRanAsOwner : kOwnerMissedCommands);
+            _exit(kRanAsOwner);
         }
         children.push_back(pid);
     }
     close(gate[0]);
     close(gate[1]);
+    close(reports[1]);
+    int owners = 0;
+    for (int reported = 0; reported < count;) {
+        char report = 0;
+        const ssize_t n = read(reports[0], &report, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a start died before it reported
+        ++reported;
+        if (report == kRanAsOwner) ++owners;
+    }
+    close(reports[0]);
+    if (owners != 1)
+        for (const pid_t pid : children) kill(pid, SIGKILL);
     std::vector<int> outcomes;
     for (const pid_t pid : children) {
         int status = 0;

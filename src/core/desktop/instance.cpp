@@ -67,6 +67,8 @@ int connect_to(const fs::path& path) {
 // launcher holds it: one that runs, or one between taking it and listening, or between its last
 // listen and its exit. Close-on-exec, so a game started by the owner never keeps the profile.
 std::expected<base::UniqueFd, std::string> lock_ownership(const fs::path& path) {
+    // No runtime directory, no profile to own (and no lock file in whatever the working folder is).
+    if (!path.has_parent_path()) return std::unexpected(std::string("invalid socket path"));
     const fs::path lock_path = path.parent_path() / "instance.lock";
     base::UniqueFd fd(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) return std::unexpected(std::string(std::strerror(errno)));
