@@ -19,6 +19,7 @@
 #include "launcher/qml_plugins.hpp"
 #include "overlay/run_host.hpp"
 #include "ui/application.hpp"
+#include "ui/qt_log.hpp"
 #include "ui/style.hpp"
 
 #include <QApplication>
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
 
     auto config = halvenport::core::state::config::load_config();
 
+    // Before the application exists: what Qt says while it starts (QStandardPaths without XDG_RUNTIME_DIR)
+    // would otherwise be written straight to standard error, and a pipe nobody reads holds the start there.
+    halvenport::ui::route_qt_messages_to_log();
     QApplication app(argc, argv);
     // Closing every window must not end the process: the launcher lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -41,8 +41,9 @@ std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv) {
     // Chosen before the application exists: no display, and the renderer that draws into our images.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    // Before the application, so what Qt says while it starts reaches our log too.
     ui::route_qt_messages_to_log();
+    QGuiApplication app(argc, argv);
     ui::apply_app_style();
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);

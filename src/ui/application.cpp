@@ -36,7 +36,6 @@ void install_qt_translations() {
 }
 
 void prepare_application() {
-    route_qt_messages_to_log();
     install_qt_ui_poster();
     apply_scene_graph();
     install_qt_translations();

@@ -108,6 +108,7 @@ protected:
         const auto out = (m_home / "stdout.txt").string();
         if (m_stdout_fd >= 0) {
             posix_spawn_file_actions_adddup2(&actions, m_stdout_fd, 1);
+            if (m_stderr_too) posix_spawn_file_actions_adddup2(&actions, m_stdout_fd, 2);
         } else {
             posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
@@ -147,6 +148,7 @@ protected:
     std::vector<std::string> m_extra_env;
     std::vector<std::string> m_dropped_env;  // names of the variables above left out
     int m_stdout_fd = -1;                    // the launcher's standard output in place of stdout.txt
+    bool m_stderr_too = false;               // and its standard error, as a terminal's job has both there
 };
 
 }  // namespace
@@ -227,6 +229,31 @@ TEST_F(Launcher, KeepsRunningAndSavingWhenTheConsolesReaderHasGone) {
         EXPECT_NE(saved.find("\"setup_completed\": true"), std::string::npos) << saved;
         EXPECT_NE(read_all(log_file()).find("Event loop stopped; shutting down Halvenport"), std::string::npos);
     }
+}
+
+// Standard output and error a pipe that is full from the start and never read: what Qt says while the
+// application starts (QStandardPaths, without XDG_RUNTIME_DIR) goes to the log, never into that pipe, so
+// the start is not held there and a SIGTERM ends the launcher with its quit.
+TEST_F(Launcher, QuitsOnSigtermWhenItsStandardStreamsAreAFullPipeFromTheStart) {
+    m_dropped_env = {"XDG_RUNTIME_DIR"};
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(ends[1], filler.data(), filler.size()) > 0) {
+    }
+    // The launcher's writes block, as on a pipe whose reader has stopped reading.
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
+    m_stdout_fd = ends[1];
+    m_stderr_too = true;
+    start({});
+    close(std::exchange(m_stdout_fd, -1));
+    ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(log_file());
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    const auto text = read_all(log_file());
+    EXPECT_NE(text.find("XDG_RUNTIME_DIR not set"), std::string::npos) << text;
+    EXPECT_NE(text.find("Event loop stopped"), std::string::npos) << text;
+    close(ends[0]);
 }
 
 TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {
