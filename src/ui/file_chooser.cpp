@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <QAbstractItemView>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -24,8 +27,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace halvenport::ui {
 
@@ -317,7 +323,9 @@ void fit_on_screen(QWidget& dialog) {
 
 // Qt's own widget dialog: in folder mode it lists the folder shown with nothing selected, "Abrir" takes
 // that folder, and a subfolder only once the user selects it. It draws with Fusion and the launcher's dark
-// palette, whatever widget style the desktop sets.
+// palette, whatever widget style the desktop sets. A dialog is kept, hidden, for the next request rather
+// than destroyed: Qt's dialog writes its history to a settings file, with a flush, as it is destroyed, and
+// that must not happen on the UI thread while the launcher runs.
 class DialogFileChooser final : public FileChooser {
 public:
     explicit DialogFileChooser(FileChooserFailed failed) : m_failed(std::move(failed)) {}
@@ -327,40 +335,55 @@ public:
             fail(request, std::move(done), QStringLiteral("the built-in dialog needs a QApplication"));
             return;
         }
-        if (m_style == nullptr) m_style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
-        auto* dialog = new QFileDialog(nullptr, request.title, start_folder_path(request.start_folder));
-        dialog->setObjectName(QStringLiteral("chooser_dialog"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QFileDialog& dialog = idle_dialog();
+        dialog.setWindowTitle(request.title);
+        dialog.setDirectory(start_folder_path(request.start_folder));
         if (request.folder) {
-            dialog->setFileMode(QFileDialog::Directory);
-            dialog->setOption(QFileDialog::ShowDirsOnly);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, true);
         } else {
-            dialog->setFileMode(QFileDialog::ExistingFile);
-            if (!request.filters.isEmpty()) dialog->setNameFilters(request.filters);
+            dialog.setOption(QFileDialog::ShowDirsOnly, false);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setNameFilters(request.filters);
         }
-        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
-        dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
-        if (m_style != nullptr) {
-            dialog->setStyle(m_style.get());
-            for (QWidget* part : dialog->findChildren<QWidget*>()) part->setStyle(m_style.get());
-        }
-        dialog->setPalette(dark_palette());
-        fit_on_screen(*dialog);
-        auto answer = std::make_shared<FileChooserDone>(std::move(done));
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
-            if (!*answer) return;
-            auto reply = std::exchange(*answer, nullptr);
-            std::optional<std::filesystem::path> chosen;
-            const QStringList picked = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !picked.isEmpty())
-                chosen = local_path(QUrl::fromLocalFile(picked.front()));
-            reply(std::move(chosen));
-        });
-        dialog->open();
+        // What the last request selected or typed is not this one's choice.
+        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+            if (view->selectionModel() != nullptr) view->selectionModel()->clear();
+        if (auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->clear();
+        fit_on_screen(dialog);
+        m_waiting[&dialog] = std::move(done);
+        dialog.open();
     }
 
 private:
+    QFileDialog& idle_dialog() {
+        for (const auto& dialog : m_dialogs)
+            if (!m_waiting.contains(dialog.get())) return *dialog;
+        if (m_style == nullptr) m_style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
+        auto& dialog = *m_dialogs.emplace_back(std::make_unique<QFileDialog>());
+        dialog.setObjectName(QStringLiteral("chooser_dialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
+        dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+        if (m_style != nullptr) {
+            dialog.setStyle(m_style.get());
+            for (QWidget* part : dialog.findChildren<QWidget*>()) part->setStyle(m_style.get());
+        }
+        dialog.setPalette(dark_palette());
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [this, &dialog](int result) {
+            const auto waiting = m_waiting.find(&dialog);
+            if (waiting == m_waiting.end()) return;
+            FileChooserDone reply = std::move(waiting->second);
+            m_waiting.erase(waiting);
+            std::optional<std::filesystem::path> chosen;
+            const QStringList picked = dialog.selectedFiles();
+            if (result == QDialog::Accepted && !picked.isEmpty())
+                chosen = local_path(QUrl::fromLocalFile(picked.front()));
+            if (reply) reply(std::move(chosen));
+        });
+        return dialog;
+    }
+
     void fail(const FileChooserRequest& request, FileChooserDone done, const QString& error) {
         file_chooser_log().warn({{"error", error.toStdString()}}, "The built-in file dialog failed");
         if (m_failed) m_failed(request, error);
@@ -368,8 +391,11 @@ private:
     }
 
     FileChooserFailed m_failed;
-    // Kept for the process: the dialogs' widgets point at it.
+    // Kept for the process: the dialogs' widgets point at it. Declared first, so it outlives them.
     std::unique_ptr<QStyle> m_style;
+    // Every dialog made, shown or hidden; one per request open at the same time.
+    std::vector<std::unique_ptr<QFileDialog>> m_dialogs;
+    std::map<const QFileDialog*, FileChooserDone> m_waiting;
 };
 
 }  // namespace

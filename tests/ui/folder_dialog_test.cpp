@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWindow>
@@ -147,6 +148,33 @@ TEST_F(FolderDialog, OpenPressedAtOnceTakesTheFolderShownAndASubfolderOnlyWhenSe
     list->selectionModel()->select(the_gloam, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list->setCurrentIndex(the_gloam);
     EXPECT_EQ(press_open(*dialog), shown / "the-gloam");
+
+    // The next request is served by the same dialog: what was selected then is not chosen now.
+    dialog = open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), shown);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(wait_until([&] { return listed(*dialog, 3) != nullptr; }));
+    EXPECT_EQ(press_open(*dialog), shown);
+}
+
+// Qt's dialog saves its history to a settings file, flushed, as it is destroyed: answering a request
+// writes nothing, so the UI thread never waits for the disk behind a click on "Abrir".
+TEST_F(FolderDialog, AnsweringWritesNoFile) {
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settings.path());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QFileDialog* dialog =
+        open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), root.path().toStdString());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(press_open(*dialog), std::filesystem::path(root.path().toStdString()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QDir(settings.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(settings.path())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               .join(u' ')
+               .toStdString();
 }
 
 TEST_F(FolderDialog, TextsArePortuguese) {
