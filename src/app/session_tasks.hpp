@@ -42,8 +42,8 @@ public:
     virtual void profile_loaded(const api::FullProfileData& profile) = 0;
     // The session's inventory, already cached.
     virtual void inventory_loaded(const std::vector<api::InventoryItem>& items) = 0;
-    // The stored session was accepted and its user stored in `config` (the selection moved to an
-    // owned game when it was not one); the session's window is still there.
+    // The stored session was accepted and its user stored in `config`; the session's window is still
+    // there.
     virtual void session_restored(const core::state::config::LauncherConfig& config) = 0;
     // Then, on the task's thread, once the store is fetched again: the restored session's inbox and
     // friends are due.
@@ -63,9 +63,8 @@ void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_
 void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                           std::shared_ptr<const Session> session);
 
-// Validates the stored session: on success stores the user and the selection and fetches the store
-// again; on any failure signs out and drops the realtime connection. Nothing of it applies once
-// another session is current.
+// Validates the stored session: on success stores the user and fetches the store again; on any failure
+// signs out and drops the realtime connection. Nothing of it applies once another session is current.
 void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                                 std::shared_ptr<const Session> session);
 

@@ -49,9 +49,9 @@ public:
     }
 
     void session_restored(const core::state::config::LauncherConfig& config) override {
-        if (config.auth_user && config.auth_user->owned_game_ids && m_library->keep_owned_game_selected)
-            m_library->keep_owned_game_selected(*config.auth_user->owned_game_ids);
         m_account->apply_user_to_main_window(config, true, false);
+        // The start chooses no game: the list shows the saved one once it is owned and listed, the first
+        // owned game meanwhile, and the file keeps the saved one.
         m_library->build_library_model();
     }
 

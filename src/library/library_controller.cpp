@@ -292,7 +292,12 @@ void LibraryController::select_bought_game(const QString& notice) {
 }
 
 void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
-    if (owned.empty() || std::ranges::find(owned, m_selected) != owned.end()) return;
+    // Until a game is chosen the saved one is the selection, whatever stands in for it while unlisted.
+    const std::string current =
+        m_selection_chosen ? m_selected : m_links.settings.read([](const core::state::config::LauncherConfig& config) {
+            return config.selected_game_id;
+        });
+    if (owned.empty() || std::ranges::find(owned, current) != owned.end()) return;
     m_selected = owned.front();
     m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
 }

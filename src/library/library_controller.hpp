@@ -229,8 +229,8 @@ public:
     // The library game a purchase notice's text names becomes the selected one; nothing changes when it
     // names none of them.
     void select_bought_game(const QString& notice);
-    // Keeps the selected game when it is one of `owned`, else selects (and saves) the first of them; the
-    // caller rebuilds the list afterwards.
+    // A sign-in's: keeps the selected game (the saved one until a game is chosen) when it is one of
+    // `owned`, else selects (and saves) the first of them; the caller rebuilds the list afterwards.
     void keep_owned_game_selected(const std::vector<std::string>& owned);
     // Makes `game_id` the selected game of the page, but not of the saved configuration, and looks at
     // its card again when the selection changed.

@@ -62,7 +62,7 @@ protected:
     explicit LibraryFixture(halvenport::base::Runtime::Options options) : runtime(options) {}
 
     void SetUp() override {
-        halvenport::testing::install_demo_world(backend);
+        demo = halvenport::testing::install_demo_world(backend);
         write_sources();
         publish();
 
@@ -108,6 +108,7 @@ protected:
         context.clients = halvenport::api::make_clients();
 
         register_library(context);
+        if (before_catalogue) before_catalogue();
         bool listed = false;
         const auto listing =
             QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
@@ -206,6 +207,8 @@ protected:
     fs::path root = root_dir.path();
     halvenport::test::ScopedEnv config_path{"HALVENPORT_CONFIG_PATH", (root_dir / "config.json").c_str()};
     halvenport::testing::FakeBackend backend;
+    // The demo account's session, open at the backend from the start.
+    halvenport::testing::DemoSession demo;
     halvenport::test::Publication publication;
     // The game's program as published.
     std::string game_program = "#!/bin/sh\necho emberfold\n";
@@ -243,6 +246,8 @@ protected:
     std::string saved_game = hc::state::config::LauncherConfig{}.selected_game_id;
     // The game a launch request selects first; none for the saved one.
     std::optional<std::string> launch_game = std::string(kGame);
+    // Run once the library controller is made, before the catalogue is fetched: what a start does first.
+    std::function<void()> before_catalogue;
     // Where the properties windows keep beta access codes; the process's store when null.
     hc::state::secrets::Vault* properties_vault = nullptr;
     halvenport::testing::LoopbackHandles context;

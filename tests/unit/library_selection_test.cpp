@@ -1,16 +1,21 @@
 // The library's selected game at start: the saved one, also when only the refreshed catalogue lists it,
-// and a click on the game shown saves it when the file holds another.
+// and kept in the file through a restart; a click on the game shown saves it when the file holds another.
 #include "library_fixture.hpp"
 
+#include "api/client_factory.hpp"
 #include "api/records/catalog.hpp"
+#include "app/session_tasks.hpp"
 #include "launcher/frame/main_window.hpp"
+#include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "library/library_state.hpp"
 #include "social/interface/social_account.hpp"
 
 #include <QQuickWindow>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,5 +112,110 @@ TEST_F(SavedUnownedGame, APurchaseNoticeFollowedToTheLibrarySelectsTheGameBought
     follow_toast(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
     EXPECT_EQ(shown(), kGame);
 }
+
+class SignedOutWithLanternsSaved : public LibrarySelection {
+protected:
+    SignedOutWithLanternsSaved() {
+        saved_game = "lanterns";
+        owned_at_start.clear();
+    }
+};
+
+// Signed out, the library lists nothing; a sign-in of an account that owns the saved game keeps it, in
+// the window and in the file, and the first owned game does not take its place.
+TEST_F(SignedOutWithLanternsSaved, ASignInThatOwnsTheSavedGameKeepsIt) {
+    ASSERT_EQ(shown(), "");
+    const std::vector<std::string> owned{kGame, "lanterns"};
+    halvenport::testing::change_record(
+        context.config, [&](hc::state::config::LauncherConfig& state) { state.auth_user->owned_game_ids = owned; });
+    services.library->keep_owned_game_selected(owned);
+    services.library->build_library_model();
+    EXPECT_EQ(shown(), "lanterns");
+    EXPECT_EQ(saved(), "lanterns");
+}
+
+// The session reports as start-up makes them, noting when the stored session's check has been shown.
+class NotedReports final : public halvenport::app::SessionReportLinks {
+public:
+    explicit NotedReports(std::shared_ptr<halvenport::app::SessionReportLinks> shown) : m_shown(std::move(shown)) {}
+
+    void catalog_loaded(std::vector<halvenport::api::StoreGame> games, std::vector<std::string> owned) override {
+        m_shown->catalog_loaded(std::move(games), std::move(owned));
+    }
+    void user_refreshed(const hc::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
+    void profile_loaded(const halvenport::api::FullProfileData& profile) override { m_shown->profile_loaded(profile); }
+    void inventory_loaded(const std::vector<halvenport::api::InventoryItem>& items) override {
+        m_shown->inventory_loaded(items);
+    }
+    void session_restored(const hc::state::config::LauncherConfig& config) override {
+        m_shown->session_restored(config);
+        restored = true;
+    }
+    void restore_finished(const halvenport::app::SessionTaskLinks& links,
+                          std::shared_ptr<const halvenport::app::Session> session) override {
+        m_shown->restore_finished(links, std::move(session));
+    }
+    void session_rejected(const hc::state::config::LauncherConfig& config) override {
+        m_shown->session_rejected(config);
+    }
+
+    bool restored = false;
+
+private:
+    std::shared_ptr<halvenport::app::SessionReportLinks> m_shown;
+};
+
+struct RestartCase {
+    const char* name;
+    const char* saved;
+    // The game the window shows once the backend's catalogue is in.
+    const char* shown;
+};
+
+// A restart signed in to the demo account (it owns Emberfold and Lanterns) with `saved` in the file: the
+// stored session's check against the backend is answered and shown before the catalogue fetched at start
+// is in, as on a real start, while the built-in catalogue does not list Lanterns.
+class RestartWithSavedGame : public LibrarySelection, public ::testing::WithParamInterface<RestartCase> {
+protected:
+    RestartWithSavedGame() {
+        saved_game = GetParam().saved;
+        before_catalogue = [this] { restore_stored_session(); };
+    }
+
+    void restore_stored_session() {
+        for (auto* client : {&context.api_main, &context.api_account, &context.api_social, &context.api_short})
+            *client = halvenport::api::new_api_client(backend.base_url());
+        services.account->apply_user_to_main_window = [](const hc::state::config::LauncherConfig&, bool, bool) {};
+        services.inbox->load_inbox = [] {};
+        services.social->spawn_friends_refresh = [] {};
+        const auto session = context.new_session({backend.base_url(), demo.token, "u-1"});
+        context.sessions->replace(session);
+        const auto reports =
+            std::make_shared<NotedReports>(halvenport::launcher::make_session_reports(win(), services, nullptr));
+        halvenport::app::spawn_session_restore_task(context.session_tasks(), reports, session);
+        ASSERT_TRUE(wait_for([&] { return reports->restored; }));
+        // The start's first list, before the catalogue is in.
+        ASSERT_NE(shown(), "lanterns");
+    }
+};
+
+// The saved game is shown once the catalogue lists it and the user owns it, else the first owned game
+// stands in; the start never writes a selection, so every write it made (the refreshed user) keeps the
+// saved one.
+TEST_P(RestartWithSavedGame, ShowsTheSavedGameOnceListedAndLeavesItInTheFile) {
+    ASSERT_TRUE(wait_for([&] { return shown() == GetParam().shown; })) << shown();
+    EXPECT_EQ(saved(), GetParam().saved);
+    ASSERT_TRUE(settle_config());
+    const auto written = disk.written();
+    ASSERT_FALSE(written.empty()) << "the restored session's user is written";
+    for (const auto& record : written) EXPECT_EQ(record.selected_game_id, GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedGames, RestartWithSavedGame,
+                         ::testing::Values(RestartCase{"Owned", "lanterns", "lanterns"},
+                                           RestartCase{"NotOwned", "the-gloam", kGame}),
+                         [](const ::testing::TestParamInfo<RestartCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -21,8 +21,8 @@ struct LibraryServices {
     std::shared_ptr<core::content::ContentActivity> content_activity;
     // The library list and the selected game's card, from the configuration as it is now. UI thread.
     std::function<void()> build_library_model;
-    // Keeps the selected game when it is one of `owned`, else selects the first of them (a sign-in, the
-    // stored session's refresh); the library saves the choice. UI thread.
+    // A sign-in's: keeps the selected game when it is one of `owned`, else selects the first of them;
+    // the library saves the choice. A start never calls it: it writes no selection. UI thread.
     std::function<void(const std::vector<std::string>& owned)> keep_owned_game_selected;
     std::function<void()> refresh_catalog;
     std::function<void()> refresh_library_folder_models;
