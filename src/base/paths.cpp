@@ -63,6 +63,10 @@ std::optional<fs::path> config_base_dir() {
     return xdg_base("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<fs::path> cache_base_dir() {
+    return xdg_base("XDG_CACHE_HOME", ".cache");
+}
+
 std::optional<fs::path> launcher_data_dir() {
     auto base = data_base_dir();
     if (!base) return std::nullopt;

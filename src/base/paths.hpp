@@ -25,6 +25,9 @@ std::optional<std::filesystem::path> launcher_data_dir();
 // The per-user data base: XDG_DATA_HOME when absolute, else ~/.local/share; none without a home.
 std::optional<std::filesystem::path> data_base_dir();
 
+// The per-user cache base: XDG_CACHE_HOME when absolute, else ~/.cache; none without a home.
+std::optional<std::filesystem::path> cache_base_dir();
+
 // The configuration file; creates its directory when it lives under the per-user config base.
 std::filesystem::path config_path();
 

@@ -126,6 +126,7 @@ void SettingsController::open() {
         m_window = std::move(*created);
         connect_window();
     }
+    clear_refusal();
     refill_window();
     if (QQuickWindow* shown = m_window->window()) ui::bring_to_front(*shown);
 }
@@ -175,17 +176,33 @@ void SettingsController::change_folders(
                 if (saved)
                     self->toast(ok_kind, ok_title, ok_message);
                 else
-                    self->saved_failed_toast(saved.error());
+                    self->saved_failed(saved.error());
             });
         });
     refill_window();
     m_library.refresh_folder_rows();
-    if (!*result) toast("error", failed_title, result->error());
+    if (!*result) refuse(failed_title, result->error());
 }
 
-void SettingsController::saved_failed_toast(const core::state::config::SaveError& error) {
+void SettingsController::saved_failed(const core::state::config::SaveError& error) {
     settings_controller_log().warn({{"error", error.message}}, "Settings not saved");
-    toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.", error.message);
+    refuse("Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.", error.message);
+}
+
+void SettingsController::refuse(const std::string& title, const std::string& message, const std::string& detail) {
+    const QQuickWindow* shown = m_window ? m_window->window() : nullptr;
+    if (shown == nullptr || !shown->isVisible()) {
+        toast("error", title, message, detail);
+        return;
+    }
+    m_window->set_refusal_title(qtext(title));
+    m_window->set_refusal_message(qtext(detail.empty() ? message : message + "\n" + detail));
+}
+
+void SettingsController::clear_refusal() {
+    if (!m_window) return;
+    m_window->set_refusal_title({});
+    m_window->set_refusal_message({});
 }
 
 void SettingsController::close_settings() {
@@ -203,6 +220,7 @@ void SettingsController::launch_setup_wizard() {
 
 void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
                               bool start_with_system, bool auto_update) {
+    clear_refusal();
     // The values apply in memory at once; the toast waits for both writes, the library's folder and the
     // switches, and either failing fails the save: a failed write must not read as success.
     auto parts = joined_saves(2, [weak = weak_from_this()](const core::state::SaveResult& saved) {
@@ -212,7 +230,7 @@ void SettingsController::save(const QString& server_url, const QString& install_
             if (saved)
                 self->toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
             else
-                self->saved_failed_toast(saved.error());
+                self->saved_failed(saved.error());
         });
     });
     // A folder that cannot hold a library refuses the whole save: nothing is stored, and the window stays
@@ -224,7 +242,7 @@ void SettingsController::save(const QString& server_url, const QString& install_
             },
             std::move(parts[0]));
         !allowed) {
-        toast("error", "Erro ao Salvar Configurações", allowed.error());
+        refuse("Erro ao Salvar Configurações", allowed.error());
         return;
     }
     bool start = false;
@@ -256,6 +274,7 @@ void SettingsController::write_autostart(bool start) {
 }
 
 void SettingsController::add_folder() {
+    clear_refusal();
     if (!m_links.file_chooser) return;
     m_links.file_chooser->choose(
         {.title = QStringLiteral("Adicionar Pasta de Biblioteca de Jogos"), .filters = {}, .folder = true},
@@ -273,6 +292,7 @@ void SettingsController::add_folder() {
 }
 
 void SettingsController::browse_install_dir() {
+    clear_refusal();
     if (!m_links.file_chooser) return;
     m_links.file_chooser->choose(
         {.title = QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"),
@@ -291,6 +311,7 @@ void SettingsController::open_folder(const QString& path) {
 }
 
 void SettingsController::remove_folder(const QString& path) {
+    clear_refusal();
     change_folders(
         [&](core::state::config::LauncherConfig& config) {
             return core::content::remove_library_folder(config, fs::path(path.toStdString()));
@@ -299,6 +320,7 @@ void SettingsController::remove_folder(const QString& path) {
 }
 
 void SettingsController::make_default_folder(const QString& path) {
+    clear_refusal();
     change_folders(
         [&](core::state::config::LauncherConfig& config) {
             return core::content::set_default_library_folder(config, fs::path(path.toStdString()));

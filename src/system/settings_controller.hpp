@@ -58,8 +58,13 @@ private:
     void connect_window();
     void toast(const std::string& kind, const std::string& title, const std::string& message,
                const std::string& detail = {});
-    // The toast of a configuration that could not be written.
-    void saved_failed_toast(const core::state::config::SaveError& error);
+    // A refusal or failure of what the user did: told in the settings window while it is shown, else (the
+    // save hid it) in a toast on the main window.
+    void refuse(const std::string& title, const std::string& message, const std::string& detail = {});
+    // Clears the last refusal, as an action starts.
+    void clear_refusal();
+    // A configuration that could not be written.
+    void saved_failed(const core::state::config::SaveError& error);
     // A folder change through `edit`, saved by the library when it succeeds; then the window's fields
     // and rows, the main window's rows and the toast.
     void change_folders(

@@ -30,6 +30,10 @@ class SettingsWindowState : public QObject {
     /// unchecked and cannot be changed, and the setting is handed back to the save as it was.
     HP_PROPERTY(bool, desktop_integration, true)
     HP_PROPERTY(bool, auto_update, true)
+    /// Why the last folder change or save was refused, told in the window the user acted in, above its
+    /// footer; an empty message shows nothing. Cleared at each opening and when the next action starts.
+    HP_PROPERTY(QString, refusal_title)
+    HP_PROPERTY(QString, refusal_message)
     /// One row per library folder; replaced whole on every refill.
     HP_MODEL(library::LibraryFolderItem, library_folders)
 

@@ -23,6 +23,8 @@ constexpr auto application_log = base::module_logger<"halvenport::ui::applicatio
 void install_qt_translations() {
     // Our own texts are literals in Portuguese whatever the system's language, so Qt's are too.
     const QLocale interface_language(QLocale::Portuguese, QLocale::Brazil);
+    // Dates and numbers Qt writes itself (the built-in dialogs') follow the texts.
+    QLocale::setDefault(interface_language);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative")}) {
         auto* translator = new QTranslator(QCoreApplication::instance());

@@ -9,7 +9,8 @@ namespace halvenport::ui {
 void prepare_application();
 
 // Installs Qt's own Brazilian Portuguese catalogues (the built-in dialogs' buttons and labels) from
-// Qt's translations folder. A catalogue that is not installed leaves those texts in English.
+// Qt's translations folder and makes Brazilian Portuguese the default locale, for the dates and numbers Qt
+// writes. A catalogue that is not installed leaves those texts in English.
 void install_qt_translations();
 
 }  // namespace halvenport::ui

@@ -1,11 +1,11 @@
 #include "ui/file_chooser.hpp"
 
 #include "base/module_logger.hpp"
+#include "ui/chooser_dialog.hpp"
 #include "ui/style.hpp"
 
 #include <QApplication>
 
-#include <QAbstractItemView>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -16,8 +16,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -105,12 +103,16 @@ std::optional<std::filesystem::path> local_path(const QUrl& url) {
 
 // The folder itself when it is there, else its nearest parent that is; the home folder when none is.
 QString start_folder_path(const std::filesystem::path& wanted) {
-    std::error_code error;
-    for (auto folder = wanted; !folder.empty() && folder.is_absolute(); folder = folder.parent_path()) {
-        if (std::filesystem::is_directory(folder, error)) return QString::fromStdString(folder.string());
-        if (folder == folder.parent_path()) break;
-    }
-    return QDir::homePath();
+    const std::filesystem::path folder = nearest_existing_folder(wanted);
+    return folder.empty() ? QDir::homePath() : QFile::decodeName(QByteArray::fromStdString(folder.string()));
+}
+
+// A folder request for a folder not made yet, below one that is: "Abrir" at once must answer it, and only
+// the built-in dialog can name a folder that is not there (the portal's folder chooser opens at a folder).
+bool wants_new_folder(const FileChooserRequest& request) {
+    if (!request.folder) return false;
+    const std::filesystem::path shown = nearest_existing_folder(request.start_folder);
+    return !shown.empty() && shown != request.start_folder;
 }
 
 // "Imagens (*.png *.jpg)" -> ("Imagens", [(0, "*.png"), (0, "*.jpg")]).
@@ -215,7 +217,7 @@ public:
     // Whether a portal is there is asked without waiting: the running portal first, then one the bus
     // starts on demand.
     void choose(const FileChooserRequest& request, FileChooserDone done) override {
-        if (!m_bus.isConnected()) {
+        if (!m_bus.isConnected() || wants_new_folder(request)) {
             use_fallback(request, std::move(done));
             return;
         }
@@ -250,7 +252,10 @@ private:
     }
 
     void use_fallback(const FileChooserRequest& request, FileChooserDone done) {
-        file_chooser_log().debug("No file chooser portal on the session bus; using the built-in dialog");
+        if (wants_new_folder(request))
+            file_chooser_log().debug("The folder to choose is not made yet; using the built-in dialog, which names it");
+        else
+            file_chooser_log().debug("No file chooser portal on the session bus; using the built-in dialog");
         m_fallback->choose(request, std::move(done));
     }
 
@@ -335,9 +340,8 @@ public:
             fail(request, std::move(done), QStringLiteral("the built-in dialog needs a QApplication"));
             return;
         }
-        QFileDialog& dialog = idle_dialog();
+        ChooserDialog& dialog = idle_dialog();
         dialog.setWindowTitle(request.title);
-        dialog.setDirectory(start_folder_path(request.start_folder));
         if (request.folder) {
             dialog.setFileMode(QFileDialog::Directory);
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -346,23 +350,19 @@ public:
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilters(request.filters);
         }
-        // What the last request selected or typed is not this one's choice.
-        for (auto* view : dialog.findChildren<QAbstractItemView*>())
-            if (view->selectionModel() != nullptr) view->selectionModel()->clear();
-        if (auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->clear();
+        dialog.start_at(request.start_folder);
         fit_on_screen(dialog);
         m_waiting[&dialog] = std::move(done);
         dialog.open();
     }
 
 private:
-    QFileDialog& idle_dialog() {
+    ChooserDialog& idle_dialog() {
         for (const auto& dialog : m_dialogs)
             if (!m_waiting.contains(dialog.get())) return *dialog;
         if (m_style == nullptr) m_style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
-        auto& dialog = *m_dialogs.emplace_back(std::make_unique<QFileDialog>());
+        auto& dialog = *m_dialogs.emplace_back(std::make_unique<ChooserDialog>());
         dialog.setObjectName(QStringLiteral("chooser_dialog"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
         dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
         if (m_style != nullptr) {
@@ -376,7 +376,7 @@ private:
             FileChooserDone reply = std::move(waiting->second);
             m_waiting.erase(waiting);
             std::optional<std::filesystem::path> chosen;
-            const QStringList picked = dialog.selectedFiles();
+            const QStringList picked = dialog.chosen();
             if (result == QDialog::Accepted && !picked.isEmpty())
                 chosen = local_path(QUrl::fromLocalFile(picked.front()));
             if (reply) reply(std::move(chosen));
@@ -394,7 +394,7 @@ private:
     // Kept for the process: the dialogs' widgets point at it. Declared first, so it outlives them.
     std::unique_ptr<QStyle> m_style;
     // Every dialog made, shown or hidden; one per request open at the same time.
-    std::vector<std::unique_ptr<QFileDialog>> m_dialogs;
+    std::vector<std::unique_ptr<ChooserDialog>> m_dialogs;
     std::map<const QFileDialog*, FileChooserDone> m_waiting;
 };
 

@@ -11,15 +11,19 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
@@ -141,9 +145,11 @@ TEST_F(FolderDialog, OpenPressedAtOnceTakesTheFolderShownAndASubfolderOnlyWhenSe
     ASSERT_NE(dialog, nullptr);
     QAbstractItemView* list = nullptr;
     ASSERT_TRUE(wait_until([&] { return (list = listed(*dialog, 3)) != nullptr; }));
-    const auto* model = qobject_cast<const QFileSystemModel*>(list->model());
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(list->model());
+    const auto* model = qobject_cast<const QFileSystemModel*>(proxy != nullptr ? proxy->sourceModel() : list->model());
     ASSERT_NE(model, nullptr);
-    const QModelIndex the_gloam = model->index(games + QStringLiteral("/the-gloam"));
+    QModelIndex the_gloam = model->index(games + QStringLiteral("/the-gloam"));
+    if (proxy != nullptr) the_gloam = proxy->mapFromSource(the_gloam);
     ASSERT_TRUE(the_gloam.isValid());
     list->selectionModel()->select(the_gloam, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list->setCurrentIndex(the_gloam);
@@ -154,6 +160,47 @@ TEST_F(FolderDialog, OpenPressedAtOnceTakesTheFolderShownAndASubfolderOnlyWhenSe
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(wait_until([&] { return listed(*dialog, 3) != nullptr; }));
     EXPECT_EQ(press_open(*dialog), shown);
+}
+
+// The folder being changed may not be made yet (a default library never used): the dialog opens at its
+// nearest parent that is there with the missing names typed in, and "Abrir" at once answers that folder,
+// never the parent shown (the launcher's own data folder, for the default library).
+TEST_F(FolderDialog, AFolderNotMadeYetIsAnsweredWhenOpenIsPressedAtOnce) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("halvenport/logs"))));
+    ASSERT_TRUE(QFile(root.filePath(QStringLiteral("arquivo"))).open(QIODevice::WriteOnly));
+    const std::filesystem::path base = root.path().toStdString();
+    const QString data = root.filePath(QStringLiteral("halvenport"));
+    struct Case {
+        const char* name;
+        std::filesystem::path start;
+        QString shown;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"the default library", base / "halvenport" / "games", data, QStringLiteral("games")},
+        {"two names missing", base / "novo" / "jogos", root.path(), QStringLiteral("novo/jogos")},
+    };
+    for (const auto& c : cases) {
+        QFileDialog* dialog = open(QString::fromUtf8(c.name), c.start);
+        ASSERT_NE(dialog, nullptr) << c.name;
+        EXPECT_EQ(dialog->directory().absolutePath(), c.shown) << c.name;
+        const auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->text(), c.typed) << c.name;
+        // Once the folder shown is listed, Qt has judged "Abrir" again.
+        ASSERT_TRUE(wait_until([&] { return listed(*dialog, 1) != nullptr; })) << c.name;
+        EXPECT_EQ(press_open(*dialog), c.start) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(c.start)) << c.name << ": the dialog made nothing";
+    }
+
+    // Below a file nothing can be made: the dialog opens at the folder above with nothing typed.
+    QFileDialog* dialog = open(QStringLiteral("below a file"), base / "arquivo" / "jogos");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), root.path());
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QString());
+    close();
 }
 
 // Qt's dialog saves its history to a settings file, flushed, as it is destroyed: answering a request
@@ -198,12 +245,45 @@ TEST_F(FolderDialog, TextsArePortuguese) {
     EXPECT_TRUE(labels.contains(look_in)) << labels.join(u',').toStdString();
 }
 
+// The list's own texts: a folder's type from Qt's Portuguese catalogue, and its date with Portuguese month
+// names, whatever language the system's locale has.
+TEST_F(FolderDialog, TheListNamesTypesAndDatesInPortuguese) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("jogos"))));
+    QFileDialog* dialog =
+        open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), root.path().toStdString());
+    ASSERT_NE(dialog, nullptr);
+    // The rows the dialog's views show, as its model gives them.
+    const QAbstractProxyModel* shown = dialog->proxyModel();
+    ASSERT_NE(shown, nullptr);
+    const auto* files = qobject_cast<const QFileSystemModel*>(shown->sourceModel());
+    ASSERT_NE(files, nullptr);
+    const QString folder = root.filePath(QStringLiteral("jogos"));
+    ASSERT_TRUE(wait_until([&] { return files->index(folder).isValid(); }));
+    const QString type = shown->mapFromSource(files->index(folder, 2)).data().toString();
+    const QString date = shown->mapFromSource(files->index(folder, 3)).data().toString();
+    QTranslator catalogue;
+    if (catalogue.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        EXPECT_EQ(type, QStringLiteral("Pasta"));
+    }
+    const QDateTime modified = QFileInfo(root.filePath(QStringLiteral("jogos"))).lastModified();
+    EXPECT_EQ(date, QLocale(QLocale::Portuguese, QLocale::Brazil).toString(modified, QLocale::ShortFormat));
+    EXPECT_EQ(QLocale().toString(QDate(2024, 12, 3), QStringLiteral("MMM")), QStringLiteral("dez."));
+}
+
 // The dialog is the window (no frame of another colour around it) and draws with the launcher's dark
 // palette: what it paints is dark, corner to corner.
 TEST_F(FolderDialog, FillsItsWindowAndIsDark) {
     QFileDialog* dialog = open(QStringLiteral("Selecionar Local de Instalação da Biblioteca"), {});
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isWindow());
+    // Frameless like every window of the launcher: its own title bar names it.
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    const auto* title = dialog->findChild<QLabel*>(QStringLiteral("chooser_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Selecionar Local de Instalação da Biblioteca"));
     EXPECT_EQ(dialog->palette().color(QPalette::Window), ui::dark_palette().color(QPalette::Window));
     const QImage drawn = dialog->grab().toImage();
     ASSERT_FALSE(drawn.isNull());

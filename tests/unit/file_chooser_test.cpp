@@ -163,7 +163,8 @@ TEST_F(FileChooserPortal, AnswersInFileAndFolderMode) {
 }
 
 // The portal opens where the built-in dialog would: the folder being changed, or its nearest parent that
-// is there, as the NUL-terminated byte string the portal reads.
+// is there, as the NUL-terminated byte string the portal reads. A folder not made yet is no folder the
+// portal's chooser can answer, so that request goes to the built-in dialog, which names it.
 TEST_F(FileChooserPortal, OpensAtTheFolderBeingChosen) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -171,18 +172,32 @@ TEST_F(FileChooserPortal, OpensAtTheFolderBeingChosen) {
     const std::filesystem::path base = root.path().toStdString();
     FakePortal& fake = start_portal();
     auto chooser = ui::make_portal_file_chooser(*client, fallback);
-    const std::pair<std::filesystem::path, QString> cases[] = {
-        {base / "Jogos/Biblioteca", root.filePath(QStringLiteral("Jogos/Biblioteca"))},
-        {base / "Jogos/Removida", root.filePath(QStringLiteral("Jogos"))},
-        {{}, QDir::homePath()},
+    struct Case {
+        bool folder;
+        std::filesystem::path start;
+        std::optional<QString> portal_at;
     };
-    for (const auto& [start, expected] : cases) {
-        fake.answers.push_back({1, {}});
-        ASSERT_TRUE(ask(*chooser, {QStringLiteral("Escolha"), {}, true, start}).has_value()) << start;
-        ASSERT_FALSE(fake.calls.empty());
+    const Case cases[] = {
+        {true, base / "Jogos/Biblioteca", root.filePath(QStringLiteral("Jogos/Biblioteca"))},
+        {false, base / "Jogos/Removida", root.filePath(QStringLiteral("Jogos"))},
+        {true, {}, QDir::homePath()},
+        {true, base / "Jogos/Removida", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::size_t calls = fake.calls.size();
+        const std::size_t fallbacks = fallback->requests.size();
+        if (c.portal_at) fake.answers.push_back({1, {}});
+        ASSERT_TRUE(ask(*chooser, {QStringLiteral("Escolha"), {}, c.folder, c.start}).has_value()) << c.start;
+        if (!c.portal_at) {
+            EXPECT_EQ(fake.calls.size(), calls) << c.start;
+            ASSERT_EQ(fallback->requests.size(), fallbacks + 1) << c.start;
+            EXPECT_EQ(fallback->requests.back().start_folder, c.start);
+            continue;
+        }
+        ASSERT_EQ(fake.calls.size(), calls + 1) << c.start;
         EXPECT_EQ(fake.calls.back().options.value(QStringLiteral("current_folder")).toByteArray(),
-                  QFile::encodeName(expected) + QByteArray(1, '\0'))
-            << start;
+                  QFile::encodeName(*c.portal_at) + QByteArray(1, '\0'))
+            << c.start;
     }
 }
 

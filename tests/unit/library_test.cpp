@@ -20,6 +20,7 @@ namespace halvenport::core::content {
 namespace {
 
 namespace fs = std::filesystem;
+using halvenport::test::ScopedEnv;
 using state::config::LauncherConfig;
 using state::config::LibraryFolder;
 
@@ -199,6 +200,50 @@ TEST_F(LibraryFolders, AFolderInsideAStagingFolderOrAGameIsNoLibraryFolder) {
         EXPECT_EQ(m_config.library_folders, before) << c.path;
         EXPECT_EQ(m_config.install_dir, m_root / "a") << c.path;
     }
+}
+
+// The launcher's own folders hold its own files: its data folder itself, and its configuration, cache and
+// logs folders with everything inside them, are refused; the default library inside the data folder and
+// the per-user bases around them are fine.
+TEST_F(LibraryFolders, TheLaunchersOwnFoldersAreNoLibraryFolders) {
+    ScopedEnv data("XDG_DATA_HOME", (m_root / "share").c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", (m_root / "config").c_str());
+    ScopedEnv cache("XDG_CACHE_HOME", (m_root / "cache").c_str());
+    ScopedEnv logs("HALVENPORT_LOGS_DIR", nullptr);
+    fs::create_directories(m_root / "share" / "halvenport" / "logs");
+    fs::create_directory_symlink(m_root / "share" / "halvenport", m_root / "data-link");
+    const auto text = [](std::string_view what) {
+        return "Esta pasta guarda " + std::string(what) +
+               " do Halvenport e não pode ser uma pasta de biblioteca. Escolha outra pasta.";
+    };
+    struct Case {
+        fs::path path;
+        std::optional<std::string> refused;
+    };
+    const Case cases[] = {
+        {m_root / "share" / "halvenport", text("os dados")},
+        {m_root / "share" / "halvenport/", text("os dados")},
+        {m_root / "data-link", text("os dados")},
+        {m_root / "share" / "halvenport" / "logs", text("os registros")},
+        {m_root / "share" / "halvenport" / "logs" / "games", text("os registros")},
+        {m_root / "config" / "halvenport", text("as configurações")},
+        {m_root / "config" / "halvenport" / "profiles" / "teste", text("as configurações")},
+        {m_root / "cache" / "halvenport", text("o cache")},
+        {m_root / "cache" / "halvenport" / "images", text("o cache")},
+        {m_root / "share" / "halvenport" / "games", std::nullopt},
+        {m_root / "share", std::nullopt},
+        {m_root / "config", std::nullopt},
+        {m_root / "cache" / "outro", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto result = check_library_folder(m_config, c.path);
+        EXPECT_EQ(result ? std::nullopt : std::optional(result.error()), c.refused) << c.path;
+    }
+
+    // A logs folder set for the process is the one refused.
+    ScopedEnv moved("HALVENPORT_LOGS_DIR", (m_root / "registros").c_str());
+    EXPECT_EQ(check_library_folder(m_config, m_root / "registros" / "jogos").error(), text("os registros"));
+    EXPECT_TRUE(check_library_folder(m_config, m_root / "share" / "halvenport" / "logs").has_value());
 }
 
 TEST_F(LibraryFolders, MoveRefusals) {

@@ -90,6 +90,12 @@ protected:
         return window && window->window() && window->window()->isVisible();
     }
     fs::path config_file() const { return root / "saved" / "config.json"; }
+    // What the settings window tells of the last refusal: its title, a new line, its message; empty when
+    // it tells none.
+    static std::string refusal(const SettingsWindowState& window) {
+        if (window.refusal_message().isEmpty()) return {};
+        return (window.refusal_title() + QLatin1Char('\n') + window.refusal_message()).toStdString();
+    }
     hc::state::config::LauncherConfig config() {
         return context.config->read([](const hc::state::config::LauncherConfig& s) { return s; });
     }
@@ -403,14 +409,16 @@ TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
         [&] { window.make_default_folder(QString::fromStdString(added.string())); },
         [&] { window.remove_folder(QString::fromStdString(library().string())); },
     };
+    // Made in the window, open again: it tells them itself.
+    open();
     for (const auto& action : actions) {
         toasts.clear();
         action();
         ASSERT_TRUE(settle_config());
-        ASSERT_EQ(toasts.size(), 1u);
-        EXPECT_EQ(toasts[0].kind, "error");
-        EXPECT_EQ(toasts[0].title, "Erro ao Salvar Configurações");
-        EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
+        EXPECT_TRUE(toasts.empty());
+        EXPECT_EQ(window.refusal_title(), "Erro ao Salvar Configurações");
+        EXPECT_NE(window.refusal_message().indexOf(QStringLiteral("Not a directory")), -1)
+            << window.refusal_message().toStdString();
     }
     EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
 }
@@ -460,12 +468,12 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
               (std::vector<std::pair<std::string, bool>>{{library().string(), true}, {added.string(), false}}));
 
     window.add_folder();  // the same folder again
-    EXPECT_EQ(toasts.back().kind, "error");
-    EXPECT_EQ(toasts.back().title, "Erro ao Adicionar Pasta");
-    EXPECT_EQ(toasts.back().message, "Esta pasta já foi adicionada à biblioteca.");
+    EXPECT_EQ(refusal(window), "Erro ao Adicionar Pasta\nEsta pasta já foi adicionada à biblioteca.");
+    EXPECT_EQ(toasts.back().title, "Pasta Adicionada") << "no toast for the refusal";
 
     window.make_default_folder(QString::fromStdString(added.string()));
     ASSERT_TRUE(settle_config());
+    EXPECT_EQ(refusal(window), "") << "the next action clears the last refusal";
     EXPECT_EQ(toasts.back().title, "Biblioteca Padrão Atualizada");
     EXPECT_EQ(toasts.back().message, "Novas instalações serão direcionadas para " + added.string());
     EXPECT_EQ(window.install_dir().toStdString(), added.string());
@@ -478,8 +486,8 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts.back().kind, "info");
     EXPECT_EQ(toasts.back().title, "Pasta Removida");
     window.remove_folder(QString::fromStdString(added.string()));
-    EXPECT_EQ(toasts.back().title, "Não foi possível remover");
-    EXPECT_EQ(toasts.back().message, "Não é possível remover a única pasta de biblioteca existente.");
+    EXPECT_EQ(refusal(window),
+              "Não foi possível remover\nNão é possível remover a única pasta de biblioteca existente.");
     EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(stored_folders(), (std::vector<std::pair<std::string, bool>>{{added.string(), true}}));
@@ -502,7 +510,7 @@ TEST_F(SettingsController, AFolderEditIsSavedByTheLibraryOnlyWhenItChangesSometh
     chooser->answers = {library()};
     window.add_folder();  // already a library folder: refused
     ASSERT_TRUE(settle_config());
-    EXPECT_EQ(toasts.back().title, "Erro ao Adicionar Pasta");
+    EXPECT_EQ(window.refusal_title(), "Erro ao Adicionar Pasta");
     EXPECT_FALSE(fs::exists(config_file()));
 
     chooser->answers = {added};
@@ -537,12 +545,12 @@ TEST_F(SettingsController, AFolderInsideAStagingFolderOrAGameIsRefusedEverywhere
     auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
         &engine, hc::state::LauncherSwitchesWriter(context.config), runtime, *folders,
         halvenport::system::SetupWizardLinks{.file_chooser = chooser, .stage_pause = std::chrono::milliseconds(0)});
-    // The one toast a refusal shows: its message, when it has that title.
-    const auto last_toast = [&](const std::string& title) {
-        EXPECT_EQ(toasts.size(), 1u);
-        if (toasts.empty()) return std::string("<no toast>");
-        EXPECT_EQ(toasts.back().title, title);
-        return toasts.back().message;
+    // What the settings window tells of a refusal: its message, when it has that title; no toast.
+    const auto told = [&](const std::string& title) {
+        EXPECT_TRUE(toasts.empty());
+        SettingsWindowState& window = *controller->window();
+        EXPECT_EQ(window.refusal_title().toStdString(), title);
+        return window.refusal_message().toStdString();
     };
     // Each place, given the folder through the chooser as the user picks it; what it told the user.
     struct Place {
@@ -556,12 +564,12 @@ TEST_F(SettingsController, AFolderInsideAStagingFolderOrAGameIsRefusedEverywhere
              window.browse_install_dir();
              window.save_settings(window.server_url(), window.install_dir(), "-novo", true, false);
              EXPECT_TRUE(shown()) << "the window stays open to correct the folder";
-             return last_toast("Erro ao Salvar Configurações");
+             return told("Erro ao Salvar Configurações");
          }},
         {"+ Adicionar Pasta",
          [&] {
              open().add_folder();
-             return last_toast("Erro ao Adicionar Pasta");
+             return told("Erro ao Adicionar Pasta");
          }},
         {"the setup wizard",
          [&] {
@@ -595,6 +603,41 @@ TEST_F(SettingsController, AFolderInsideAStagingFolderOrAGameIsRefusedEverywhere
             EXPECT_TRUE(chooser->answers.empty()) << "the chooser was not asked";
         }
     }
+}
+
+// A refused root directory is told whole in the settings window, where the user is looking: its title and
+// reason above the footer, within the window and not cut, while the window stays open with what was typed;
+// the next opening starts without it.
+TEST_F(SettingsController, ARefusedFolderIsToldWholeInTheSettingsWindow) {
+    SettingsWindowState& window = open();
+    const QString typed = QString::fromStdString((library() / "downloading").string());
+    window.set_install_dir(typed);
+    window.save_settings(window.server_url(), typed, "", false, true);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_EQ(refusal(window), "Erro ao Salvar Configurações\n" + std::string(hc::content::kStagingFolderText));
+    EXPECT_EQ(window.install_dir(), typed);
+
+    QQuickWindow* drawn = window.window();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(drawn));
+    QQuickItem* message = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        return (message = ui::testing::find(drawn->contentItem(), QStringLiteral("refusalMessage"))) != nullptr;
+    }));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->property("text").toString().toStdString(), hc::content::kStagingFolderText);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_LE(message->property("contentWidth").toReal(), message->width());
+    const QRectF on_window = message->mapRectToScene(QRectF(0, 0, message->width(), message->height()));
+    EXPECT_TRUE(QRectF(0, 0, drawn->width(), drawn->height()).contains(on_window))
+        << on_window.x() << "," << on_window.y() << " " << on_window.width() << "x" << on_window.height();
+    QQuickItem* footer = ui::testing::find(drawn->contentItem(), QStringLiteral("footer"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_LE(on_window.bottom(), footer->mapToScene(QPointF(0, 0)).y()) << "the footer covers it";
+
+    window.close_settings();
+    EXPECT_EQ(refusal(open()), "");
 }
 
 TEST_F(SettingsController, TheWizardButtonHidesTheWindowAndOpensTheWizard) {

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/logging.hpp"
+#include "base/paths.hpp"
 #include "core/content/safe_paths.hpp"
 
 #include <fmt/format.h>
@@ -49,6 +50,29 @@ std::string game_folder_text(std::string_view game_id) {
         "Esta pasta fica dentro da pasta de instalação do jogo '{}' e não pode ser uma pasta de "
         "biblioteca. Escolha outra pasta.",
         game_id);
+}
+
+// The folder chosen is one the launcher keeps its own files in.
+std::string own_folder_text(std::string_view what) {
+    return fmt::format(
+        "Esta pasta guarda {} do Halvenport e não pode ser uma pasta de biblioteca. Escolha outra pasta.", what);
+}
+
+// A folder of the launcher's own: games and a staging folder made there would lie among its files. The
+// data folder holds the default library ("games") beside the logs, so only the folder itself is refused there.
+struct OwnFolder {
+    fs::path path;
+    std::string_view what;
+    bool inside_too = true;
+};
+
+std::vector<OwnFolder> own_folders() {
+    std::vector<OwnFolder> folders;
+    if (auto data = base::launcher_data_dir()) folders.push_back({*data, "os dados", false});
+    if (auto config = base::config_base_dir()) folders.push_back({*config / "halvenport", "as configurações"});
+    if (auto cache = base::cache_base_dir()) folders.push_back({*cache / "halvenport", "o cache"});
+    folders.push_back({base::logs_dir(), "os registros"});
+    return folders;
 }
 
 // Byte for byte, component by component, or after both are resolved.
@@ -197,6 +221,11 @@ std::expected<void, std::string> check_library_folder(const LauncherConfig& conf
         const fs::path outer = real(dir);
         return std::ranges::mismatch(outer, wanted).in1 == outer.end();
     };
+    for (const auto& own : own_folders()) {
+        if (own.path.empty()) continue;
+        if (own.inside_too ? within(own.path) : real(own.path) == wanted)
+            return std::unexpected(own_folder_text(own.what));
+    }
     for (const auto& folder : list_library_folders(config)) {
         if (within(folder.path / kStagingDirName)) return std::unexpected(std::string(kStagingFolderText));
         // A game installed there carries its install marker; one moved elsewhere is found by its location below.

@@ -49,9 +49,10 @@ std::string library_folder_label(const state::config::LauncherConfig& config, st
 std::vector<std::string> installed_games_in_folder(const std::filesystem::path& folder,
                                                    const std::vector<std::string>& game_ids);
 
-// Whether `path` may be a library folder: not a library's staging folder nor inside one, and not inside
-// an installed game's directory, where an install would share its folder with another game's files. The
-// error is the sentence the user is shown.
+// Whether `path` may be a library folder: not a library's staging folder nor inside one, not inside
+// an installed game's directory, where an install would share its folder with another game's files, and
+// not one of the launcher's own folders (its data folder itself; its configuration, cache and logs folders
+// and anything inside them). The error is the sentence the user is shown.
 std::expected<void, std::string> check_library_folder(const state::config::LauncherConfig& config,
                                                       const std::filesystem::path& path);
 

@@ -49,12 +49,6 @@ std::string_view without_trailing_slashes(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> env_text(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
 struct CachedCopy {
     std::optional<std::string> bytes;
     bool fresh = false;
@@ -108,9 +102,7 @@ bool is_allowed_image_url(std::string_view url) {
 }
 
 fs::path image_cache_dir() {
-    if (auto cache = env_text("XDG_CACHE_HOME"); cache && fs::path(*cache).is_absolute())
-        return fs::path(*cache) / "halvenport" / "images";
-    if (auto home = base::home_dir()) return *home / ".cache" / "halvenport" / "images";
+    if (auto cache = base::cache_base_dir()) return *cache / "halvenport" / "images";
     std::error_code ec;
     fs::path temporary = fs::temp_directory_path(ec);
     if (ec) temporary = "/tmp";

@@ -93,7 +93,8 @@ Item {
                 id: scroll
                 objectName: "scrollArea"
                 width: 740
-                height: 620 - 56 - 1 - 1 - 56
+                // The refusal panel, when shown, takes its height from the scrolling column.
+                height: 620 - 56 - 1 - 1 - 56 - (refusalPanel.active ? refusalPanel.height : 0)
                 contentWidth: availableWidth
                 clip: true
 
@@ -249,6 +250,43 @@ Item {
                 }
             }
 
+            // Why the last action was refused, whole, above the footer whatever the column's scroll.
+            Loader {
+                id: refusalPanel
+                objectName: "refusalPanel"
+                active: root.win.refusal_message !== ""
+                sourceComponent: Rectangle {
+                    width: 740
+                    height: refusalTexts.height + 20
+                    color: Theme.danger_wash
+                    Rectangle { width: 740; height: 1; color: Theme.danger_edge }
+                    Column {
+                        id: refusalTexts
+                        x: 22
+                        y: 10
+                        width: 740 - 44
+                        spacing: 4
+                        PlainLabel {
+                            objectName: "refusalTitle"
+                            width: parent.width
+                            visible: text !== ""
+                            text: root.win.refusal_title
+                            font.pixelSize: Theme.font_body
+                            font.weight: Font.Bold
+                            color: Theme.danger_text
+                            wrapMode: Text.Wrap
+                        }
+                        PlainLabel {
+                            objectName: "refusalMessage"
+                            width: parent.width
+                            text: root.win.refusal_message
+                            font.pixelSize: Theme.font_body
+                            color: Theme.text
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
             Rectangle { width: 740; height: 1; color: Theme.divider }
             Item {
                 objectName: "footer"
