@@ -23,7 +23,10 @@
 #include "ui/window_raise.hpp"
 #include "ui/windows.hpp"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QThread>
 
 #include <dirent.h>
@@ -110,6 +113,7 @@ private:
     void browse_local_files();
     void verify();
     void move();
+    void come_back_after_move(LibraryState& library);
     void refresh_betas();
     void verify_beta_code(const QString& code);
     void change_beta_branch(const QString& name);
@@ -131,6 +135,8 @@ private:
     std::shared_ptr<Showing> m_showing = std::make_shared<Showing>();
     std::uint64_t m_size_serial = 0;
     std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
+    // Brings this window back once the main window's move dialog it opened closes.
+    QMetaObject::Connection m_move_return;
 };
 
 namespace {
@@ -388,6 +394,28 @@ void GameWindow::move() {
     if (library == nullptr) return;
     library->invoke_open_move_install(utf8(m_game_id));
     if (m_host->raise_main_window) m_host->raise_main_window();
+    come_back_after_move(*library);
+}
+
+// The move runs in the main window's dialog, so the main window comes over this one; once that dialog
+// closes (moved, failed or given up) this window comes back in front, showing where the game is now,
+// unless the user closed or minimised it meanwhile or the dialog went on to another game. Queued: the
+// dialog closes before the move's record ends and the library takes the new place, which this reads.
+void GameWindow::come_back_after_move(LibraryState& library) {
+    QObject::disconnect(m_move_return);
+    if (!library.move_install_open() || library.move_game_id() != utf8(m_game_id)) return;
+    m_move_return = QObject::connect(
+        &library, &LibraryState::move_install_open_changed, m_window.data(),
+        [weak = weak_from_this(), library = QPointer<LibraryState>(&library)] {
+            const auto self = weak.lock();
+            if (!self || library.isNull() || library->move_install_open()) return;
+            QObject::disconnect(self->m_move_return);
+            if (!self->usable() || library->move_game_id() != utf8(self->m_game_id)) return;
+            const QQuickWindow* window = self->m_window->window();
+            if (window == nullptr || !window->isVisible() || window->visibility() == QWindow::Minimized) return;
+            self->open();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -163,47 +163,65 @@ TEST_F(CheckoutDialog, TheSuccessStateReplacesThePanelAndLeadsToTheLibrary) {
     EXPECT_EQ(item("checkoutDialog"), nullptr);
 }
 
-// The purchase's toast shows over the checkout's shade, where it stays as the page area had it, so a
-// click on it reaches the toast and not the backdrop; the card lies above it, so it covers none of the
-// card's buttons.
-TEST_F(CheckoutDialog, ThePurchaseToastLiesAboveTheShadeAndBelowTheCard) {
+// The purchase's toast shows over the checkout's shade, where it stays as the page area had it, so it is
+// not dimmed and a click on it reaches the toast and not the backdrop. The card keeps clear of it: at the
+// default and the smallest window size the card moves into the room left of the toast (centred again
+// once the toast goes), on a large window it stays centred; either way each takes its own buttons' clicks.
+TEST_F(CheckoutDialog, ThePurchaseToastAndTheCardBothShowWholeAboveTheShade) {
     state.on_dismiss_toast().set_handler([this] {
         raised << QStringLiteral("dismiss_toast");
         state.set_toast_visible(false);
     });
+    state.on_join_game_session().set_handler([this] { raised << QStringLiteral("join_game_session"); });
+    const auto show_purchase_toast = [this] {
+        state.set_toast_kind(QStringLiteral("system"));
+        state.set_toast_icon(QStringLiteral("🎮"));
+        state.set_toast_title(QStringLiteral("JOGO ADQUIRIDO COM SUCESSO"));
+        state.set_toast_message(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
+        state.set_toast_detail(QStringLiteral("Acesse a aba Biblioteca para instalar e jogar."));
+        state.set_toast_accept_label(QStringLiteral("IR PARA BIBLIOTECA"));
+        state.set_toast_decline_label(QStringLiteral("FECHAR"));
+        state.set_toast_visible(true);
+        harness.settle();
+    };
     state.store().checkout().set_checkout_done(true);
     open({1040, 640});
-    state.set_toast_kind(QStringLiteral("system"));
-    state.set_toast_icon(QStringLiteral("🎮"));
-    state.set_toast_title(QStringLiteral("JOGO ADQUIRIDO COM SUCESSO"));
-    state.set_toast_message(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
-    state.set_toast_detail(QStringLiteral("Acesse a aba Biblioteca para instalar e jogar."));
-    state.set_toast_accept_label(QStringLiteral("IR PARA BIBLIOTECA"));
-    state.set_toast_decline_label(QStringLiteral("FECHAR"));
-    state.set_toast_visible(true);
-    harness.settle();
-    ASSERT_NE(item("toastBanner"), nullptr);
-    ASSERT_NE(item("checkoutOverlay"), nullptr);
-    const QRectF page = rect("pageArea");
-    EXPECT_EQ(rect("toastBanner").topRight(), QPointF(page.right() - 16, page.top() + 12));
-    EXPECT_TRUE(rect("checkoutOverlay").contains(rect("toastBanner"))) << "the shade lies under the whole toast";
+    const struct {
+        QSize size;
+        bool moves;
+    } cases[] = {{{1040, 640}, true}, {{980, 580}, true}, {{1400, 900}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        window->resize(c.size);
+        state.store().checkout().set_checkout_open(true);
+        show_purchase_toast();
+        ASSERT_NE(item("toastBanner"), nullptr);
+        ASSERT_NE(item("checkoutOverlay"), nullptr);
+        const QRectF page = rect("pageArea");
+        const QRectF overlay = rect("checkoutOverlay");
+        const QRectF toast = rect("toastBanner");
+        const QRectF card = rect("checkoutCard");
+        const double centred = 24 + (c.size.width() - 48 - 480) / 2.0;
+        EXPECT_EQ(toast.topRight(), QPointF(page.right() - 16, page.top() + 12));
+        EXPECT_TRUE(overlay.contains(toast)) << "the shade lies under the whole toast";
+        EXPECT_FALSE(card.intersects(toast)) << "the card covers the toast";
+        EXPECT_GE(card.x() - overlay.x(), 24);
+        EXPECT_EQ(card.x() - overlay.x() != centred, c.moves);
 
-    // The close button's centre lies under the toast at this size: the card's button takes it.
-    const QPoint close = centre_of(item("checkoutCloseArea"));
-    ASSERT_TRUE(rect("toastBanner").contains(close));
-    harness.click(close);
-    harness.settle();
-    EXPECT_EQ(take_raised(), QStringList{"close_checkout"});
-    state.store().checkout().set_checkout_open(true);
-    harness.settle();
+        harness.click(centre_of(item("toastAccept")));
+        harness.settle();
+        EXPECT_EQ(take_raised(), QStringList{"join_game_session"}) << "IR PARA BIBLIOTECA takes its click";
+        click("checkoutCloseArea");
+        EXPECT_EQ(take_raised(), QStringList{"close_checkout"});
 
-    const QRectF toast = rect("toastBanner");
-    const QPoint clear_of_card(static_cast<int>(toast.right()) - 8, static_cast<int>(toast.center().y()));
-    ASSERT_FALSE(rect("checkoutCard").contains(clear_of_card));
-    harness.click(clear_of_card);
-    harness.settle();
-    EXPECT_EQ(take_raised(), QStringList{"dismiss_toast"}) << "the toast takes the click, the backdrop does not";
-    EXPECT_NE(item("checkoutDialog"), nullptr);
+        state.store().checkout().set_checkout_open(true);
+        harness.settle();
+        harness.click(centre_of(item("toastTitle")));
+        harness.settle();
+        EXPECT_EQ(take_raised(), QStringList{"dismiss_toast"}) << "the toast takes the click, the backdrop does not";
+        ASSERT_NE(item("checkoutDialog"), nullptr);
+        EXPECT_EQ(rect("checkoutCard").x() - rect("checkoutOverlay").x(), centred) << "the toast has gone";
+    }
 }
 
 TEST_F(CheckoutDialog, ThePriceBadgeIsGreenForFreeAndBlueOtherwise) {

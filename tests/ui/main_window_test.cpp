@@ -53,7 +53,7 @@ TEST_F(MainWindowView, FreshWindowShowsLibraryPageBetweenTheBarsAndNothingElse) 
          {"storePage", "communityPage", "profilePage", "downloadsPage", "accountSwitcher", "checkoutDialog",
           "friendsChatPanel", "moveInstallDialog", "menuLayer", "navDropdownMenus"})
         EXPECT_FALSE(exists(absent)) << absent;
-    EXPECT_EQ(window->title(), "Halvenport - ");
+    EXPECT_EQ(window->title().toStdString(), "Halvenport");
     EXPECT_EQ(window->minimumSize(), QSize(980, 580));
     EXPECT_TRUE(window->flags().testFlag(Qt::FramelessWindowHint));
 }
@@ -77,9 +77,21 @@ TEST_F(MainWindowView, ColumnGivesTheBarsTheirHeightsAndThePageAreaTheRest) {
     EXPECT_DOUBLE_EQ(state.content_inset(), 0);
 }
 
+// The name stands alone while no game is selected: no dangling " - " for an account without games.
 TEST_F(MainWindowView, TitleFollowsTheSelectedGame) {
-    state.library().set_selected_game_title(QStringLiteral("Nebula Drift"));
-    EXPECT_EQ(window->title(), "Halvenport - Nebula Drift");
+    const struct {
+        const char* selected;
+        const char* title;
+    } cases[] = {
+        {"Nebula Drift", "Halvenport - Nebula Drift"},
+        {"", "Halvenport"},
+        {"   ", "Halvenport"},
+        {"Lanterns", "Halvenport - Lanterns"},
+    };
+    for (const auto& c : cases) {
+        state.library().set_selected_game_title(QString::fromUtf8(c.selected));
+        EXPECT_EQ(window->title().toStdString(), c.title) << '"' << c.selected << '"';
+    }
 }
 
 TEST_F(MainWindowView, PageSwitchCreatesOnePageAndDropsTheOther) {

@@ -1647,7 +1647,7 @@ int main(int argc, char** argv) {
     }
     {
         // Toasts at the default window size: the cloud saves' failure over the library's INSTALAR row, the
-        // purchase behind the checkout's success (the dialog keeps its buttons), then over the store page
+        // purchase beside the checkout's success (the card moves clear of it), then over the store page
         // once the checkout closed, its gamepad drawn from the icon set.
         const auto comment = [](MainWindowState& state) {
             state.account().set_signed_in(true);
@@ -1683,7 +1683,7 @@ int main(int argc, char** argv) {
             };
         };
         ok &= shoot_all(out, {{"toast_over_library_default_size.png", {1040, 640}, comment},
-                              {"toast_purchase_behind_checkout.png", {1040, 640}, bought(true)},
+                              {"toast_purchase_beside_checkout.png", {1040, 640}, bought(true)},
                               {"toast_purchase_default_size.png", {1040, 640}, bought(false)}});
     }
     {

@@ -256,6 +256,60 @@ TEST_F(GameSettingsController, MoveOpensTheMainWindowsMoveDialogForTheGame) {
     EXPECT_EQ(win().library().move_game_name(), "Emberfold");
 }
 
+// The move runs in the main window's dialog, which comes in front; once the dialog closes the properties
+// window comes back over it on the tab it was on, showing where the game is now. One the user closed or
+// minimised meanwhile stays as the user left it.
+TEST_F(GameSettingsController, ThePropertiesWindowComesBackInFrontWhenTheMoveDialogCloses) {
+    install();
+    const fs::path second = root / "second";
+    fs::create_directories(second);
+    hc::state::LibrarySettingsWriter(context.config).change([&](hc::state::config::LauncherConfig& s) {
+        s.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
+    });
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    QQuickWindow* properties = w->window();
+    QQuickWindow* main = &main_window->window();
+    const auto in_front = [&](QQuickWindow* window) {
+        return wait_for([&] { return QGuiApplication::focusWindow() == window; });
+    };
+    ASSERT_TRUE(in_front(properties));
+    w->set_selected_tab(1);
+
+    w->move_install_folder();
+    ASSERT_TRUE(in_front(main));
+    win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second.string()));
+    ASSERT_TRUE(in_front(properties)) << "left behind the main window";
+    EXPECT_FALSE(win().library().move_install_open());
+    EXPECT_EQ(w->install_location().toStdString(), (second / kGame).string());
+    EXPECT_EQ(w->maintenance_notice().toStdString(), "");
+    EXPECT_EQ(w->selected_tab(), 1);
+
+    const struct {
+        const char* name;
+        std::function<void()> put_away;
+        std::function<bool()> left_as_it_was;
+    } put_away[] = {
+        {"closed", [&] { w->close_window(); }, [&] { return !properties->isVisible(); }},
+        {"minimised", [&] { w->minimize_window(); }, [&] { return properties->visibility() == QWindow::Minimized; }},
+    };
+    for (const auto& c : put_away) {
+        SCOPED_TRACE(c.name);
+        w = open(kGame);
+        ASSERT_NE(w, nullptr);
+        properties = w->window();
+        ASSERT_TRUE(in_front(properties));
+        w->move_install_folder();
+        ASSERT_TRUE(in_front(main));
+        c.put_away();
+        // As the dialog's close button does.
+        win().library().set_move_install_open(false);
+        ASSERT_TRUE(run_posted_jobs());
+        EXPECT_TRUE(c.left_as_it_was());
+        EXPECT_EQ(QGuiApplication::focusWindow(), main);
+    }
+}
+
 TEST_F(GameSettingsController, TheFolderButtonsCreateAndOpenTheLogAndGameFolders) {
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);

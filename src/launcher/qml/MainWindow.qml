@@ -26,7 +26,9 @@ HpWindow {
     minimumWidth: 980
     minimumHeight: 580
     color: Theme.surface
-    title: "Halvenport - " + library.selected_game_title
+    // The selected game's title follows the name; with none selected (an account without games) the name
+    // stands alone, without a dangling separator.
+    title: library.selected_game_title.trim() === "" ? "Halvenport" : "Halvenport - " + library.selected_game_title
 
     MainWindowRoot {
         anchors.fill: parent

@@ -158,8 +158,10 @@ Item {
                     // bottom (the library's play and install row, the store's buy line), and below the dialogs
                     // and panels that follow, so it never covers their buttons. What it does cover of a page's
                     // header is one click away: a click on the card closes it. While the checkout shows, it
-                    // lies between the checkout's shade and its card, as it mostly reports the purchase.
+                    // lies between the checkout's shade and its card, as it mostly reports the purchase, and the
+                    // card keeps clear of it.
                     Loader {
+                        id: toast_loader
                         objectName: "toastLoader"
                         parent: checkout_loader.item ? (checkout_loader.item as CheckoutDialog).toast_layer : page_area
                         anchors.right: parent.right
@@ -208,6 +210,10 @@ Item {
                             height: top_bar.height - top_bar.menu_row_height + root.win.page_area_height
                             checkout: root.store.checkout
                             page_top: top_bar.height - top_bar.menu_row_height
+                            toast_rect: toast_loader.item ? Qt.rect(toast_loader.x, toast_loader.y,
+                                                                    (toast_loader.item as Item).width,
+                                                                    (toast_loader.item as Item).height)
+                                                          : Qt.rect(0, 0, 0, 0)
                             wallet_cents: root.account.wallet_cents
                             wallet_text: root.account.wallet_text
                             // The checkout closes first, then the library shows the game.

@@ -17,10 +17,12 @@ Item {
     // What the overlay lays over the page; the window dims its other parts alike.
     readonly property color backdrop_color: Theme.dialog_backdrop
     // Where the window lays its toast while the checkout shows: above the shade, so the purchase's toast
-    // is not dimmed, and below the card, so it covers none of the card's buttons. It spans the page area,
-    // which starts `page_top` below the overlay's top.
+    // is not dimmed, and below the card. It spans the page area, which starts `page_top` below the
+    // overlay's top. The card keeps clear of it (see card_x), so each shows whole and takes its own clicks.
     readonly property Item toast_layer: toast_layer
     property real page_top: 0
+    // Where the window's toast lies in that layer; empty while none shows.
+    property rect toast_rect: Qt.rect(0, 0, 0, 0)
 
     // The game bought, to be shown in the library: the window closes the checkout, then selects it.
     signal open_in_library(string game_id)
@@ -40,6 +42,19 @@ Item {
     readonly property real room: overlay_height - 48
     readonly property real card_height: Math.min(Math.max(Math.min(column.implicitHeight, room), column.minimum_height),
                                                  column.maximum_height)
+    // The card's place in the overlay: centred, at least 24 px from the left, and as high as low. Where a
+    // toast (with a 16 px gap around it) would lie across the centred card, as at the default window size
+    // after a purchase, the card is centred in the room left of the toast instead, so neither hides the
+    // other's buttons.
+    readonly property real card_width: 480
+    readonly property real card_y: 24 + Math.max(room - card_height, 0) / 2
+    readonly property real centred_x: 24 + Math.max(width - 48 - card_width, 0) / 2
+    readonly property bool toast_in_way: toast_rect.width > 0 && toast_rect.height > 0
+                                         && toast_rect.x - 16 < centred_x + card_width
+                                         && toast_rect.x + toast_rect.width + 16 > centred_x
+                                         && page_top + toast_rect.y - 16 < card_y + card_height
+                                         && page_top + toast_rect.y + toast_rect.height + 16 > card_y
+    readonly property real card_x: toast_in_way ? Math.max(24, (toast_rect.x - card_width) / 2) : centred_x
 
     function cancel_checkout() {
         if (checkout) checkout.close_checkout()
@@ -71,15 +86,15 @@ Item {
         Item {
             objectName: "checkoutCentringBox"
             x: 24
-            y: 24 + Math.max(dialog.room - dialog.card_height, 0) / 2
+            y: dialog.card_y
             width: Math.max(dialog.width - 48, 0)
             height: dialog.card_height
 
             Rectangle {
                 id: card
                 objectName: "checkoutCard"
-                x: Math.max(dialog.width - 48 - 480, 0) / 2
-                width: 480
+                x: dialog.card_x - 24
+                width: dialog.card_width
                 height: dialog.card_height
                 color: Theme.surface
                 border.width: 1
@@ -105,7 +120,7 @@ Item {
                         objectName: "checkoutCardColumn"
                         x: -1
                         y: -1
-                        width: 480
+                        width: dialog.card_width
                         height: dialog.card_height
                         orientation: BoxLayout.Vertical
                         alignment: BoxLayout.Stretch
