@@ -1,6 +1,7 @@
 #include "app/tray.hpp"
 
 #include "base/process.hpp"
+#include "base/text.hpp"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -10,9 +11,23 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace halvenport::app {
 
+bool session_bus_present() {
+    if (const auto address = base::env_text("DBUS_SESSION_BUS_ADDRESS"); address && !address->empty()) return true;
+    const auto runtime_dir = base::env_text("XDG_RUNTIME_DIR");
+    if (!runtime_dir || runtime_dir->empty()) return false;
+    struct stat st {};
+    return ::stat((std::filesystem::path(*runtime_dir) / "bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 bool tray_supported() {
+    // Without a bus, busctl would only say on every start that it found none.
+    if (!session_bus_present()) return false;
     for (const char* watcher : {"org.kde.StatusNotifierWatcher", "org.freedesktop.StatusNotifierWatcher"}) {
         const auto output =
             base::run_capture({"busctl", "--user", "call", "org.freedesktop.DBus", "/org/freedesktop/DBus",

@@ -12,8 +12,12 @@ class QSystemTrayIcon;
 
 namespace halvenport::app {
 
+// True when there is a session bus to ask: its address is in the environment, or the runtime directory
+// holds its socket (where busctl looks without an address).
+bool session_bus_present();
+
 // True when the desktop's session bus has a status-notifier watcher (KDE's or freedesktop's name),
-// asked through busctl; a busctl that cannot run counts as no.
+// asked through busctl; no session bus, or a busctl that cannot run, counts as no.
 bool tray_supported();
 
 // The launcher's tray icon with its two-entry menu. Menu choices arrive on the UI thread.

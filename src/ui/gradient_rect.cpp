@@ -1,5 +1,7 @@
 #include "ui/gradient_rect.hpp"
 
+#include "ui/painted_item.hpp"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,6 +42,11 @@ QLineF GradientRect::gradient_line(QSizeF size, double degrees) {
     const double half = (std::abs(size.width() * dx) + std::abs(size.height() * dy)) / 2.0;
     const QPointF centre(size.width() / 2, size.height() / 2);
     return {centre - QPointF(dx, dy) * half, centre + QPointF(dx, dy) * half};
+}
+
+QSGNode* GradientRect::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) {
+    if (covers_no_pixel(*this)) return no_paint_node(old_node);
+    return QQuickPaintedItem::updatePaintNode(old_node, data);
 }
 
 void GradientRect::paint(QPainter* painter) {

@@ -36,6 +36,7 @@ public:
     void set_border_color(const QColor& value);
 
     void paint(QPainter* painter) override;
+    QSGNode* updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) override;
 
     // The gradient line of a CSS linear-gradient at `degrees` over a box of `size`.
     static QLineF gradient_line(QSizeF size, double degrees);

@@ -1,6 +1,7 @@
 #include "ui/rounded_image.hpp"
 
 #include "ui/image_cache.hpp"
+#include "ui/painted_item.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -121,6 +122,11 @@ QRectF RoundedImage::target_rect(QSizeF image_size, QRectF bounds, FillMode mode
         image_size.scaled(bounds.size(), mode == Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     return {bounds.x() + (bounds.width() - scaled.width()) / 2, bounds.y() + (bounds.height() - scaled.height()) / 2,
             scaled.width(), scaled.height()};
+}
+
+QSGNode* RoundedImage::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) {
+    if (covers_no_pixel(*this)) return no_paint_node(old_node);
+    return QQuickPaintedItem::updatePaintNode(old_node, data);
 }
 
 void RoundedImage::paint(QPainter* painter) {

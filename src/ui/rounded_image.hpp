@@ -36,6 +36,7 @@ public:
     void set_fill_mode(FillMode mode);
 
     void paint(QPainter* painter) override;
+    QSGNode* updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) override;
 
     // Where an image of `image_size` is drawn inside `bounds` for the fill mode.
     static QRectF target_rect(QSizeF image_size, QRectF bounds, FillMode mode);

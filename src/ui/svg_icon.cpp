@@ -1,5 +1,7 @@
 #include "ui/svg_icon.hpp"
 
+#include "ui/painted_item.hpp"
+
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +67,11 @@ QImage SvgIcon::render(const QUrl& source, QSize size, const QColor& color) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     return image;
+}
+
+QSGNode* SvgIcon::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) {
+    if (covers_no_pixel(*this)) return no_paint_node(old_node);
+    return QQuickPaintedItem::updatePaintNode(old_node, data);
 }
 
 void SvgIcon::paint(QPainter* painter) {

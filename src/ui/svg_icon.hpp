@@ -27,6 +27,7 @@ public:
     void set_color(const QColor& color);
 
     void paint(QPainter* painter) override;
+    QSGNode* updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) override;
     void componentComplete() override;
 
     // The SVG at `source` rendered at `size` pixels, tinted; null when it cannot be read.

@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -538,6 +541,77 @@ TEST(DropDownFade, FadesItsTargetInOver110Milliseconds) {
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->property("duration").toInt(), 110);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->property("opacity").toDouble() == 1.0; }, 2000));
+}
+
+}  // namespace
+
+namespace {
+
+// Collects what Qt says about painters while it lives; every message still reaches the handler before.
+class PainterWarnings {
+public:
+    PainterWarnings() { previous() = qInstallMessageHandler(&handle); }
+    ~PainterWarnings() { qInstallMessageHandler(previous()); }
+    // What was said since the last call, one message a line.
+    std::string take() { return std::exchange(said(), {}).join(u'\n').toStdString(); }
+
+private:
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static QStringList& said() {
+        static QStringList messages;
+        return messages;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QStringLiteral("QPainter"))) said() << message;
+        if (previous() != nullptr) previous()(type, context, message);
+    }
+};
+
+// An item less than half a pixel wide or high (the download bar's fill at a download's first bytes) shows
+// nothing, and asks Qt for no painter: Qt would paint it into a pixmap of no pixels and warn on the console
+// for every call on that painter. Grown to whole pixels, it paints again.
+TEST(PaintedItems, LessThanHalfAPixelWideOrHighPaintsNothingAndWarnsNothing) {
+    struct Case {
+        const char* name;
+        QString qml;
+        bool paints_red;  // once it covers pixels
+    };
+    const Case items[] = {
+        {"GradientRect", QStringLiteral("GradientRect { angle: 90; start_color: \"#ff0000\"; end_color: \"#ff0000\" }"),
+         true},
+        {"SvgIcon", QStringLiteral("SvgIcon { source: \"qrc:/Halvenport/icons/minus.svg\"; color: \"#ff0000\" }"),
+         true},
+        {"RoundedImage", QStringLiteral("RoundedImage { source: \"\" }"), false},
+    };
+    const QSizeF slivers[] = {{0.3, 8}, {24, 0.4}, {0.2, 0.2}};
+    QmlHarness harness;
+    auto* root = harness.load(QStringLiteral("Item"), {}, {40, 40});
+    ASSERT_NE(root, nullptr);
+    PainterWarnings warnings;
+    for (const auto& [name, qml, paints_red] : items) {
+        SCOPED_TRACE(name);
+        QQmlComponent component(&harness.engine());
+        component.setData(("import QtQuick\nimport Halvenport\n" + qml).toUtf8(), QUrl());
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(item, nullptr) << component.errorString().toStdString();
+        item->setParentItem(root);
+        for (const QSizeF sliver : slivers) {
+            item->setSize(sliver);
+            harness.settle();
+            (void)harness.window()->grabWindow();
+            EXPECT_EQ(warnings.take(), "") << sliver.width() << " x " << sliver.height();
+        }
+        item->setSize({24, 24});
+        harness.settle();
+        const QImage frame = harness.window()->grabWindow();
+        EXPECT_EQ(warnings.take(), "");
+        if (paints_red) {
+            EXPECT_EQ(frame.pixelColor(12, 12), QColor("#ff0000"));
+        }
+    }
 }
 
 }  // namespace

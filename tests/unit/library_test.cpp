@@ -1,5 +1,6 @@
 #include "core/content/library.hpp"
 #include "core/content/activity.hpp"
+#include "core/content/safe_paths.hpp"
 #include "sync_calls.hpp"
 #include "syscall_faults.hpp"
 #include "test_env.hpp"
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,51 @@ TEST_F(LibraryFolders, FailedCopyLeavesTheSourceAndRemovesThePartialCopy) {
     EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "one"));
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "two"));
+}
+
+// A game of one file several pieces long, stopped part-way into that file (as a quit stops it): the copy
+// sees the stop within the piece it is copying, not at the file's end, so a quit during a large file keeps
+// its bound. The partial copy and its journal go, and the source stays whole. The same holds where the
+// kernel cannot copy between the two folders and the bytes go through plain reads and writes.
+TEST_F(LibraryFolders, AMoveStoppedInsideALargeFileStopsWithinAPieceAndLeavesTheSourceWhole) {
+    const fs::path world = m_root / "a" / "emberfold" / "data" / "world.pak";
+    std::string pattern;
+    for (int block = 0; block < 3 * static_cast<int>(kCopyPieceBytes >> 20); ++block)
+        pattern += std::string(1 << 20, static_cast<char>('a' + block));
+    pattern += "the last bytes";
+    write(world, pattern);
+    write(m_root / "a" / "emberfold" / "bin" / "game", "binary");
+    auto bytes_of = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(fs::file_size(path), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    };
+
+    for (const bool kernel_copies : {true, false}) {
+        SCOPED_TRACE(kernel_copies ? "copied by the kernel" : "copied by reads and writes");
+        if (!kernel_copies) halvenport::test::refuse_kernel_copies(EXDEV);
+        auto plan = plan_move(m_config, "emberfold", m_root / "b");
+        ASSERT_TRUE(plan.has_value()) << plan.error();
+        std::vector<std::uint64_t> seen;
+        auto result = execute_move(*plan, [&](std::uint64_t done) {
+            seen.push_back(done);
+            return done < kCopyPieceBytes;
+        });
+        halvenport::test::allow_kernel_copies();
+
+        EXPECT_FALSE(result.has_value());
+        ASSERT_FALSE(seen.empty());
+        // Stopped at the first question past the mark, at most one piece later, and asked nothing after.
+        EXPECT_GE(seen.back(), kCopyPieceBytes);
+        EXPECT_LE(seen.back(), 2 * kCopyPieceBytes);
+        EXPECT_TRUE(
+            std::all_of(seen.begin(), seen.end() - 1, [&](std::uint64_t done) { return done < kCopyPieceBytes; }));
+        EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
+        EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+        EXPECT_TRUE(bytes_of(world) == pattern);
+        EXPECT_EQ(bytes_of(m_root / "a" / "emberfold" / "bin" / "game"), "binary");
+    }
 }
 
 TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysGoesAtTheNextStart) {

@@ -21,6 +21,7 @@ std::atomic<int> g_failing_fd{-1};
 std::atomic<int> g_failing_error{0};
 std::atomic<std::size_t> g_failed_accepts{0};
 std::atomic<pid_t> g_failed_thread{0};
+std::atomic<int> g_kernel_copy_error{0};
 
 struct Stall {
     std::mutex mutex;
@@ -131,7 +132,26 @@ void die_at_removal_in(const std::filesystem::path& dir, std::size_t removals) {
     removal_fault().removals_left = removals;
 }
 
+void refuse_kernel_copies(int error) {
+    g_kernel_copy_error = error;
+}
+
+void allow_kernel_copies() {
+    g_kernel_copy_error = 0;
+}
+
 }  // namespace halvenport::test
+
+extern "C" ssize_t copy_file_range(int in_fd, off64_t* in_offset, int out_fd, off64_t* out_offset, size_t length,
+                                   unsigned int flags) {
+    using namespace halvenport::test;
+    if (const int error = g_kernel_copy_error.load(); error != 0) {
+        errno = error;
+        return -1;
+    }
+    static auto* real = next_definition<ssize_t(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
+    return real(in_fd, in_offset, out_fd, out_offset, length, flags);
+}
 
 extern "C" int unlinkat(int dir_fd, const char* name, int flags) {
     using namespace halvenport::test;

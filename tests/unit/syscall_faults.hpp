@@ -1,7 +1,8 @@
 #pragma once
 
 // Faults of the system below the code under test, injected by this test binary's own definitions of
-// accept4, getaddrinfo and unlinkat (they take precedence over the C library's and forward every other call to it).
+// accept4, copy_file_range, getaddrinfo and unlinkat (they take precedence over the C library's and forward every other
+// call to it).
 
 #include <sys/types.h>
 
@@ -37,5 +38,10 @@ void stop_failing_removals();
 // anything inside `dir` (or `dir` itself) after `removals` such removals went through. For a forked child.
 // `dir` must exist.
 void die_at_removal_in(const std::filesystem::path& dir, std::size_t removals);
+
+// From now on copy_file_range fails with `error` (EXDEV: files on two file systems the kernel cannot copy
+// between), so copies take their plain read-and-write path, until allow_kernel_copies().
+void refuse_kernel_copies(int error);
+void allow_kernel_copies();
 
 }  // namespace halvenport::test

@@ -1,17 +1,45 @@
 #include "app/tray.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Puts a stub busctl first on PATH; it answers "b true" for the names listed.
+// Sets an environment variable (or unsets it, for nullopt) and puts the old value back at the end.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Puts a stub busctl first on PATH; it answers "b true" for the names listed, and notes that it ran. The
+// environment names a session bus, so the stub is asked.
 class StubBusctl {
 public:
     explicit StubBusctl(std::optional<std::string> owned_names) {
@@ -20,6 +48,7 @@ public:
         if (owned_names) {
             std::ofstream script(m_dir / "busctl");
             script << "#!/bin/sh\n"
+                   << "touch '" << ran_marker().string() << "'\n"
                    << "for name in " << *owned_names << "; do\n"
                    << "  if [ \"$8\" = \"$name\" ]; then echo 'b true'; exit 0; fi\n"
                    << "done\n"
@@ -36,9 +65,15 @@ public:
         fs::remove_all(m_dir);
     }
 
+    const fs::path& dir() const { return m_dir; }
+    bool ran() const { return fs::exists(ran_marker()); }
+
 private:
+    fs::path ran_marker() const { return m_dir / "ran"; }
+
     fs::path m_dir;
     std::string m_old_path;
+    ScopedEnv m_bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus"};
 };
 
 }  // namespace
@@ -53,6 +88,42 @@ TEST(TraySupported, AsksForEitherWatcherName) {
     for (const auto& [names, expected] : cases) {
         StubBusctl stub(names);
         EXPECT_EQ(halvenport::app::tray_supported(), expected) << names.value_or("<no busctl>");
+    }
+}
+
+// Without a session bus (no address, and no bus socket in the runtime directory) nothing is asked: busctl
+// would only complain on the console at every start. A bus socket in the runtime directory is asked, as
+// busctl finds it there.
+TEST(TraySupported, WithoutASessionBusAsksNothing) {
+    StubBusctl stub("org.kde.StatusNotifierWatcher");
+    const fs::path runtime_dir = stub.dir() / "runtime";
+    fs::create_directories(runtime_dir);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.string());
+    {
+        ScopedEnv no_address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        for (const std::optional<std::string>& dir :
+             {std::optional<std::string>(), std::optional(runtime_dir.string())}) {
+            ScopedEnv where("XDG_RUNTIME_DIR", dir);
+            EXPECT_FALSE(halvenport::app::session_bus_present()) << dir.value_or("<no runtime directory>");
+            EXPECT_FALSE(halvenport::app::tray_supported());
+            EXPECT_FALSE(stub.ran());
+        }
+        ScopedEnv empty_address("DBUS_SESSION_BUS_ADDRESS", "");
+        EXPECT_FALSE(halvenport::app::tray_supported());
+        EXPECT_FALSE(stub.ran());
+
+        const int bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(bus, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (runtime_dir / "bus").string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        ASSERT_EQ(::bind(bus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_TRUE(halvenport::app::session_bus_present());
+        EXPECT_TRUE(halvenport::app::tray_supported());
+        EXPECT_TRUE(stub.ran());
+        ::close(bus);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -70,45 +71,62 @@ std::expected<void, std::error_code> remove_at(int parent, const char* name) {
     return {};
 }
 
-std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, const char* name, mode_t mode,
+// Copies up to `limit` bytes of `in` into `out`, each at its own offset: the bytes copied, 0 at the end of
+// `in`. The kernel copies while it can; once it cannot for this pair of files, `buffer` is sized and plain
+// reads and writes go on from where it stopped.
+std::expected<std::uint64_t, std::error_code> copy_piece(int in, int out, std::uint64_t limit,
+                                                         std::vector<char>& buffer) {
+    while (buffer.empty()) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, limit, 0);
+        if (n >= 0) return static_cast<std::uint64_t>(n);
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            return std::unexpected(last_error());
+        buffer.resize(1 << 20);
+    }
+    std::uint64_t done = 0;
+    while (done < limit) {
+        const ssize_t r = ::read(in, buffer.data(), std::min<std::uint64_t>(buffer.size(), limit - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return std::unexpected(last_error());
+        if (r == 0) break;
+        for (ssize_t written = 0; written < r;) {
+            const ssize_t w = ::write(out, buffer.data() + written, static_cast<std::size_t>(r - written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return std::unexpected(last_error());
+            written += w;
+        }
+        done += static_cast<std::uint64_t>(r);
+    }
+    return done;
+}
+
+std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, const char* name, const struct stat& st,
                                                   CopyStats& stats, const CopyProgress& progress) {
+    const auto cancelled = [] { return std::unexpected(std::make_error_code(std::errc::operation_canceled)); };
     Fd in(::openat(src_dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in) return std::unexpected(last_error());
-    Fd out(::openat(dst_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
+    Fd out(::openat(dst_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!out) return std::unexpected(last_error());
     WritebackWindow writeback(out.get());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t copied = 0;
+    std::vector<char> buffer;
     for (;;) {
-        ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-            // Fall back to plain reads and writes.
-            std::vector<char> buffer(1 << 20);
-            for (;;) {
-                ssize_t r = ::read(in.get(), buffer.data(), buffer.size());
-                if (r < 0 && errno == EINTR) continue;
-                if (r < 0) return std::unexpected(last_error());
-                if (r == 0) break;
-                for (ssize_t done = 0; done < r;) {
-                    ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(r - done));
-                    if (w < 0 && errno == EINTR) continue;
-                    if (w < 0) return std::unexpected(last_error());
-                    done += w;
-                }
-                writeback.wrote(static_cast<std::uint64_t>(r));
-                stats.bytes += static_cast<std::uint64_t>(r);
-            }
-            break;
-        }
-        if (n < 0) return std::unexpected(last_error());
-        if (n == 0) break;
-        writeback.wrote(static_cast<std::uint64_t>(n));
-        stats.bytes += static_cast<std::uint64_t>(n);
+        auto piece = copy_piece(in.get(), out.get(), kCopyPieceBytes, buffer);
+        if (!piece) return std::unexpected(piece.error());
+        if (*piece == 0) break;
+        writeback.wrote(*piece);
+        stats.bytes += *piece;
+        copied += *piece;
+        // Asked between pieces too: a stop must not wait for the rest of a large file.
+        if (copied < size && progress && !progress(stats.bytes)) return cancelled();
     }
-    if (::fchmod(out.get(), mode & 07777) != 0) return std::unexpected(last_error());
+    if (::fchmod(out.get(), st.st_mode & 07777) != 0) return std::unexpected(last_error());
     // The copy is flushed as a whole once every file is in it; this one goes to the disk meanwhile.
     writeback.finish();
     ++stats.files;
-    if (progress && !progress(stats.bytes)) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    if (progress && !progress(stats.bytes)) return cancelled();
     return {};
 }
 
@@ -136,8 +154,7 @@ std::expected<void, std::error_code> copy_dir_contents(int src_dir, int dst_dir,
             if (::symlinkat(target.c_str(), dst_dir, name.c_str()) != 0) return std::unexpected(last_error());
             ++stats.links;
         } else if (S_ISREG(st.st_mode)) {
-            if (auto copied = copy_file_at(src_dir, dst_dir, name.c_str(), st.st_mode, stats, progress); !copied)
-                return copied;
+            if (auto copied = copy_file_at(src_dir, dst_dir, name.c_str(), st, stats, progress); !copied) return copied;
         }
     }
     return {};

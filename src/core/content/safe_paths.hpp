@@ -56,8 +56,13 @@ struct CopyStats {
     bool operator==(const CopyStats&) const = default;
 };
 
-// Called after each copied file with the bytes copied so far; false stops the copy.
+// Called with the bytes copied so far after each copied file, and within a file after each piece of it;
+// false stops the copy (what it copied stays for the caller to remove).
 using CopyProgress = std::function<bool(std::uint64_t bytes_done)>;
+
+// The most of one file that is copied between two calls of the progress: small enough that a stop is seen
+// at once, large enough that the calls cost nothing beside the copy.
+inline constexpr std::uint64_t kCopyPieceBytes = 8u << 20;
 
 // Copies a directory tree into `target` (which must not exist): regular files with their modes,
 // directories, and symlinks as links (never followed). Other file types are skipped. Returns once the
