@@ -179,8 +179,9 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
     };
     for (const Case& c : cases) {
         const lib::StatusLines lines = lib::write_download_progress(win().downloads(), c.event, 4 << 20);
-        win().library().set_status_text(lines.status);
-        win().library().set_status_detail_text(lines.detail);
+        // The download's own lines, as the controller writes them from its game's card.
+        win().downloads().set_download_status_line(lines.status);
+        win().downloads().set_download_detail_line(lines.detail);
         settle();
         EXPECT_EQ(text("statusLine"), c.status);
         EXPECT_EQ(text("downloadDetailText"), c.detail);
