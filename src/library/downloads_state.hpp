@@ -32,6 +32,9 @@ class DownloadsState : public QObject {
     HP_PROPERTY(QString, download_peak_rate)
     HP_PROPERTY(QString, download_done_size)
     HP_PROPERTY(QString, download_total_size)
+    /// The active download's own two status lines, as its game's card shows them, whichever game is selected.
+    HP_PROPERTY(QString, download_status_line)
+    HP_PROPERTY(QString, download_detail_line)
     /// The detail page's progress bar: shown from a download's start until it is cancelled, ends or
     /// fails, and hidden when a deep check starts; a pause leaves it.
     HP_PROPERTY(bool, show_download_progress, false)
@@ -43,7 +46,7 @@ class DownloadsState : public QObject {
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK(cancel_download)
-    /// The game card's cancel: that game's queued download, else the active one.
+    /// The game card's cancel: that game's own download, active or queued; nothing when it has none.
     HP_CALLBACK_1(cancel_game_download, QString, game_id)
     HP_CALLBACK(pause_resume_download)
     HP_CALLBACK_1(start_queued_download, QString, game_id)

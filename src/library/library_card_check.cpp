@@ -33,10 +33,14 @@ using namespace detail;
 // The selected game's card: its manifest, the comparison with the files on disk, and what the card shows.
 
 void LibraryController::update_game_card(bool deep) {
+    check_game(m_selected, deep);
+}
+
+void LibraryController::check_game(const std::string& checked_id, bool deep) {
     if (!alive()) return;
     PrepareInputs inputs;
     inputs.deep = deep;
-    inputs.game_id = m_selected;
+    inputs.game_id = checked_id;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(inputs.game_id);
     const bool found = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         if (!game || !core::content::is_plain_game_id(inputs.game_id)) return false;
@@ -79,11 +83,14 @@ void LibraryController::update_game_card(bool deep) {
         show(game_id, InstallState::Checking,
              card("Iniciando verificação profunda de integridade (SHA-256)...", "", "secondary", "VERIFICANDO", false));
     } else {
-        CardView view = entry.view.value_or(CardView{m_library->status_text(),
-                                                     {},
-                                                     m_library->selected_game_action(),
-                                                     m_library->selected_game_action_label(),
-                                                     m_library->selected_game_action_enabled()});
+        // A game not selected has only its own card to go on, the page's being another game's.
+        const CardView shown = selected_id() == game_id ? CardView{m_library->status_text(),
+                                                                   {},
+                                                                   m_library->selected_game_action(),
+                                                                   m_library->selected_game_action_label(),
+                                                                   m_library->selected_game_action_enabled()}
+                                                        : card("", "", "download", "INSTALAR", false);
+        CardView view = entry.view.value_or(shown);
         view.status = QStringLiteral("Buscando atualizações...");
         view.detail.clear();
         show(game_id, InstallState::Checking, view);
@@ -233,9 +240,10 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         show(game_id, InstallState::ReadyToPlay,
              card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
     } else {
-        if (result.partial_found)
+        if (result.partial_found) {
             show(game_id, InstallState::Paused, pending_files_card(prepared, "RETOMAR"));
-        else
+            list_partial_download(game_id, result.prepared);
+        } else
             show(game_id, InstallState::ReadyToInstall, pending_files_card(prepared, "INSTALAR"));
     }
     if (run_now) run_game_action();

@@ -88,6 +88,7 @@ void LibraryController::reapply_selected_card(const std::string& selected) {
     // The progress bar belongs to the download's own card.
     m_downloads->set_show_download_progress(m_download && m_download->game_id == selected &&
                                             m_downloads->download_pending());
+    write_download_lines();
     const auto found = m_cards.find(selected);
     if (found == m_cards.end()) return;
     // The list builder knows only an installed game's version; the one the last check accepted stays.
@@ -156,6 +157,7 @@ void LibraryController::show(const std::string& game_id, InstallState state, con
     GameCard& entry = card_of(game_id);
     entry.state = state;
     entry.view = view;
+    write_download_lines();
     if (!alive() || selected_id() != game_id) return;
     if (session_shown(game_id)) {
         entry.look_again = true;
@@ -255,6 +257,7 @@ void LibraryController::build_model() {
         m_selection_chosen ? m_selected : app::initial_selected_game_id(std::nullopt, config, catalogue);
     m_selected = build_library_list(*m_library, *m_downloads, config, catalogue, *m_links.games, wanted);
     reapply_selected_card(m_selected);
+    look_for_partial_downloads();
     // A game that launches or runs shows its session's card over what the list knows of it.
     if (m_links.session_card) m_links.session_card->show_session(m_selected);
     // Last, so the art follows the rows and the selection just written.
@@ -446,6 +449,12 @@ void LibraryController::uninstall_game() {
     if (!core::content::is_plain_game_id(game_id)) return;
     if (m_activity->is_busy(game_id)) return;
     if (m_links.games->launched_or_running(game_id)) return;
+    // A download of the game waiting in the queue goes with it, staging and all: nothing the user removed
+    // comes back by itself.
+    if (auto queued = take_queued(game_id)) {
+        library_controller_log().info({{"game_id", game_id}}, "Cancelling queued download of an uninstalled game");
+        drop_download(std::move(*queued));
+    }
     core::state::config::LauncherConfig config = m_links.config->copy();
     // The engine's move record keeps downloads, verifications, moves and launches of the game away
     // while its files go.
@@ -598,6 +607,9 @@ void LibraryController::connect() {
                                                                  .toasts = m_links.toasts},
                                                     self);
     m_storage->connect();
+    m_shown_account = account_id();
+    m_session_change = app::on_session_change(m_links.sessions, weak_from_this(),
+                                              [](LibraryController& held, const auto&) { held.account_changed(); });
 }
 
 // ---------------------------------------------------------------------------------------------------

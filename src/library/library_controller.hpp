@@ -11,6 +11,7 @@
 #include "app/game_session.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
+#include "app/session_posts.hpp"
 #include "base/runtime.hpp"
 #include "core/content/activity.hpp"
 #include "core/content/content_source.hpp"
@@ -37,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -258,6 +260,8 @@ private:
         std::uint64_t serial = 0;
         std::string game_id;
         QString name;
+        // The account it was started for; the queue and the completed list are that account's.
+        std::string account;
         api::DownloadHandle handle;
         core::content::ContentActivity::Ticket ticket;
         std::shared_ptr<const Prepared> prepared;
@@ -274,7 +278,7 @@ private:
     void run_game_action();
     void toggle_pause();
     void cancel_download();
-    // The card's cancel: the game's queued download, else the active one.
+    // The card's cancel: the game's own download, active or queued; nothing when it has none.
     void cancel_game_download(const QString& game_id);
     void check_game_files();
     void uninstall_game();
@@ -284,6 +288,8 @@ private:
     void open_downloads_page();
     void start_queued_download(const QString& game_id);
     void update_game_card(bool deep);
+    // Checks the game's files against its manifest, as the selected game's card is checked.
+    void check_game(const std::string& game_id, bool deep);
     void refresh_views();
     // The game's session is under way: its card is the session's.
     bool session_shown(const std::string& game_id) const;
@@ -344,7 +350,10 @@ private:
     // offers the install again.
     void drop_download(ActiveDownload download);
     // The game's files are all in place: its card offers play, and it is listed as completed.
-    void record_installed(const std::string& game_id, const QString& name, const Prepared& prepared);
+    void record_installed(const ActiveDownload& download);
+    // The active download's own status lines and whether the selected game has a download, from the
+    // cards as they are now.
+    void write_download_lines();
 
     // --- the downloads page's queue (library_queue.cpp)
     // The active download gives way to another game's: it goes to the head of the queue, where a running one
@@ -357,6 +366,17 @@ private:
     // stays queued without waiting, so nothing is tried again and again.
     void start_next_queued();
     bool has_waiting() const;
+    // The account signed in now ("" for none), whose queue and completed downloads are listed.
+    std::string account_id() const;
+    bool for_current_account(const ActiveDownload& download) const;
+    // Another account signed in, or none: the lists show that account's, and its waiting downloads go on.
+    void account_changed();
+    // Lists the partial downloads that the account's games left in their staging (a quit, a crash): each is
+    // checked, and one whose check finds it is listed as paused.
+    void look_for_partial_downloads();
+    // A check found part of the game's download on disk: the download is listed as paused, never started
+    // by itself, unless the game already has one.
+    void list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
     // A queued download's run has reported back; true when the serial was one of them.
     bool queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome);
     void write_queue();
@@ -408,8 +428,14 @@ private:
     struct CompletedDownload {
         std::string game_id;
         QString name;
+        std::string account;
     };
     std::vector<CompletedDownload> m_completed;
+    // The account whose lists are shown, and the account and games whose partial downloads were looked for.
+    std::string m_shown_account;
+    std::optional<std::string> m_partials_account;
+    std::set<std::string, std::less<>> m_partials_looked_at;
+    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::library

@@ -64,7 +64,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     const std::uint64_t serial = m_next_serial++;
     const QString name = QString::fromStdString(
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
-    m_download = ActiveDownload{serial, game_id, name, handle, std::move(*ticket), prepared};
+    m_download = ActiveDownload{serial, game_id, name, account_id(), handle, std::move(*ticket), prepared};
     m_download->shown_bytes = shown;
 
     m_downloads->set_download_pending(true);
@@ -172,6 +172,21 @@ void LibraryController::apply_download_progress(std::uint64_t serial, const core
     show(m_download->game_id, InstallState::Downloading, {lines.status, lines.detail, "cancel", "PAUSAR", true});
 }
 
+void LibraryController::write_download_lines() {
+    if (!alive()) return;
+    const std::string& selected = selected_id();
+    const bool queued = std::ranges::any_of(m_queue, [&](const QueuedDownload& q) {
+        return q.download.game_id == selected && for_current_account(q.download);
+    });
+    m_library->set_selected_game_has_download(!selected.empty() &&
+                                              ((m_download && m_download->game_id == selected) || queued));
+    if (!m_download) return;
+    const auto found = m_cards.find(m_download->game_id);
+    if (found == m_cards.end() || !found->second.view) return;
+    m_downloads->set_download_status_line(found->second.view->status);
+    m_downloads->set_download_detail_line(found->second.view->detail);
+}
+
 void LibraryController::write_stopped_rates() {
     m_downloads->set_download_rate_text(kZeroRate);
     m_downloads->set_download_network_rate(kZeroRate);
@@ -230,11 +245,14 @@ void LibraryController::cancel_download() {
 
 void LibraryController::cancel_game_download(const QString& game_id) {
     if (!alive()) return;
-    auto queued = take_queued(game_id.toStdString());
-    if (!queued) {
+    const std::string id = game_id.toStdString();
+    // A card cancels its own game's download only: another game's goes on.
+    if (m_download && m_download->game_id == id) {
         cancel_download();
         return;
     }
+    auto queued = take_queued(id);
+    if (!queued) return;
     library_controller_log().info({{"game_id", queued->game_id}}, "Cancelling queued download");
     drop_download(std::move(*queued));
     write_queue();
@@ -316,7 +334,10 @@ void LibraryController::cancelled_run_cleaned(std::uint64_t serial, std::string_
     start_waiting_run(game_id);
 }
 
-void LibraryController::record_installed(const std::string& game_id, const QString& name, const Prepared& prepared) {
+void LibraryController::record_installed(const ActiveDownload& download) {
+    const std::string& game_id = download.game_id;
+    const QString& name = download.name;
+    const Prepared& prepared = *download.prepared;
     // The files are in place; the prepared install now only names the executable.
     auto done = std::make_shared<Prepared>(prepared);
     done->pending.clear();
@@ -340,7 +361,7 @@ void LibraryController::record_installed(const std::string& game_id, const QStri
         if (m_storage) m_storage->refresh_folder_rows(config);
     });
     std::erase_if(m_completed, [&](const CompletedDownload& entry) { return entry.game_id == game_id; });
-    m_completed.insert(m_completed.begin(), CompletedDownload{game_id, name});
+    m_completed.insert(m_completed.begin(), CompletedDownload{game_id, name, download.account});
     write_completed();
 }
 
@@ -380,7 +401,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
             m_downloads->set_download_progress(1.0);
             write_stopped_rates();
             m_downloads->set_download_phase_text(QStringLiteral("Concluído"));
-            record_installed(game_id, finished.name, *finished.prepared);
+            record_installed(finished);
             start_next_queued();
             break;
         }

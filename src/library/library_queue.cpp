@@ -1,10 +1,14 @@
 // The downloads page's queue and recently completed lists. The controller's one active download is the
 // only one that runs; a download set aside for another game's waits here, in order, and the first that
-// waits starts by itself once the active one ends.
+// waits starts by itself once the active one ends, while the account it was started for is signed in. A
+// partial download found on disk is listed as paused. Each account sees only its own downloads here.
 
 #include "library/library_controller.hpp"
 
+#include "core/content/installer.hpp"
+#include "core/content/library.hpp"
 #include "core/content/progress.hpp"
+#include "core/content/safe_paths.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_controller_parts.hpp"
 #include "library/library_rows.hpp"
@@ -14,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace halvenport::library {
 
@@ -61,13 +66,25 @@ bool LibraryController::is_queued(const std::string& game_id) const {
     return std::ranges::any_of(m_queue, [&](const QueuedDownload& q) { return q.download.game_id == game_id; });
 }
 
+std::string LibraryController::account_id() const {
+    const auto session = m_links.sessions->current();
+    return session ? session->user_id() : std::string();
+}
+
+bool LibraryController::for_current_account(const ActiveDownload& download) const {
+    return download.account == account_id();
+}
+
 bool LibraryController::has_waiting() const {
-    return std::ranges::any_of(m_queue, &QueuedDownload::waits);
+    return std::ranges::any_of(m_queue,
+                               [&](const QueuedDownload& q) { return q.waits && for_current_account(q.download); });
 }
 
 void LibraryController::start_next_queued() {
     while (!m_download) {
-        const auto next = std::ranges::find_if(m_queue, &QueuedDownload::waits);
+        // Another account's downloads wait for it to sign in again.
+        const auto next = std::ranges::find_if(
+            m_queue, [&](const QueuedDownload& q) { return q.waits && for_current_account(q.download); });
         if (next == m_queue.end()) return;
         const std::string game_id = next->download.game_id;
         const auto& fresh = card_of(game_id).prepared;
@@ -90,14 +107,76 @@ bool LibraryController::queued_run_stopped(std::uint64_t serial, const core::con
     m_queue.erase(found);
     write_queue();
     library_controller_log().info({{"game_id", finished.game_id}}, "Game download finished");
-    record_installed(finished.game_id, finished.name, *finished.prepared);
+    record_installed(finished);
     return true;
+}
+
+void LibraryController::account_changed() {
+    const std::string account = account_id();
+    // The same account signing in again keeps what it sees.
+    if (std::exchange(m_shown_account, account) == account) return;
+    write_queue();
+    write_completed();
+    start_next_queued();
+}
+
+void LibraryController::look_for_partial_downloads() {
+    const std::string account = account_id();
+    if (m_partials_account != account) m_partials_looked_at.clear();
+    m_partials_account = account;
+    const core::state::config::LauncherConfig config = m_links.config->copy();
+    // Each game once for each account: the catalogue's refresh may list some only later.
+    std::vector<std::string> games;
+    for (const std::string& id : owned_game_ids(config)) {
+        const auto game = m_links.catalogue->find(id);
+        if (!game || !has_linux(*game) || !core::content::is_plain_game_id(id)) continue;
+        if (m_partials_looked_at.insert(id).second) games.push_back(id);
+    }
+    if (games.empty()) return;
+    // Reading the library folders takes the disk's time: off the UI thread, and back here with what it found.
+    m_links.runtime->spawn_blocking([owner = weak_from_this(), config, games = std::move(games), account] {
+        std::vector<std::string> found;
+        for (const std::string& id : games) {
+            const auto layout = core::content::InstallLayout::make(install_folder(config, id), id);
+            if (layout && core::content::staging_has_files(*layout)) found.push_back(id);
+        }
+        post(owner, [found = std::move(found), account](LibraryController& self) {
+            if (self.account_id() != account) return;
+            for (const std::string& id : found) {
+                const GameCard& entry = self.card_of(id);
+                // A game under way or being checked is listed, or not, by what it does.
+                if ((self.m_download && self.m_download->game_id == id) || self.is_queued(id) ||
+                    entry.state == InstallState::Checking || self.run_ending(id))
+                    continue;
+                self.check_game(id, false);
+            }
+        });
+    });
+}
+
+void LibraryController::list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
+    // A cancelled or replaced run still holds the staging the check saw, and removes it.
+    if ((m_download && m_download->game_id == game_id) || is_queued(game_id) || run_ending(game_id)) return;
+    library_controller_log().info({{"game_id", game_id}}, "Partial download listed as paused");
+    ActiveDownload download;
+    download.serial = m_next_serial++;
+    download.game_id = game_id;
+    download.name =
+        qtext(!prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
+    download.account = account_id();
+    download.handle = api::new_downloader(m_links.clients.downloader);
+    download.prepared = std::move(prepared);
+    download.task_running = false;
+    download.paused = true;
+    m_queue.push_back(QueuedDownload{std::move(download), false});
+    write_queue();
 }
 
 void LibraryController::write_queue() {
     QList<DownloadListItem> rows;
     for (const QueuedDownload& queued : m_queue) {
         const ActiveDownload& download = queued.download;
+        if (!for_current_account(download)) continue;
         DownloadListItem row;
         row.game_id = qtext(download.game_id);
         row.name = download.name;
@@ -111,6 +190,7 @@ void LibraryController::write_queue() {
     const auto count = static_cast<int>(rows.size());
     m_downloads->download_queue().set_rows(std::move(rows));
     m_downloads->set_download_queue_count(count);
+    write_download_lines();
 }
 
 void LibraryController::forget_completed(const std::string& game_id) {
@@ -120,7 +200,9 @@ void LibraryController::forget_completed(const std::string& game_id) {
 
 void LibraryController::write_completed() {
     QList<DownloadListItem> rows;
+    const std::string account = account_id();
     for (const CompletedDownload& done : m_completed) {
+        if (done.account != account) continue;
         DownloadListItem row;
         row.game_id = qtext(done.game_id);
         row.name = done.name;

@@ -40,6 +40,8 @@ class LibraryState : public QObject {
     HP_PROPERTY(bool, selected_game_installed, false)
     /// The selected game is being launched or runs: its files can be neither uninstalled nor moved.
     HP_PROPERTY(bool, selected_game_running, false)
+    /// The selected game has a download of its own, running, paused or queued: its card offers to cancel it.
+    HP_PROPERTY(bool, selected_game_has_download, false)
     // True while a game of this launcher hosts a world for friends.
     HP_PROPERTY(bool, hosting_game, false)
     HP_PROPERTY(QString, status_text, QStringLiteral("Pronto para jogar"))

@@ -169,6 +169,7 @@ TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
     state.downloads().set_show_download_progress(true);
     state.library().set_status_detail_text(QStringLiteral("Preparando arquivos no staging..."));
     state.downloads().set_download_paused(true);
+    state.library().set_selected_game_has_download(true);
     harness.settle();
     EXPECT_TRUE(exists("slot0PartA"));
     EXPECT_FALSE(exists("slot1PartB"));

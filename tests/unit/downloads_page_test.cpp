@@ -179,8 +179,9 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
     };
     for (const Case& c : cases) {
         const lib::StatusLines lines = lib::write_download_progress(win().downloads(), c.event, 4 << 20);
-        win().library().set_status_text(lines.status);
-        win().library().set_status_detail_text(lines.detail);
+        // The download's own lines, as the controller writes them from its game's card.
+        win().downloads().set_download_status_line(lines.status);
+        win().downloads().set_download_detail_line(lines.detail);
         settle();
         EXPECT_EQ(text("statusLine"), c.status);
         EXPECT_EQ(text("downloadDetailText"), c.detail);
@@ -311,6 +312,7 @@ protected:
         std::string night;
         for (const auto& file : second.manifest.files)
             if (file.path == "data/night.pak") night = file.object;
+        night_path = "/cdn/" + night;
         for (const auto& entry : fs::recursive_directory_iterator(root / "second-store")) {
             if (!entry.is_regular_file()) continue;
             const auto relative = fs::relative(entry.path(), root / "second-store").generic_string();
@@ -332,6 +334,19 @@ protected:
         EXPECT_EQ(win().downloads().download_game_name(), "Lanterns");
         EXPECT_TRUE(win().downloads().download_active());
     }
+
+    // The second game's larger file is answered only once the returned hold is released.
+    halvenport::testing::ReplyHold hold_second_night() {
+        const halvenport::testing::ReplyHold hold;
+        const auto bytes = std::make_shared<const std::string>(
+            read_file_bytes(root / "second-store" / fs::path(night_path.substr(std::string_view("/cdn/").size()))));
+        backend.route(
+            "GET", night_path,
+            halvenport::testing::ScriptedReply{
+                .content_type = "application/octet-stream", .shared_body = bytes, .shared_view = *bytes, .hold = hold});
+        return hold;
+    }
+    std::string night_path;
 
     std::vector<std::string> listed(const halvenport::ui::GadgetListModel<lib::DownloadListItem>& model) {
         std::vector<std::string> out;
@@ -436,6 +451,165 @@ TEST_F(DownloadQueue, ThePageListsTheWaitingGameAndItsCardSaysItWaits) {
     EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
     EXPECT_TRUE(win().downloads().download_active()) << "the running download goes on";
     ASSERT_TRUE(wait_for([&] { return !fs::exists(library() / "downloading" / kSecond); }));
+}
+
+// A card's cancel is its own game's: the installed game's card beside another game's download offers
+// none and cancels nothing, and the downloading game's card cancels that download.
+TEST_F(DownloadQueue, ACardCancelsOnlyItsOwnGamesDownload) {
+    publish_second({.stall = true});
+    install();
+    win().library().select_game(kSecond);
+    ASSERT_TRUE(wait_for([&] { return status() == "2 arquivos pendentes para download"; })) << status();
+    win().library().run_game_action();
+    const fs::path second_staging = library() / "downloading" / kSecond;
+    ASSERT_TRUE(wait_for([&] { return fs::exists(second_staging); }));
+
+    win().library().select_game(kGame);
+    settle();
+    EXPECT_EQ(item("gameDownloadCancelButton"), nullptr) << status();
+    win().downloads().cancel_game_download(QString::fromLatin1(kGame));
+    ASSERT_TRUE(run_posted_jobs());
+    drain();
+    EXPECT_TRUE(win().downloads().download_active());
+    EXPECT_EQ(win().downloads().download_game_name(), "Lanterns");
+    EXPECT_TRUE(fs::exists(second_staging));
+    EXPECT_TRUE(installed(kGame));
+
+    win().library().select_game(kSecond);
+    settle();
+    ASSERT_NE(item("gameDownloadCancelButton"), nullptr);
+    click("gameDownloadCancelButton");
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_EQ(label(), "INSTALAR");
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(second_staging); }));
+}
+
+// The running row under "EM ANDAMENTO" tells its own game's state while the selected game waits, and
+// after the waiting one is cancelled.
+TEST_F(DownloadQueue, TheRunningRowTellsItsOwnGamesStateWhileAnotherIsSelected) {
+    second_install_sets_the_first_aside({.stall = true}, false);
+    if (HasFatalFailure()) return;
+    const auto own_line = [&] {
+        const std::string line = text("statusLine", "downloadsInProgressSection");
+        return line == "Iniciando download..." || line.starts_with("Baixando [");
+    };
+    win().library().select_game(kGame);
+    settle();
+    EXPECT_EQ(status(), "Na fila de download");
+    win().downloads().open_downloads_page();
+    settle();
+    EXPECT_EQ(text("gameName", "downloadsInProgressSection"), "Lanterns");
+    EXPECT_TRUE(own_line()) << text("statusLine", "downloadsInProgressSection");
+
+    win().downloads().cancel_game_download(QString::fromLatin1(kGame));
+    settle();
+    EXPECT_EQ(status(), "3 arquivos pendentes para download");
+    EXPECT_TRUE(win().downloads().download_active());
+    EXPECT_TRUE(own_line()) << text("statusLine", "downloadsInProgressSection");
+}
+
+// An installed game waiting in the queue for a repair and then uninstalled leaves the queue with its
+// staging: the running download's end starts nothing, and the game's folder is not made again.
+TEST_F(DownloadQueue, AnUninstalledQueuedGameIsNotDownloadedWhenTheRunningOneEnds) {
+    install();
+    publish({.stall = true});
+    publish_second();
+    const auto night = hold_second_night();
+    fs::remove(game_dir() / "data" / "world.pak");
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return label() == "INSTALAR" || label() == "RETOMAR"; })) << status();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return fs::exists(staging()); }));
+    win().library().select_game(kSecond);
+    ASSERT_TRUE(wait_for([&] { return status() == "2 arquivos pendentes para download"; })) << status();
+    win().library().run_game_action();
+    ASSERT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold "});
+
+    win().library().select_game(kGame);
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->is_busy(kGame); }));
+    win().library().uninstall_game();
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()) && !fs::exists(staging()); }));
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+
+    night.release();
+    ASSERT_TRUE(wait_for([&] { return installed(kSecond); }));
+    ASSERT_TRUE(run_posted_jobs());
+    drain();
+    EXPECT_NE(context.content_activity->downloading_game().value_or(""), kGame);
+    EXPECT_FALSE(win().downloads().download_pending());
+    EXPECT_FALSE(fs::exists(game_dir()));
+    EXPECT_FALSE(fs::exists(staging()));
+}
+
+// The queue belongs to its account: signed out, or signed in as another account, nothing waiting starts by
+// itself and the page lists none of it; back in, the account's waiting download starts.
+class DownloadQueueAccounts : public DownloadQueue, public ::testing::WithParamInterface<bool> {
+protected:
+    void sign_in(const std::string& user) {
+        context.sessions->replace(context.new_session({backend.base_url(), "", user}));
+    }
+};
+
+TEST_P(DownloadQueueAccounts, NothingQueuedStartsWhileItsAccountIsAway) {
+    const bool other_account = GetParam();
+    sign_in("u-1");
+    publish_second();
+    const auto night = hold_second_night();
+    second_install_sets_the_first_aside({}, false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(win().downloads().download_queue_count(), 1);
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+
+    if (other_account)
+        sign_in("u-2");
+    else
+        context.sessions->clear();
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_TRUE(listed(win().downloads().download_queue()).empty());
+    const std::size_t asked = backend.requests_to(world).size();
+    night.release();
+    ASSERT_TRUE(wait_for([&] { return installed(kSecond) && !win().downloads().download_pending(); }));
+    ASSERT_TRUE(run_posted_jobs());
+    drain();
+    EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+    EXPECT_EQ(backend.requests_to(world).size(), asked);
+    EXPECT_EQ(win().downloads().completed_download_count(), 0);
+    EXPECT_TRUE(fs::exists(staging())) << "kept for its account";
+
+    sign_in("u-1");
+    EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_active(); }));
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignedOutOrSwitched, DownloadQueueAccounts, ::testing::Bool());
+
+// A partial download that an earlier run left in staging (a quit, a crash) is listed at start as paused,
+// and does not start by itself; its card's RETOMAR goes on with it.
+class PartialDownloadAtStart : public DownloadQueue {
+protected:
+    PartialDownloadAtStart() { launch_game.reset(); }
+    void SetUp() override {
+        write_file_bytes(staging() / "complete" / "README.txt", "Emberfold\n");
+        DownloadQueue::SetUp();
+    }
+};
+
+TEST_F(PartialDownloadAtStart, IsListedAsPausedAndResumes) {
+    ASSERT_NE(win().library().selected_game_id(), kGame);
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_queue_count() == 1; }));
+    EXPECT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold Download pausado"});
+    drain();
+    EXPECT_FALSE(win().downloads().download_pending());
+    EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+
+    win().library().select_game(kGame);
+    ASSERT_TRUE(wait_for([&] { return label() == "RETOMAR"; })) << status();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return installed(kGame); }));
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

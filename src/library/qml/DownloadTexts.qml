@@ -5,7 +5,6 @@ import Halvenport.Library
 // texts, and the remaining time gives way to the phase while verifying, decompressing, paused or done.
 QtObject {
     required property DownloadsState downloads
-    required property LibraryState library
 
     readonly property string network_rate_text: downloads.download_network_rate === "" ? "0 B/s" : downloads.download_network_rate
     readonly property string peak_network_rate_text: downloads.download_peak_rate === "" ? "0 B/s" : downloads.download_peak_rate
@@ -13,7 +12,7 @@ QtObject {
     readonly property string downloaded_size_text: downloads.download_done_size === "" ? "0 B" : downloads.download_done_size
     readonly property string total_size_text: downloads.download_total_size === "" ? "0 B" : downloads.download_total_size
     readonly property string game_title_text: downloads.download_game_name
-    readonly property string status_line_text: library.status_text
-    readonly property string detail_line_text: library.status_detail_text
+    readonly property string status_line_text: downloads.download_status_line
+    readonly property string detail_line_text: downloads.download_detail_line
     readonly property string eta_text: downloads.download_phase_text !== "" ? downloads.download_phase_text : downloads.download_eta_text
 }

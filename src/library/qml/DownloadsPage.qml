@@ -19,7 +19,6 @@ Item {
     // The texts the blocks show.
     readonly property DownloadTexts texts: DownloadTexts {
         downloads: downloads_page.downloads
-        library: downloads_page.library
     }
 
     readonly property bool download_shown: downloads.download_active || downloads.download_paused

@@ -515,7 +515,7 @@ Item {
                 spacing: 12
                 Loader {
                     objectName: "slot10CancelButton"
-                    active: detail.downloads.download_active || detail.downloads.download_paused
+                    active: detail.library.selected_game_has_download
                     sourceComponent: GameDownloadCancelButton {
                         onClicked: detail.downloads.cancel_game_download(detail.library.selected_game_id)
                     }

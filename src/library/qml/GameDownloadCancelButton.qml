@@ -1,7 +1,7 @@
 import QtQuick
 import Halvenport
 
-// "CANCELAR": cancels the active download, running or paused.
+// "CANCELAR": cancels the page's game's own download, running, paused or queued.
 Rectangle {
     id: cancel
     objectName: "gameDownloadCancelButton"
