@@ -1024,6 +1024,13 @@ bool shoot_settings(const QDir& out) {
     state.set_desktop_integration(false);
     harness.settle();
     ok &= save_whole(harness, out.filePath(QStringLiteral("settings_window_profile.png")), "scrollArea");
+    // A refused folder: the reason stands whole in the window, above its footer.
+    state.set_refusal_title(QStringLiteral("Erro ao Salvar Configurações"));
+    state.set_refusal_message(
+        QStringLiteral("Esta pasta guarda os downloads em andamento de uma biblioteca e não pode "
+                       "ser uma pasta de biblioteca. Escolha outra pasta."));
+    harness.settle();
+    ok &= save(window, out.filePath(QStringLiteral("settings_window_refused.png")));
     return ok;
 }
 
