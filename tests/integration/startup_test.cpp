@@ -569,7 +569,10 @@ TEST_F(Launcher, StartsWithAndWithoutARuntimeFolderMeetOneOwner) {
         env.push_back("HALVENPORT_LOGS_DIR=" + logs.string());
         m_dropped_env = c.dropped;
         start({}, env);
+        ChildGuard second{m_pid};
         EXPECT_EQ(wait_exit(), 0);
+        if (m_pid < 0) second.pid = 0;  // it ended; else a second owner, which the guard ends
+        m_pid = -1;
         EXPECT_NE(read_all(log_file_in(logs))
                       .find("Another instance of Halvenport is already running. Notified and exiting gracefully."),
                   std::string::npos)
