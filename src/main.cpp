@@ -82,15 +82,12 @@ int main(int argc, char** argv) {
     base::remove_previous_executable();
 
     namespace instance = halvenport::core::desktop::instance;
-    switch (instance::acquire_single_instance(
-        {.launch_id = args.launch_id, .hidden = args.start_hidden, .updated = args.updated})) {
-        case instance::InstanceOutcome::owner:
-            break;
-        case instance::InstanceOutcome::handed_over:
-            log.warn("Another instance of Halvenport is already running. Notified and exiting gracefully.");
-            return 0;
-        case instance::InstanceOutcome::failed:
-            return fail("could not reach the running launcher");
+    const auto acquired = instance::acquire_single_instance(
+        {.launch_id = args.launch_id, .hidden = args.start_hidden, .updated = args.updated});
+    if (!acquired) return fail(acquired.error());
+    if (*acquired == instance::InstanceOutcome::handed_over) {
+        log.warn("Another instance of Halvenport is already running. Notified and exiting gracefully.");
+        return 0;
     }
 
     std::unique_ptr<base::Runtime> runtime;
@@ -120,6 +117,9 @@ int main(int argc, char** argv) {
 
     const int status = QApplication::exec();
     base::clear_ui_poster();
+    // However the loop ended, a second start from now on waits for this one to leave instead of handing
+    // its command to a loop that will not run it (the quit's beginning has closed it already).
+    instance::stop_instance_commands();
     if (status != 0) {
         running->config->stop();
         return fail("the event loop ended with status " + std::to_string(status));

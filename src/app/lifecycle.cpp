@@ -1,9 +1,11 @@
 #include "app/lifecycle.hpp"
 
 #include "api/api_client.hpp"
+#include "app/quit_signals.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
+#include "core/desktop/instance.hpp"
 #include "ui/window_raise.hpp"
 
 #include <boost/asio/steady_timer.hpp>
@@ -52,6 +54,8 @@ std::optional<core::desktop::LauncherUpdate> Lifecycle::pending_update() {
 
 void Lifecycle::request_shutdown(std::string_view reason) {
     if (m_quitting.exchange(true)) return;
+    // First: a start from now on waits for this launcher to leave and then runs itself.
+    core::desktop::instance::stop_instance_commands();
     lifecycle_log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
 
     if (on_ui_thread()) {
@@ -83,7 +87,8 @@ void Lifecycle::request_shutdown(std::string_view reason) {
         });
     }
     auto stop = m_context.stop_event_loop;
-    if (m_context.runtime == nullptr) {
+    // Nothing to wait for: no worker of the runtime is needed to end the loop.
+    if (m_context.runtime == nullptr || delay.count() == 0) {
         base::post_to_ui([stop] { stop(); });
         return;
     }
@@ -154,6 +159,12 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
         due = !m_last_update_check || m_context.now() - *m_last_update_check >= std::chrono::seconds(600);
     }
     if (due) spawn_update_check();
+}
+
+bool Lifecycle::take_instance_command(const std::optional<std::string>& game_id, bool show) {
+    if (m_quitting || quit_signal_received()) return false;
+    if (show) restore_from_tray(game_id);
+    return true;
 }
 
 bool Lifecycle::install_update_in_background(const core::desktop::LauncherUpdate& update) {
@@ -270,12 +281,18 @@ void request_shutdown(std::string_view reason) {
         current->request_shutdown(reason);
         return;
     }
+    core::desktop::instance::stop_instance_commands();
     lifecycle_log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
     base::post_to_ui([] { QCoreApplication::quit(); });
 }
 
 void restore_from_tray(const std::optional<std::string>& game_id) {
     if (Lifecycle* current = lifecycle()) current->restore_from_tray(game_id);
+}
+
+bool take_instance_command(const std::optional<std::string>& game_id, bool show) {
+    Lifecycle* current = lifecycle();
+    return current != nullptr && current->take_instance_command(game_id, show);
 }
 
 }  // namespace halvenport::app

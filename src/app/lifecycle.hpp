@@ -81,6 +81,10 @@ public:
     void on_main_window_closed();
     void show_primary_window(const std::optional<std::string>& game_id);
     void restore_from_tray(const std::optional<std::string>& game_id);
+    // A second start's command, on the UI thread: refused (false) once the quit has begun, a quit signal
+    // counting from its arrival; else taken: SHOW and LAUNCH restore as restore_from_tray does, PING
+    // (`show` false) does nothing.
+    bool take_instance_command(const std::optional<std::string>& game_id, bool show);
     bool install_update_in_background(const core::desktop::LauncherUpdate& update);
     bool can_auto_install_update();
     bool is_launcher_update_pending();
@@ -116,5 +120,7 @@ Lifecycle* lifecycle();
 
 void request_shutdown(std::string_view reason);
 void restore_from_tray(const std::optional<std::string>& game_id);
+// False before the lifecycle is set: nothing would show the command.
+bool take_instance_command(const std::optional<std::string>& game_id, bool show);
 
 }  // namespace halvenport::app

@@ -7,15 +7,11 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
-#include "base/unique_fd.hpp"
 #include "core/desktop/instance.hpp"
 #include "core/desktop/remote_image.hpp"
 #include "core/realtime/hosting.hpp"
 
 #include <QThread>
-
-#include <fcntl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <functional>
@@ -123,17 +119,23 @@ void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_brid
     services.game->spawn_sdk_server_thread(sdk);
     services.bridge->init_net_bridge(bridge);
     if (auto listener = core::desktop::instance::take_instance_listener()) {
-        // Shutting the socket down (through a descriptor of its own) makes the accept loop return.
-        const int watch = ::fcntl(listener->fd(), F_DUPFD_CLOEXEC, 0);
+        namespace instance = core::desktop::instance;
         spawn_thread(
             "instance-cmds",
             [listener = std::move(*listener)]() mutable {
-                core::desktop::instance::serve_instance_commands(
-                    std::move(listener), [](core::desktop::instance::InstanceCommand command) {
-                        base::post_to_ui([id = std::move(command.launch_game_id)] { restore_from_tray(id); });
+                instance::serve_instance_commands(
+                    std::move(listener), [](instance::InstanceCommand command, instance::InstanceReply reply) {
+                        // Answered from the event loop itself: a command posted to a loop that has ended is
+                        // never run, and its reply, dropped unanswered, tells the start to wait.
+                        base::post_to_ui([command = std::move(command), reply = std::move(reply)]() mutable {
+                            if (take_instance_command(command.launch_game_id, command.show))
+                                reply.taken();
+                            else
+                                reply.refused();
+                        });
                     });
             },
-            [watch = base::UniqueFd(watch)] { ::shutdown(watch.get(), SHUT_RDWR); });
+            [] { instance::stop_instance_commands(); });
     }
     auto hosting = std::make_shared<core::realtime::hosting::HostingListener>(
         core::realtime::hosting::kHostingPort,

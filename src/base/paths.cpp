@@ -2,9 +2,13 @@
 
 #include "base/text.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace halvenport::base {
@@ -91,6 +95,34 @@ fs::path logs_dir() {
     fs::path dir = *base / kAppDir / "logs";
     if (const auto& profile = active_profile()) dir = dir / "profiles" / *profile;
     return dir;
+}
+
+std::expected<void, std::string> ensure_private_dir(const fs::path& dir) {
+    // mkdir never follows a link in the last place, and creates nothing where anything already is.
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(std::string("it cannot be made: ") + std::strerror(errno));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // With O_DIRECTORY a link fails as "not a directory" too.
+        struct stat found {};
+        if (error == ELOOP || (::lstat(dir.c_str(), &found) == 0 && S_ISLNK(found.st_mode)))
+            return std::unexpected(std::string("it is a link"));
+        if (error == ENOTDIR) return std::unexpected(std::string("it is not a folder"));
+        return std::unexpected(std::string("it cannot be opened: ") + std::strerror(error));
+    }
+    struct stat info {};
+    std::expected<void, std::string> result;
+    // Checked and changed through the descriptor: whatever is put at the path meanwhile is never touched.
+    if (::fstat(fd, &info) != 0) {
+        result = std::unexpected(std::string("it cannot be read: ") + std::strerror(errno));
+    } else if (info.st_uid != ::geteuid()) {
+        result = std::unexpected(std::string("it belongs to another user"));
+    } else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        result = std::unexpected(std::string("its mode cannot be made 0700: ") + std::strerror(errno));
+    }
+    ::close(fd);
+    return result;
 }
 
 fs::path game_log_path(std::string_view game_id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ std::filesystem::path config_path();
 
 // The logs directory; creates nothing.
 std::filesystem::path logs_dir();
+
+// Makes `dir` with mode 0700 unless something is there, then checks what is there without following a
+// link: a directory of this user, made 0700 when it is not. Nothing is changed before that check; the
+// error says what is wrong ("it is a link", "it belongs to another user", ...).
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
 
 // The log file of one game: <logs>/games/<sanitised id>.log; creates nothing.
 std::filesystem::path game_log_path(std::string_view game_id);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +29,26 @@ extern char** environ;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Whether something listens on the Unix socket at `path`.
+bool accepts_connections(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+// Whether some process holds the exclusive lock on the file at `path`.
+bool someone_holds_lock(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path);
@@ -134,13 +155,38 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
 
-    bool wait_for_log(std::string_view text) const {
+    bool wait_for_log(std::string_view text) const { return wait_for_log_in(logs_dir(), text); }
+
+    // The same in the log of a start given HALVENPORT_LOGS_DIR=`dir`.
+    static bool wait_for_log_in(const fs::path& dir, std::string_view text) {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (read_all(log_file()).find(text) != std::string::npos) return true;
+            if (read_all(log_file_in(dir)).find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(20ms);
         }
         return false;
+    }
+    static fs::path log_file_in(const fs::path& dir) {
+        return dir / halvenport::base::log_file_name_for(std::chrono::system_clock::now());
+    }
+
+    // Starts the fake backend, which writes a configuration signed in to its demo account at `config`.
+    pid_t start_backend(const fs::path& config) {
+        const auto port_file = m_home / "backend.port";
+        pid_t backend = 0;
+        std::vector<std::string> backend_args = {halvenport::test::build::fake_backend_exe, "--port-file",
+                                                 port_file.string(), "--demo-config", config.string()};
+        std::vector<char*> backend_argv;
+        for (auto& a : backend_args) backend_argv.push_back(a.data());
+        backend_argv.push_back(nullptr);
+        if (posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ) != 0) return 0;
+        // The backend writes the configuration before the port file; a loaded machine can take long to start it.
+        if (!halvenport::test::poll_until([&] { return fs::exists(port_file); }, 120s)) {
+            kill(backend, SIGKILL);
+            waitpid(backend, nullptr, 0);
+            return 0;
+        }
+        return backend;
     }
 
     fs::path m_home;
@@ -456,6 +502,85 @@ TEST_F(Launcher, KeepsRunningWithConsoleLoggingWhenTheLogFolderIsUnwritable) {
         console = read_all(m_home / "stdout.txt");
     }
     ASSERT_NE(console.find("Desktop application id set"), std::string::npos) << console;
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// A start made while the running launcher quits is never handed to the ending launcher: it waits for
+// the profile and then runs as its owner. The launcher is held in the middle of its quit (stopped while
+// its realtime connection's goodbye still holds the event loop) until the new start is seen waiting.
+TEST_F(Launcher, AStartWhileTheLauncherQuitsWaitsForItAndThenRuns) {
+    const auto config = m_home / "config.json";
+    ChildGuard backend{start_backend(config)};
+    ASSERT_GT(backend.pid, 0);
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+    start({});
+    ChildGuard first{std::exchange(m_pid, -1)};
+    ASSERT_TRUE(wait_for_log("Conectado com sucesso ao WebSocket")) << read_all(log_file());
+    const fs::path socket = m_home / "halvenport/instance.sock";
+    ASSERT_TRUE(accepts_connections(socket));
+
+    kill(first.pid, SIGTERM);
+    // The quit's first step: nobody listens for a second start any more.
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return !accepts_connections(socket); }, 60s));
+    kill(first.pid, SIGSTOP);
+    ASSERT_TRUE(someone_holds_lock(config.string() + ".lock")) << "the quitting launcher still owns the profile";
+
+    const fs::path second_logs = m_home / "second-logs";
+    start({}, {"HALVENPORT_LOGS_DIR=" + second_logs.string()});
+    ChildGuard second{m_pid};
+    EXPECT_TRUE(wait_for_log_in(second_logs, "waiting for the profile to be free"))
+        << read_all(log_file_in(second_logs));
+    kill(first.pid, SIGCONT);
+    m_pid = std::exchange(first.pid, 0);
+    EXPECT_EQ(wait_exit(), 0);
+
+    m_pid = second.pid;
+    EXPECT_TRUE(wait_for_log_in(second_logs, "Desktop application id set")) << read_all(log_file_in(second_logs));
+    const auto text = read_all(log_file_in(second_logs));
+    EXPECT_EQ(text.find("Another instance of Halvenport is already running"), std::string::npos) << text;
+    EXPECT_TRUE(accepts_connections(socket)) << "the new start listens for the next one";
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    second.pid = 0;
+}
+
+// One owner per profile whatever the environment: starts without XDG_RUNTIME_DIR (as from `su -` or ssh)
+// or with another one hand their command to the launcher already running, and exit.
+TEST_F(Launcher, StartsWithAndWithoutARuntimeFolderMeetOneOwner) {
+    start({});
+    ChildGuard first{std::exchange(m_pid, -1)};
+    ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(log_file());
+    const fs::path other_runtime = m_home / "other-runtime";
+    fs::create_directories(other_runtime);
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> dropped;
+    };
+    const Case cases[] = {
+        {"without XDG_RUNTIME_DIR", {}, {"XDG_RUNTIME_DIR"}},
+        {"with another XDG_RUNTIME_DIR", {"XDG_RUNTIME_DIR=" + other_runtime.string()}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path logs = m_home / (std::string("logs ") + c.name);
+        auto env = c.env;
+        env.push_back("HALVENPORT_LOGS_DIR=" + logs.string());
+        m_dropped_env = c.dropped;
+        start({}, env);
+        ChildGuard second{m_pid};
+        EXPECT_EQ(wait_exit(), 0);
+        if (m_pid < 0) second.pid = 0;  // it ended; else a second owner, which the guard ends
+        m_pid = -1;
+        EXPECT_NE(read_all(log_file_in(logs))
+                      .find("Another instance of Halvenport is already running. Notified and exiting gracefully."),
+                  std::string::npos)
+            << read_all(log_file_in(logs));
+    }
+    EXPECT_FALSE(fs::exists(m_home / ".local/share/halvenport/halvenport/instance.sock"));
+    EXPECT_FALSE(fs::exists(other_runtime / "halvenport/instance.sock"));
+    m_pid = std::exchange(first.pid, 0);
     kill(m_pid, SIGTERM);
     EXPECT_EQ(wait_exit(), 0);
 }

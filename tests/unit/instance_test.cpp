@@ -2,9 +2,12 @@
 #include "poll.hpp"
 
 #include "syscall_faults.hpp"
+#include "test_env.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,20 +15,36 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 
 namespace fs = std::filesystem;
 using namespace halvenport::core::desktop::instance;
+using halvenport::base::UniqueFd;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A socket listening at `path`, as a running launcher's; -1 when it cannot be made.
+int socket_listening_at(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 class InstanceSocket : public ::testing::Test {
 protected:
@@ -33,11 +52,14 @@ protected:
         std::string templ = (fs::temp_directory_path() / "hp-inst-XXXXXX").string();
         m_dir = mkdtemp(templ.data());
         setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        // The profile every start here shares: its lock lies beside this file.
+        setenv("HALVENPORT_CONFIG_PATH", (m_dir / "config.json").c_str(), 1);
     }
     void TearDown() override {
         take_instance_listener();
         release_profile_ownership();
         unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("HALVENPORT_CONFIG_PATH");
         fs::remove_all(m_dir);
     }
 
@@ -48,12 +70,13 @@ protected:
         listener_fd = listener->fd();
         return std::async(std::launch::async, [this, l = std::move(*listener)]() mutable {
             std::vector<InstanceCommand> received;
-            serve_instance_commands(std::move(l), [&](InstanceCommand c) {
+            serve_instance_commands(std::move(l), [&](InstanceCommand c, InstanceReply reply) {
                 {
                     std::lock_guard lock(m_served_mutex);
                     m_served.push_back(c);
                 }
                 received.push_back(std::move(c));
+                reply.taken();
             });
             return received;
         });
@@ -127,7 +150,8 @@ TEST_F(InstanceSocket, SecondStartHandsItsCommandOverAndTheFirstServesIt) {
     shutdown(listener_fd, SHUT_RDWR);
     const auto commands = served.get();
     close(silent);
-    const std::vector<InstanceCommand> expected = {{"star-fall"}, {}, {"after-silent"}};  // PING does nothing
+    // PING only asks whether a launcher is there.
+    const std::vector<InstanceCommand> expected = {{"star-fall"}, {.show = false}, {}, {"after-silent"}};
     EXPECT_EQ(commands, expected);
 }
 
@@ -175,8 +199,9 @@ enum RaceOutcome : char { kRanAsOwner = 10, kHandedOver, kFailed };
 
 // Starts `count` launchers at the same moment. Each reports what it became on a shared pipe; the one
 // owner serves the others' commands and then ends. Two owners would each wait for commands that partly
-// went to the other, so then every start still running is killed (its outcome is -1).
-std::vector<int> race_starts(int count) {
+// went to the other, so then every start still running is killed (its outcome is -1). `environment`,
+// when given, sets up the environment of start i before it starts.
+std::vector<int> race_starts(int count, const std::function<void(int)>& environment = {}) {
     int gate[2];
     int reports[2];
     if (pipe(gate) != 0 || pipe(reports) != 0) return {};
@@ -189,17 +214,17 @@ std::vector<int> race_starts(int count) {
             char byte;
             (void)!read(gate[0], &byte, 1);  // released together when the parent closes its end
             // Generous tries: the owner may be descheduled between its lock and its listen.
+            if (environment) environment(i);
             const auto outcome = acquire_single_instance({.launch_id = "start-" + std::to_string(i)},
                                                          {.tries = 1000, .tries_after_update = 1000, .pause = 10ms});
-            const char report = outcome == InstanceOutcome::owner         ? kRanAsOwner
-                                : outcome == InstanceOutcome::handed_over ? kHandedOver
-                                                                          : kFailed;
+            const char report = !outcome ? kFailed : *outcome == InstanceOutcome::owner ? kRanAsOwner : kHandedOver;
             (void)!write(reports[1], &report, 1);
             if (report != kRanAsOwner) _exit(report);
             auto listener = take_instance_listener();
             const int fd = listener->fd();
             int received = 0;
-            serve_instance_commands(std::move(*listener), [&](InstanceCommand) {
+            serve_instance_commands(std::move(*listener), [&](InstanceCommand, InstanceReply reply) {
+                reply.taken();
                 if (++received == count - 1) shutdown(fd, SHUT_RDWR);
             });
             _exit(kRanAsOwner);
@@ -234,8 +259,21 @@ TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHa
     struct Case {
         const char* name;
         bool leftover_socket;  // a launcher killed earlier left its socket file (and its lock file)
+        // Starts in three environments: two runtime folders, and none (the data folder then).
+        bool mixed_runtime_folders = false;
     };
-    for (const Case& c : {Case{"clean", false}, Case{"after a killed launcher", true}}) {
+    const fs::path other_runtime = m_dir / "other-runtime";
+    const fs::path data_home = m_dir / "data";
+    fs::create_directories(other_runtime);
+    const auto environment = [&](int start) {
+        if (start % 3 == 1) setenv("XDG_RUNTIME_DIR", other_runtime.c_str(), 1);
+        if (start % 3 == 2) {
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+        }
+    };
+    for (const Case& c : {Case{"clean", false}, Case{"after a killed launcher", true},
+                          Case{"in different runtime folders", false, true}}) {
         SCOPED_TRACE(c.name);
         if (c.leftover_socket) {
             const auto path = instance_socket_path();
@@ -248,27 +286,69 @@ TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHa
             close(fd);
         }
         constexpr int kStarts = 12;
-        const auto outcomes = race_starts(kStarts);
+        const auto outcomes = c.mixed_runtime_folders ? race_starts(kStarts, environment) : race_starts(kStarts);
         ASSERT_EQ(outcomes.size(), std::size_t(kStarts));
         EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
         EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), kStarts - 1);
         // The owner ended and removed its socket: the next start owns the profile at once.
-        EXPECT_FALSE(fs::exists(instance_socket_path()));
+        for (const fs::path& runtime : {m_dir, other_runtime, data_home / "halvenport"})
+            EXPECT_FALSE(fs::exists(runtime / runtime_dir_name() / "instance.sock")) << runtime;
     }
 }
 
 TEST_F(InstanceSocket, AfterAnUpdateTheNewStartWaitsForTheOldOneToLeave) {
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
     auto old_launcher = take_instance_listener();
-    auto leaving = std::async(std::launch::async, [&] {
-        // It leaves once the new start has found it there: a connection waits on its listener.
-        pollfd found{old_launcher->fd(), POLLIN, 0};
-        (void)poll(&found, 1, 20'000);
-        old_launcher.reset();
-        release_profile_ownership();
+    std::atomic<pid_t> start_thread = 0;
+    auto start = std::async(std::launch::async, [&] {
+        start_thread = gettid();
+        return acquire_single_instance({.updated = true}, {.tries = 3, .tries_after_update = 500, .pause = 10ms});
     });
-    EXPECT_EQ(acquire_single_instance({.updated = true}, {.tries = 3, .tries_after_update = 500, .pause = 10ms}),
-              InstanceOutcome::owner);
+    // It leaves once the new start has found it there and waits.
+    EXPECT_TRUE(halvenport::test::poll_until(
+        [&] { return start_thread != 0 && halvenport::test::thread_is_asleep(start_thread); }));
+    old_launcher.reset();
+    release_profile_ownership();
+    EXPECT_EQ(start.get(), InstanceOutcome::owner);
+}
+
+// The version before locks only "instance.lock" beside its socket and never answers a command: the
+// restart after a self-update still waits for it to leave, and hands it the command when it stays.
+TEST_F(InstanceSocket, AfterAnUpdateALauncherOfTheVersionBeforeIsWaitedForOrGetsTheCommand) {
+    for (const bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "it leaves" : "it stays");
+        const fs::path socket = instance_socket_path();
+        UniqueFd lock(open((socket.parent_path() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+        UniqueFd listener(socket_listening_at(socket));
+        ASSERT_TRUE(listener);
+        std::atomic<pid_t> start_thread = 0;
+        auto start = std::async(std::launch::async, [&] {
+            start_thread = gettid();
+            return acquire_single_instance({.updated = true}, {.tries = 3, .tries_after_update = 50, .pause = 10ms});
+        });
+        std::string received;
+        if (leaves) {
+            EXPECT_TRUE(halvenport::test::poll_until(
+                [&] { return start_thread != 0 && halvenport::test::thread_is_asleep(start_thread); }));
+            listener = UniqueFd();
+            unlink(socket.c_str());
+            lock = UniqueFd();
+            EXPECT_EQ(start.get(), InstanceOutcome::owner);
+        } else {
+            // What it read it took, and closed without a word.
+            UniqueFd client(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            char buffer[64];
+            const ssize_t n = recv(client.get(), buffer, sizeof buffer, 0);
+            if (n > 0) received.assign(buffer, static_cast<std::size_t>(n));
+            client = UniqueFd();
+            EXPECT_EQ(start.get(), InstanceOutcome::handed_over);
+            EXPECT_EQ(received, "SHOW\n");
+            unlink(socket.c_str());
+        }
+        take_instance_listener();
+        release_profile_ownership();
+    }
 }
 
 TEST_F(InstanceSocket, AfterAnUpdateAnOldLauncherThatStaysGetsTheCommandOnTheLastTry) {
@@ -286,7 +366,10 @@ TEST_F(InstanceSocket, AfterAnUpdateAnOldLauncherThatStaysGetsTheCommandOnTheLas
 TEST_F(InstanceSocket, UnreachableEndpointFailsAfterItsTries) {
     // A directory where the socket should be: neither connect nor bind can succeed.
     fs::create_directories(instance_socket_path());
-    EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::failed);
+    const auto outcome = acquire_single_instance({}, kFast);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().find("could not listen at " + instance_socket_path().string()), std::string::npos)
+        << outcome.error();
 }
 
 TEST_F(InstanceSocket, XdgRuntimeDirThatIsAFileFallsBackToTheDataDirectory) {
@@ -320,4 +403,144 @@ TEST_F(InstanceSocket, SharedTemporaryFallbackMustBeOurPrivateDirectory) {
 
     unsetenv("TMPDIR");
     setenv("HOME", old_home.c_str(), 1);
+}
+
+// An owner in the middle of its quit still holds the profile, but takes no command: it answers that it
+// is quitting, or its posted command is never run (the reply is dropped), or its listener is closed
+// already. A start then waits for the profile and runs as its owner; it is never "handed over".
+TEST_F(InstanceSocket, AStartAgainstAQuittingOwnerWaitsAndThenOwnsTheProfile) {
+    enum class Quitting { answers_so, drops_the_command, closed_its_listener };
+    for (const Quitting quitting : {Quitting::answers_so, Quitting::drops_the_command, Quitting::closed_its_listener}) {
+        SCOPED_TRACE(static_cast<int>(quitting));
+        ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+        auto listener = take_instance_listener();
+        const int listener_fd = listener->fd();
+        std::atomic<int> turned_away = 0;
+        std::future<void> served;
+        if (quitting == Quitting::closed_its_listener) {
+            listener.reset();
+        } else {
+            served = std::async(std::launch::async, [&, l = std::move(*listener)]() mutable {
+                serve_instance_commands(std::move(l), [&](InstanceCommand, InstanceReply reply) {
+                    if (quitting == Quitting::answers_so) reply.refused();
+                    ++turned_away;
+                });
+            });
+        }
+        std::atomic<pid_t> start_thread = 0;
+        auto start = std::async(std::launch::async, [&] {
+            start_thread = gettid();
+            return acquire_single_instance({.launch_id = "the-gloam"}, kFast);
+        });
+        // The start met the quitting owner and waits.
+        EXPECT_TRUE(halvenport::test::poll_until([&] {
+            return (quitting == Quitting::closed_its_listener || turned_away > 0) && start_thread != 0 &&
+                   halvenport::test::thread_is_asleep(start_thread);
+        }));
+        // The quit ends: the listener goes, then the profile.
+        if (served.valid()) {
+            shutdown(listener_fd, SHUT_RDWR);
+            served.get();
+        }
+        release_profile_ownership();
+        EXPECT_EQ(start.get(), InstanceOutcome::owner);
+        take_instance_listener();
+        release_profile_ownership();
+    }
+}
+
+// The quit's beginning closes the listener and removes its socket file, while the profile stays owned:
+// a start then neither hands over nor runs, and after its wait says why it gives up.
+TEST_F(InstanceSocket, StoppingCommandsClosesTheListenerButKeepsTheProfile) {
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::handed_over);
+    stop_instance_commands();
+    served.wait();
+    EXPECT_FALSE(fs::exists(instance_socket_path()));
+    auto timing = kFast;
+    timing.owner_wait = 50ms;
+    const auto outcome = acquire_single_instance({}, timing);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().find("is in use by another launcher"), std::string::npos) << outcome.error();
+}
+
+// One owner per profile whatever the environment: a start with another runtime folder, or with none
+// (the data folder then), reaches the owner through the socket it recorded beside the profile's lock.
+TEST_F(InstanceSocket, StartsInOtherRuntimeFoldersReachTheOwnerOfTheProfile) {
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    const fs::path other = m_dir / "other-runtime";
+    fs::create_directories(other);
+    {
+        halvenport::test::ScopedEnv runtime("XDG_RUNTIME_DIR", other.c_str());
+        EXPECT_EQ(acquire_single_instance({.launch_id = "from-other"}, kFast), InstanceOutcome::handed_over);
+    }
+    {
+        halvenport::test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        halvenport::test::ScopedEnv data("XDG_DATA_HOME", (m_dir / "data").c_str());
+        EXPECT_EQ(acquire_single_instance({.launch_id = "from-none"}, kFast), InstanceOutcome::handed_over);
+        EXPECT_FALSE(fs::exists(m_dir / "data/halvenport" / runtime_dir_name() / "instance.sock"));
+    }
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"from-none"}); }));
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"from-other"}, {"from-none"}}));
+    EXPECT_FALSE(fs::exists(other / runtime_dir_name() / "instance.sock"));
+}
+
+// Whatever lies in the runtime folder's place must be a directory of this user: a link (to a victim's
+// folder, say) or another user's folder is refused before anything is changed, and the start says so.
+TEST_F(InstanceSocket, ARuntimeFolderThatIsNotOursIsRefusedAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        bool shared_temporary;  // HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR unset: the temporary folder
+        bool link;              // else a folder of another user
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a link in the temporary folder", true, true, "it is a link"},
+        {"a link in the runtime folder", false, true, "it is a link"},
+        {"another user's folder in the runtime folder", false, false, "it belongs to another user"},
+        {"another user's folder in the temporary folder", true, false, "it belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only root can give a folder to another user.
+        if (!c.link && geteuid() != 0) continue;
+        const fs::path base = m_dir / c.name;
+        fs::create_directories(base);
+        halvenport::test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.shared_temporary ? nullptr : base.c_str());
+        std::optional<halvenport::test::ScopedEnv> no_home;
+        if (c.shared_temporary) no_home.emplace("HOME", nullptr);
+        halvenport::test::ScopedEnv data("XDG_DATA_HOME", nullptr);
+        halvenport::test::ScopedEnv temporary("TMPDIR", base.c_str());
+        const fs::path place = base / runtime_dir_name();
+        const fs::path victim = base / "victim";
+        fs::create_directory(victim);
+        ASSERT_EQ(chmod(victim.c_str(), 0755), 0);
+        if (c.link) {
+            fs::create_directory_symlink(victim, place);
+        } else {
+            fs::create_directory(place);
+            ASSERT_EQ(chmod(place.c_str(), 0755), 0);
+            ASSERT_EQ(chown(place.c_str(), 65534, 65534), 0);
+        }
+
+        const auto dir = runtime_dir();
+        ASSERT_FALSE(dir);
+        EXPECT_EQ(dir.error(), "runtime folder " + place.string() + " is not private: " + c.says);
+        const auto outcome = acquire_single_instance({}, kFast);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), dir.error());
+        EXPECT_EQ(instance_socket_path(), fs::path());
+
+        struct stat info {};
+        ASSERT_EQ(stat(c.link ? victim.c_str() : place.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u) << "its mode was changed";
+        EXPECT_EQ(info.st_uid, c.link ? geteuid() : 65534u);
+        EXPECT_FALSE(fs::exists(victim / "instance.lock"));
+        EXPECT_FALSE(fs::exists(place / "instance.lock"));
+    }
 }

@@ -235,6 +235,23 @@ TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuittin
     EXPECT_TRUE(wait_until([&] { return stops > 0; }));
 }
 
+// A second start's command is taken while the launcher runs (PING shows nothing), and refused from the
+// moment its quit begins: the start then waits to run itself instead of handing over to an ending loop.
+TEST_F(LifecycleTest, ASecondStartsCommandIsTakenUntilTheQuitBegins) {
+    Lifecycle& life = make(context(false));
+    EXPECT_TRUE(life.take_instance_command(std::nullopt, false));
+    EXPECT_EQ(login_windows, 0);
+    EXPECT_TRUE(life.take_instance_command(std::nullopt, true));
+    EXPECT_EQ(login_windows, 1) << "signed out, SHOW brings the login window";
+    life.request_shutdown("test");
+    EXPECT_FALSE(life.take_instance_command(std::nullopt, true));
+    EXPECT_FALSE(life.take_instance_command("the-gloam", true));
+    EXPECT_FALSE(life.take_instance_command(std::nullopt, false));
+    EXPECT_EQ(login_windows, 1);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(wait_until([&] { return stops > 0; }));
+}
+
 TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn) {
     std::vector<std::string> opened;
     services.update->open_updater_window = [&](const hc::desktop::LauncherUpdate& u, bool from_main_window) {

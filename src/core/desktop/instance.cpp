@@ -26,19 +26,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const base::Logger& instance_log() {
     static const base::Logger logger("halvenport::core::instance");
     return logger;
 }
 
+// What the running launcher answers a start: it took the command, or it has begun its quit.
+constexpr std::string_view kTaken = "OK\n";
+constexpr std::string_view kRefused = "QUITTING\n";
+
 std::mutex g_listener_mutex;
 std::optional<InstanceListener> g_listener;
 
-// The profile's owner holds an exclusive lock on a file beside the socket for as long as it runs;
-// only the holder may bind (and so replace a leftover socket file). Its own mutex: releasing must
-// not wait for a start that is looping under the listener's.
+// The owner's two locks, held for as long as it runs: the profile's, and the one beside its socket (the
+// only one an earlier version takes), under which alone a socket file there may be replaced. Their own
+// mutex: releasing must not wait for a start that is looping under the listener's.
 std::mutex g_ownership_mutex;
-base::UniqueFd g_ownership;
+base::UniqueFd g_profile_lock;
+base::UniqueFd g_socket_lock;
+
+// The listener being served, so that the quit can shut it down from any thread.
+std::mutex g_serving_mutex;
+int g_serving_fd = -1;
 
 std::optional<sockaddr_un> unix_address(const fs::path& path) {
     const std::string& text = path.native();
@@ -50,37 +61,64 @@ std::optional<sockaddr_un> unix_address(const fs::path& path) {
     return address;
 }
 
-// A connected socket to `path`, or -1.
-int connect_to(const fs::path& path) {
+// A connected socket to `path`, or an invalid one.
+base::UniqueFd connect_to(const fs::path& path) {
     const auto address = unix_address(path);
-    if (!address) return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-        close(fd);
-        return -1;
-    }
+    if (!address) return base::UniqueFd();
+    base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return fd;
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) return base::UniqueFd();
     return fd;
 }
 
-// The profile's ownership lock for the socket at `path`, taken without waiting. Fails while another
-// launcher holds it: one that runs, or one between taking it and listening, or between its last
-// listen and its exit. Close-on-exec, so a game started by the owner never keeps the profile.
-std::expected<base::UniqueFd, std::string> lock_ownership(const fs::path& path) {
-    // No runtime directory, no profile to own (and no lock file in whatever the working folder is).
-    if (!path.has_parent_path()) return std::unexpected(std::string("invalid socket path"));
-    const fs::path lock_path = path.parent_path() / "instance.lock";
-    base::UniqueFd fd(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return std::unexpected(std::string(std::strerror(errno)));
-    while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+struct LockFile {
+    base::UniqueFd fd;
+    bool held = false;  // false: another launcher holds it
+};
+
+// The lock file at `path`, and its exclusive lock when no one else holds it. Close-on-exec, so a game
+// started by the owner never keeps the profile; refused when it is a link or another user's file.
+std::expected<LockFile, std::string> try_lock(const fs::path& path) {
+    LockFile lock{base::UniqueFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))};
+    if (!lock.fd) return std::unexpected("could not open the lock " + path.string() + ": " + std::strerror(errno));
+    struct stat info {};
+    if (fstat(lock.fd.get(), &info) != 0 || info.st_uid != geteuid())
+        return std::unexpected("the lock " + path.string() + " belongs to another user");
+    while (flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return std::unexpected(std::string("another launcher owns the profile"));
-        return std::unexpected(std::string(std::strerror(errno)));
+        if (errno == EWOULDBLOCK) return lock;
+        return std::unexpected("could not lock " + path.string() + ": " + std::strerror(errno));
     }
-    return fd;
+    lock.held = true;
+    return lock;
 }
 
-// A listening socket at `path`, with the ownership lock held: a socket file found there belongs to a
+// The owner's socket as it recorded it in the profile's lock: one absolute path and a line feed. None
+// while it has not recorded it yet.
+std::optional<fs::path> recorded_socket(int lock_fd) {
+    char buffer[sizeof(sockaddr_un::sun_path) + 1];
+    ssize_t n;
+    do {
+        n = pread(lock_fd, buffer, sizeof buffer, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    fs::path path(text.substr(0, end));
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+// Replaces the record in the profile's lock (empty: none yet). A start that reads it half-written finds
+// no socket there and tries again.
+void record_socket(int lock_fd, const std::string& line) {
+    if (!line.empty() && pwrite(lock_fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size()))
+        instance_log().warn("Could not record the launcher's socket beside the profile: {}", std::strerror(errno));
+    (void)!ftruncate(lock_fd, static_cast<off_t>(line.size()));
+}
+
+// A listening socket at `path`, with the socket's lock held: a socket file found there belongs to a
 // launcher that has ended, and is replaced.
 std::expected<int, std::string> bind_at(const fs::path& path) {
     const auto address = unix_address(path);
@@ -110,6 +148,37 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+enum class Delivery {
+    taken,       // the running launcher answered that it took the command
+    refused,     // it is quitting, it went, or it did not answer in time
+    unanswered,  // it read the command and closed without a word, as versions before the answer did
+    unreachable  // nothing listens there
+};
+
+// Hands `message` to the launcher listening at `socket` and waits, until `deadline`, for its answer.
+Delivery hand_over(const fs::path& socket, std::string_view message, Clock::time_point deadline) {
+    const base::UniqueFd peer = connect_to(socket);
+    if (!peer) return Delivery::unreachable;
+    if (!write_all(peer.get(), message)) return Delivery::refused;
+    char answer[16];
+    std::size_t got = 0;
+    while (got < sizeof answer) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return Delivery::refused;
+        pollfd ready{peer.get(), POLLIN, 0};
+        const int rc = poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (rc == 0 || (rc < 0 && errno == EINTR)) continue;
+        if (rc < 0) return Delivery::refused;
+        const ssize_t n = recv(peer.get(), answer + got, sizeof answer - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Delivery::refused;  // reset: the listener went with the command unread
+        if (n == 0) return got == 0 ? Delivery::unanswered : Delivery::refused;
+        got += static_cast<std::size_t>(n);
+        if (std::memchr(answer, '\n', got) != nullptr) break;
+    }
+    return std::string_view(answer, got) == kTaken ? Delivery::taken : Delivery::refused;
+}
+
 std::optional<fs::path> data_base() {
     if (auto value = base::env_text("XDG_DATA_HOME"); value && fs::path(*value).is_absolute())
         return fs::path(*value) / "halvenport";
@@ -117,10 +186,10 @@ std::optional<fs::path> data_base() {
     return std::nullopt;
 }
 
-void create_private_dir(const fs::path& dir) {
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    chmod(dir.c_str(), 0700);
+std::expected<fs::path, std::string> private_dir(const fs::path& dir) {
+    if (auto made = base::ensure_private_dir(dir); !made)
+        return std::unexpected("runtime folder " + dir.string() + " is not private: " + made.error());
+    return dir;
 }
 
 }  // namespace
@@ -132,25 +201,14 @@ std::string runtime_dir_name() {
 
 std::expected<fs::path, std::string> runtime_dir() {
     std::error_code ec;
-    if (auto value = base::env_text("XDG_RUNTIME_DIR"); value && !value->empty() && fs::is_directory(*value, ec)) {
-        const fs::path dir = fs::path(*value) / runtime_dir_name();
-        create_private_dir(dir);
-        return dir;
-    }
+    if (auto value = base::env_text("XDG_RUNTIME_DIR"); value && !value->empty() && fs::is_directory(*value, ec))
+        return private_dir(fs::path(*value) / runtime_dir_name());
     if (auto data = data_base()) {
-        const fs::path dir = *data / runtime_dir_name();
-        create_private_dir(dir);
-        return dir;
+        fs::create_directories(*data, ec);
+        return private_dir(*data / runtime_dir_name());
     }
-    // The shared temporary folder: anyone could have made this name first, so it must be ours,
-    // a real directory and private before our sockets go in.
-    const fs::path dir = fs::temp_directory_path(ec) / runtime_dir_name();
-    create_private_dir(dir);
-    struct stat info {};
-    if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 0777) != 0700)
-        return std::unexpected("runtime directory " + dir.string() + " is not a private directory of this user");
-    return dir;
+    // The shared temporary folder: anyone could have made this name first.
+    return private_dir(fs::temp_directory_path(ec) / runtime_dir_name());
 }
 
 fs::path instance_socket_path() {
@@ -172,63 +230,127 @@ std::string ui_socket_path(std::string_view id) {
     return path.empty() ? std::string() : (path.parent_path() / ("ui-" + std::string(id) + ".sock")).string();
 }
 
+fs::path profile_lock_path() {
+    fs::path path = base::config_path();
+    path += ".lock";
+    return path;
+}
+
 std::string instance_message(const InstanceRequest& request) {
     if (request.launch_id) return "LAUNCH " + *request.launch_id + "\n";
     return request.hidden ? "PING\n" : "SHOW\n";
 }
 
-InstanceOutcome acquire_single_instance(const InstanceRequest& request, const InstanceTiming& timing) {
+std::expected<InstanceOutcome, std::string> acquire_single_instance(const InstanceRequest& request,
+                                                                    const InstanceTiming& timing) {
     std::lock_guard lock(g_listener_mutex);
     if (g_listener) return InstanceOutcome::owner;
 
     const std::string message = instance_message(request);
-    const int tries = request.updated ? timing.tries_after_update : timing.tries;
-    for (int attempt = 0;;) {
-        if (const int fd = connect_to(instance_socket_path()); fd >= 0) {
-            close(fd);
-            const bool last_try = attempt == tries - 1;
-            if (!request.updated || last_try) {
-                if (request.updated)
-                    instance_log().warn("Previous launcher instance did not exit after update; handing off to it");
-                // Hand-over.
-                if (const int peer = connect_to(instance_socket_path()); peer >= 0) {
-                    const bool sent = write_all(peer, message);
-                    close(peer);
-                    if (!sent) {
-                        instance_log().error("Could not hand the command over to the running launcher");
-                        return InstanceOutcome::failed;
-                    }
-                    return InstanceOutcome::handed_over;
-                }
-                // It left meanwhile: try again to become the owner, never run beside a second one.
+    const fs::path lock_path = profile_lock_path();
+    if (lock_path.has_parent_path()) {
+        std::error_code ignored;
+        fs::create_directories(lock_path.parent_path(), ignored);
+    }
+    // After a self-update the launcher before this one has this many pauses to leave; then it gets the command.
+    const int update_wait = request.updated ? std::max(timing.tries_after_update - 1, 0) : 0;
+    const auto give_up =
+        Clock::now() + timing.owner_wait + (request.updated ? timing.pause * update_wait : Clock::duration{});
+    int failed_listens = 0;
+    bool said_waiting = false;
+    const auto failed = [](std::string error) {
+        instance_log().error("{}", error);
+        return std::unexpected(std::move(error));
+    };
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(timing.pause);
+        const auto dir = runtime_dir();
+        if (!dir) return failed(dir.error());
+        const fs::path socket = *dir / "instance.sock";
+        auto profile = try_lock(lock_path);
+        if (!profile) return failed(profile.error());
+
+        const bool hand_over_now = attempt >= update_wait;
+        const auto deliver = [&](const fs::path& to) {
+            if (request.updated && attempt == update_wait)
+                instance_log().warn("Previous launcher instance did not exit after update; handing off to it");
+            return hand_over(to, message, give_up);
+        };
+        if (!profile->held) {
+            // Another launcher owns the profile, wherever its socket lies.
+            if (hand_over_now) {
+                const auto recorded = recorded_socket(profile->fd.get());
+                if (recorded && deliver(*recorded) == Delivery::taken) return InstanceOutcome::handed_over;
             }
         } else {
-            const fs::path path = instance_socket_path();
-            std::string busy;
-            if (auto ownership = lock_ownership(path); !ownership) {
-                busy = ownership.error();
-            } else if (auto bound = bind_at(path); !bound) {
-                busy = bound.error();
+            // The profile is free; the socket's place may still be held by a launcher of an earlier version,
+            // which locks only there.
+            auto place = try_lock(*dir / "instance.lock");
+            if (!place) return failed(place.error());
+            if (!place->held) {
+                if (hand_over_now) {
+                    // That version answers nothing: what it read, it took.
+                    const Delivery delivery = deliver(socket);
+                    if (delivery == Delivery::taken || delivery == Delivery::unanswered)
+                        return InstanceOutcome::handed_over;
+                }
             } else {
-                g_listener.emplace(*bound, path);
-                std::lock_guard held(g_ownership_mutex);
-                g_ownership = std::move(*ownership);
-                return InstanceOutcome::owner;
+                record_socket(profile->fd.get(), {});
+                auto bound = bind_at(socket);
+                if (bound) {
+                    record_socket(profile->fd.get(), socket.string() + "\n");
+                    g_listener.emplace(*bound, socket);
+                    std::lock_guard held(g_ownership_mutex);
+                    g_profile_lock = std::move(profile->fd);
+                    g_socket_lock = std::move(place->fd);
+                    return InstanceOutcome::owner;
+                }
+                instance_log().debug("Instance endpoint busy ({}); retrying", bound.error());
+                if (++failed_listens >= timing.tries)
+                    return failed("could not listen at " + socket.string() + ": " + bound.error());
+                continue;
             }
-            instance_log().debug("Instance endpoint busy ({}); retrying", busy);
         }
-        ++attempt;
-        std::this_thread::sleep_for(timing.pause);
-        if (attempt == tries) {
-            instance_log().error("Could not become the running launcher nor reach it after {} tries", tries);
-            return InstanceOutcome::failed;
+        if (hand_over_now && !said_waiting) {
+            said_waiting = true;
+            instance_log().info("The running launcher did not take the command; waiting for the profile to be free");
         }
+        if (Clock::now() >= give_up)
+            return failed("the profile " + base::config_path().string() +
+                          " is in use by another launcher, which does not answer");
     }
 }
 
 void release_profile_ownership() {
     std::lock_guard lock(g_ownership_mutex);
-    g_ownership = base::UniqueFd();
+    g_socket_lock = base::UniqueFd();
+    g_profile_lock = base::UniqueFd();
+}
+
+void stop_instance_commands() {
+    {
+        // Not served yet: dropping it removes the socket file.
+        std::lock_guard lock(g_listener_mutex);
+        g_listener.reset();
+    }
+    std::lock_guard lock(g_serving_mutex);
+    // Accept returns at once, and connecting is refused from now on.
+    if (g_serving_fd >= 0) shutdown(g_serving_fd, SHUT_RDWR);
+}
+
+void InstanceReply::taken() {
+    answer(kTaken);
+}
+
+void InstanceReply::refused() {
+    answer(kRefused);
+}
+
+void InstanceReply::answer(std::string_view line) {
+    if (!m_connection) return;
+    // A few bytes into an empty socket buffer: this never waits, wherever it is called.
+    (void)!send(m_connection.get(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    m_connection = base::UniqueFd();
 }
 
 InstanceListener::InstanceListener(int fd, fs::path path) : m_fd(fd), m_path(std::move(path)) {}
@@ -283,24 +405,36 @@ std::optional<InstanceCommand> parse_instance_command(std::string_view bytes) {
     return std::nullopt;
 }
 
-void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand)> on_command) {
+void serve_instance_commands(InstanceListener listener,
+                             std::function<void(InstanceCommand, InstanceReply)> on_command) {
+    struct Serving {
+        explicit Serving(int fd) {
+            std::lock_guard lock(g_serving_mutex);
+            g_serving_fd = fd;
+        }
+        // Before the listener closes: its number may be reused afterwards.
+        ~Serving() {
+            std::lock_guard lock(g_serving_mutex);
+            g_serving_fd = -1;
+        }
+    } serving(listener.fd());
     while (true) {
-        const int fd = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        base::UniqueFd connection(accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection) {
             if (errno == EINVAL || errno == EBADF) return;  // the listener was shut down
             // Out of descriptors and the like: pause a little instead of spinning on the error.
             if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         // One silent client must not hold up later commands.
-        pollfd ready{fd, POLLIN, 0};
+        pollfd ready{connection.get(), POLLIN, 0};
         char buffer[256];
         ssize_t n = -1;
-        if (poll(&ready, 1, 2000) == 1) n = recv(fd, buffer, sizeof buffer, 0);
-        close(fd);
+        if (poll(&ready, 1, 2000) == 1) n = recv(connection.get(), buffer, sizeof buffer, 0);
         if (n <= 0) continue;
-        if (auto command = parse_instance_command(std::string_view(buffer, static_cast<std::size_t>(n))))
-            on_command(std::move(*command));
+        // Whatever is not a command still asks whether a launcher is there.
+        auto command = parse_instance_command(std::string_view(buffer, static_cast<std::size_t>(n)));
+        on_command(command.value_or(InstanceCommand{.show = false}), InstanceReply(std::move(connection)));
     }
 }
 

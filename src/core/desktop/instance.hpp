@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/unique_fd.hpp"
+
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -14,13 +16,19 @@ namespace halvenport::core::desktop::instance {
 std::string runtime_dir_name();
 
 // The private directory that holds our sockets: XDG_RUNTIME_DIR when it names a directory, else the
-// application's data directory, else the system temporary directory. Created with mode 0700. A
-// directory in the shared temporary folder is refused unless it is ours, not a link, and 0700.
+// application's data directory, else the system temporary directory. Used only when it is a directory
+// of this user with mode 0700, wherever it comes from; it is made and checked without following a link.
+// The error: "runtime folder <dir> is not private: <what is wrong>".
 std::expected<std::filesystem::path, std::string> runtime_dir();
 
 std::filesystem::path instance_socket_path();
 std::string sdk_socket_path();
 std::string ui_socket_path(std::string_view id);
+
+// The profile's ownership lock: the configuration file's path with ".lock" appended, so that every start
+// of one profile meets the same lock whatever its environment (the runtime folder may differ between
+// them). The owner records the path of its socket in it.
+std::filesystem::path profile_lock_path();
 
 // What a second start hands to the running launcher.
 struct InstanceRequest {
@@ -34,24 +42,36 @@ std::string instance_message(const InstanceRequest& request);
 
 enum class InstanceOutcome {
     owner,        // this process runs as the launcher
-    handed_over,  // the command reached the running launcher; exit quietly
-    failed,       // no owner could be reached or become; exit with an error
+    handed_over,  // the running launcher took the command; exit quietly
 };
 
 struct InstanceTiming {
+    // Attempts at listening on a free profile before the start gives up.
     int tries = 15;
+    // Pauses that a start after a self-update waits for the launcher before it to leave; on the last try
+    // the command goes to that launcher.
     int tries_after_update = 150;
     std::chrono::milliseconds pause{100};
+    // How long a start waits for an owner that takes no command (it is quitting, or still starting) to
+    // answer or to leave: longer than a quit may take.
+    std::chrono::milliseconds owner_wait{std::chrono::seconds(60)};
 };
 
-// Becomes the single instance (keeping the listener) or hands the request to the one running. The
-// owner is decided under an exclusive lock on "instance.lock" beside the socket, which the owner
-// keeps after its listener is gone, until it exits or calls release_profile_ownership: two starts
-// at the same moment never both run, and a live owner's socket is never replaced.
-InstanceOutcome acquire_single_instance(const InstanceRequest& request, const InstanceTiming& timing = {});
+// Becomes the single instance of the profile (keeping the listener) or hands the request to the one
+// running. The owner is decided under an exclusive lock at profile_lock_path(), which the owner keeps
+// until it exits or calls release_profile_ownership, together with the lock on "instance.lock" beside
+// its socket (all an earlier version locks). A hand-over counts only once the running launcher has
+// answered that it took the command; one that has begun its quit takes none, and the start waits for
+// the profile instead. The error says why the start can neither run nor hand over (a runtime folder
+// that is not private, a profile whose owner never answers).
+std::expected<InstanceOutcome, std::string> acquire_single_instance(const InstanceRequest& request,
+                                                                    const InstanceTiming& timing = {});
 
 // Gives the profile up, once the quit has written everything: a start after this may own it.
 void release_profile_ownership();
+
+// The quit has begun: the listener closes (its socket file goes), so later starts wait for the profile.
+void stop_instance_commands();
 
 // The listening socket of the single instance; removing it deletes the socket file.
 class InstanceListener {
@@ -72,17 +92,36 @@ private:
 
 std::optional<InstanceListener> take_instance_listener();
 
-// A command from another start: SHOW brings the launcher to the front, LAUNCH also starts a game.
+// A command from another start: SHOW brings the launcher to the front, LAUNCH also starts a game, and
+// PING (or anything not understood) only asks whether the launcher is there.
 struct InstanceCommand {
-    std::optional<std::string> launch_game_id;  // none: SHOW
+    std::optional<std::string> launch_game_id;  // none: SHOW, or nothing when !show
+    bool show = true;
     bool operator==(const InstanceCommand&) const = default;
 };
 
 // Reads one received command; PING, garbage and bad game ids give none (bad ids are logged).
 std::optional<InstanceCommand> parse_instance_command(std::string_view bytes);
 
-// Serves commands one connection at a time, each read limited to 2 s; `on_command` runs on this
-// thread and must only post work elsewhere. Returns when the listener is shut down.
-void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand)> on_command);
+// The running launcher's answer to one start, which waits for it; owns the connection.
+class InstanceReply {
+public:
+    explicit InstanceReply(base::UniqueFd connection) : m_connection(std::move(connection)) {}
+
+    // The live event loop took the command: the start exits.
+    void taken();
+    // The quit has begun: the start waits for the profile and then runs itself. Dropping the reply
+    // unanswered means the same.
+    void refused();
+
+private:
+    void answer(std::string_view line);
+    base::UniqueFd m_connection;
+};
+
+// Serves commands one connection at a time, each read limited to 2 s; `on_command` runs on this thread
+// and must only post work elsewhere, with the reply for whoever takes the command. Returns when the
+// listener is shut down.
+void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand, InstanceReply)> on_command);
 
 }  // namespace halvenport::core::desktop::instance
