@@ -296,10 +296,17 @@ void LibraryController::keep_owned_game_selected(const std::vector<std::string>&
         m_chosen ? *m_chosen : m_links.settings.read([](const core::state::config::LauncherConfig& config) {
             return config.selected_game_id;
         });
-    if (owned.empty() || std::ranges::find(owned, current) != owned.end()) return;
-    m_selected = owned.front();
-    if (m_chosen) m_chosen = m_selected;
-    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
+    const bool kept = std::ranges::find(owned, current) != owned.end();
+    if (owned.empty() || (kept && !m_chosen)) return;
+    if (!kept) {
+        m_selected = owned.front();
+        if (m_chosen) m_chosen = m_selected;
+    }
+    // A chosen game (a launch request made while signed out) is saved once the account owns it.
+    const std::string saved = m_chosen.value_or(m_selected);
+    m_links.settings.change([&](core::state::config::LauncherConfig& config) {
+        return std::exchange(config.selected_game_id, saved) != saved;
+    });
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
