@@ -58,7 +58,7 @@ LibraryController::LibraryController(LibraryState& library, DownloadsState& down
     if (!m_links.games) m_links.games = std::make_shared<app::game_session::GameActivity>();
     if (m_links.launch_game) {
         m_selected = *m_links.launch_game;
-        m_selection_chosen = true;
+        m_chosen = m_selected;
     }
     if (m_links.store_games != nullptr)
         m_art = std::make_unique<LibraryArt>(library, *m_links.store_games, m_links.images);
@@ -251,10 +251,9 @@ void LibraryController::build_model() {
     if (!alive()) return;
     const core::state::config::LauncherConfig config = m_links.config->copy();
     const std::vector<api::GameEntry> catalogue = m_links.catalogue->games();
-    // Until a game is chosen the list follows the saved one, which the catalogue may list only once its
-    // refresh is in (the built-in one knows two games).
-    const std::string wanted =
-        m_selection_chosen ? m_selected : app::initial_selected_game_id(std::nullopt, config, catalogue);
+    // The chosen game, else the saved one: either may be listed only once the catalogue's refresh is in
+    // (the built-in one knows two games), and the first listed game only stands in for it meanwhile.
+    const std::string wanted = m_chosen ? *m_chosen : app::initial_selected_game_id(std::nullopt, config, catalogue);
     m_selected = build_library_list(*m_library, *m_downloads, config, catalogue, *m_links.games, wanted);
     reapply_selected_card(m_selected);
     look_for_partial_downloads();
@@ -274,7 +273,7 @@ void LibraryController::build_model() {
 
 void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
-    m_selection_chosen = true;
+    m_chosen = id;
     // Written by the file's writer: a busy disk never holds the click. The game shown may not be the saved
     // one (that one was not listed), so a click on it is saved too.
     m_links.settings.change(
@@ -297,16 +296,24 @@ void LibraryController::select_bought_game(const QString& notice) {
 void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
     // Until a game is chosen the saved one is the selection, whatever stands in for it while unlisted.
     const std::string current =
-        m_selection_chosen ? m_selected : m_links.settings.read([](const core::state::config::LauncherConfig& config) {
+        m_chosen ? *m_chosen : m_links.settings.read([](const core::state::config::LauncherConfig& config) {
             return config.selected_game_id;
         });
-    if (owned.empty() || std::ranges::find(owned, current) != owned.end()) return;
-    m_selected = owned.front();
-    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
+    const bool kept = std::ranges::find(owned, current) != owned.end();
+    if (owned.empty() || (kept && !m_chosen)) return;
+    if (!kept) {
+        m_selected = owned.front();
+        if (m_chosen) m_chosen = m_selected;
+    }
+    // A chosen game (a launch request made while signed out) is saved once the account owns it.
+    const std::string saved = m_chosen.value_or(m_selected);
+    m_links.settings.change([&](core::state::config::LauncherConfig& config) {
+        return std::exchange(config.selected_game_id, saved) != saved;
+    });
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
-    m_selection_chosen = true;
+    m_chosen = game_id;
     if (std::exchange(m_selected, game_id) == game_id) return;
     if (!alive()) return;
     const std::string selected = rebuild_model();

@@ -387,10 +387,11 @@ private:
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;
     LibraryLinks m_links;
-    // The selected game: the one copy, read and written on the UI thread.
+    // The selected game the list shows: the one copy, read and written on the UI thread.
     std::string m_selected;
-    // Set by a click, a launch request or a download; until then each list shows the saved game.
-    bool m_selection_chosen = false;
+    // The game a click, a launch request or a download chose, wanted until the list holds it (the list
+    // shows another meanwhile); none until then, and each list shows the saved game.
+    std::optional<std::string> m_chosen;
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;

@@ -114,7 +114,8 @@ protected:
             QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
         services.library->refresh_catalog();
         ASSERT_TRUE(wait_for([&] {
-            return owned_at_start.empty() || !launch_game ? listed : status() == "3 arquivos pendentes para download";
+            return owned_at_start.empty() || launch_game != kGame ? listed
+                                                                  : status() == "3 arquivos pendentes para download";
         })) << status();
         QObject::disconnect(listing);
     }

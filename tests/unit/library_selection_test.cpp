@@ -1,5 +1,6 @@
 // The library's selected game at start: the saved one, also when only the refreshed catalogue lists it,
-// and kept in the file through a restart; a click on the game shown saves it when the file holds another.
+// and kept in the file through a restart; a click on the game shown saves it when the file holds another;
+// a launch request for a game not yet listed is shown once the catalogue lists it.
 #include "library_fixture.hpp"
 
 #include "api/client_factory.hpp"
@@ -215,6 +216,71 @@ INSTANTIATE_TEST_SUITE_P(SavedGames, RestartWithSavedGame,
                          ::testing::Values(RestartCase{"Owned", "lanterns", "lanterns"},
                                            RestartCase{"NotOwned", "the-gloam", kGame}),
                          [](const ::testing::TestParamInfo<RestartCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+struct LaunchRequestCase {
+    const char* name;
+    // Handed over to the running launcher; else given to its start.
+    bool handed_over;
+};
+
+// A launch request for Lanterns, which the built-in catalogue does not list: the first owned game stands
+// in for it until the backend's catalogue lists it, and from then on Lanterns is shown.
+class LaunchRequestForAnUnlistedGame : public LibrarySelection,
+                                       public ::testing::WithParamInterface<LaunchRequestCase> {
+protected:
+    LaunchRequestForAnUnlistedGame() {
+        saved_game = kGame;
+        if (!GetParam().handed_over) launch_game = "lanterns";
+        before_catalogue = [this] {
+            if (GetParam().handed_over) {
+                ASSERT_TRUE(halvenport::launcher::show_launch_request(win())("lanterns"));
+            } else {
+                // The stored session's check lists the library before the catalogue is in.
+                services.library->build_library_model();
+            }
+            ASSERT_EQ(shown(), kGame);
+        };
+    }
+};
+
+TEST_P(LaunchRequestForAnUnlistedGame, StaysWantedUntilListedThenIsShown) {
+    ASSERT_TRUE(wait_for([&] { return shown() == "lanterns"; })) << shown();
+    EXPECT_EQ(win().library().selected_game_title(), "Lanterns");
+    // Later lists keep it.
+    services.library->build_library_model();
+    EXPECT_EQ(shown(), "lanterns");
+    if (GetParam().handed_over) {
+        EXPECT_EQ(saved(), "lanterns");
+    }
+}
+
+class LaunchedLanternsThenClickedTheStandIn : public LibrarySelection {
+protected:
+    LaunchedLanternsThenClickedTheStandIn() {
+        launch_game = "lanterns";
+        before_catalogue = [this] {
+            services.library->build_library_model();
+            win().library().invoke_select_game(QString::fromLatin1(kGame));
+        };
+    }
+};
+
+// A click on the game standing in for the requested one is the user's pick: the catalogue listing
+// Lanterns afterwards does not take it away.
+TEST_F(LaunchedLanternsThenClickedTheStandIn, TheClickedGameStays) {
+    const auto& rows = win().library().library_games().rows();
+    ASSERT_NE(std::ranges::find(rows, QStringLiteral("lanterns"), &halvenport::library::LibraryGameItem::id),
+              rows.end());
+    services.library->build_library_model();
+    EXPECT_EQ(shown(), kGame);
+    EXPECT_EQ(saved(), kGame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, LaunchRequestForAnUnlistedGame,
+                         ::testing::Values(LaunchRequestCase{"AtStart", false}, LaunchRequestCase{"HandedOver", true}),
+                         [](const ::testing::TestParamInfo<LaunchRequestCase>& param) {
                              return std::string(param.param.name);
                          });
 
