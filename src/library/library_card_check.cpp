@@ -187,6 +187,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         prepared->pending = checked->pending;
         prepared->pending_bytes = checked->pending_bytes;
         result.partial_found = checked->partial_found;
+        result.staged_bytes = checked->staged_bytes;
         result.prepared = std::move(prepared);
     }
     finish();
@@ -242,7 +243,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     } else {
         if (result.partial_found) {
             show(game_id, InstallState::Paused, pending_files_card(prepared, "RETOMAR"));
-            list_partial_download(game_id, result.prepared);
+            list_partial_download(game_id, result.prepared, result.staged_bytes);
         } else
             show(game_id, InstallState::ReadyToInstall, pending_files_card(prepared, "INSTALAR"));
     }

@@ -174,6 +174,8 @@ struct PrepareResult {
     std::optional<std::string> check_error;
     std::shared_ptr<Prepared> prepared;
     bool partial_found = false;
+    // Of the pending bytes, what staging already holds: what resuming will not fetch again.
+    std::uint64_t staged_bytes = 0;
 };
 
 // The download properties of one progress event of the active download (rates, sizes, remaining time,
@@ -374,9 +376,10 @@ private:
     // Lists the partial downloads that the account's games left in their staging (a quit, a crash): each is
     // checked, and one whose check finds it is listed as paused.
     void look_for_partial_downloads();
-    // A check found part of the game's download on disk: the download is listed as paused, never started
-    // by itself, unless the game already has one.
-    void list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
+    // A check found part of the game's download on disk, `staged_bytes` of it: the download is listed as
+    // paused, showing those bytes done, never started by itself, unless the game already has one.
+    void list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
+                               std::uint64_t staged_bytes);
     // A queued download's run has reported back; true when the serial was one of them.
     bool queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome);
     void write_queue();

@@ -154,7 +154,8 @@ void LibraryController::look_for_partial_downloads() {
     });
 }
 
-void LibraryController::list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
+void LibraryController::list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
+                                              std::uint64_t staged_bytes) {
     // A cancelled or replaced run still holds the staging the check saw, and removes it.
     if ((m_download && m_download->game_id == game_id) || is_queued(game_id) || run_ending(game_id)) return;
     library_controller_log().info({{"game_id", game_id}}, "Partial download listed as paused");
@@ -168,6 +169,8 @@ void LibraryController::list_partial_download(const std::string& game_id, std::s
     download.prepared = std::move(prepared);
     download.task_running = false;
     download.paused = true;
+    // What it has is shown as done, as a download paused in this run shows it; a resume goes on from there.
+    download.shown_bytes = staged_bytes;
     m_queue.push_back(QueuedDownload{std::move(download), false});
     write_queue();
 }

@@ -5,6 +5,7 @@
 
 #include "core/content/activity.hpp"
 #include "core/content/library.hpp"
+#include "core/content/progress.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
@@ -17,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -586,7 +588,8 @@ TEST_P(DownloadQueueAccounts, NothingQueuedStartsWhileItsAccountIsAway) {
 INSTANTIATE_TEST_SUITE_P(SignedOutOrSwitched, DownloadQueueAccounts, ::testing::Bool());
 
 // A partial download that an earlier run left in staging (a quit, a crash) is listed at start as paused,
-// and does not start by itself; its card's RETOMAR goes on with it.
+// with what staging holds of it as done, and does not start by itself; its card's RETOMAR goes on with it
+// from there.
 class PartialDownloadAtStart : public DownloadQueue {
 protected:
     PartialDownloadAtStart() { launch_game.reset(); }
@@ -594,19 +597,33 @@ protected:
         write_file_bytes(staging() / "complete" / "README.txt", "Emberfold\n");
         DownloadQueue::SetUp();
     }
+    // The object bytes of the published files whose path `counts`, as a size text.
+    std::string object_bytes(const std::function<bool(const std::string&)>& counts) const {
+        std::uint64_t bytes = 0;
+        for (const auto& file : publication.manifest.files)
+            if (counts(file.path)) bytes += file.object_size;
+        return halvenport::core::content::format_download_size(bytes);
+    }
 };
 
-TEST_F(PartialDownloadAtStart, IsListedAsPausedAndResumes) {
+TEST_F(PartialDownloadAtStart, IsListedAsPausedWithItsStagedBytesAndResumesFromThem) {
     ASSERT_NE(win().library().selected_game_id(), kGame);
     ASSERT_TRUE(wait_for([&] { return win().downloads().download_queue_count() == 1; }));
     EXPECT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold Download pausado"});
+    const std::string staged = object_bytes([](const std::string& path) { return path == "README.txt"; });
+    const std::string total = object_bytes([](const std::string&) { return true; });
+    ASSERT_FALSE(win().downloads().download_queue().rows().empty());
+    EXPECT_EQ(win().downloads().download_queue().rows()[0].trailing_text.toStdString(), staged + " / " + total);
     drain();
     EXPECT_FALSE(win().downloads().download_pending());
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
 
     win().library().select_game(kGame);
     ASSERT_TRUE(wait_for([&] { return label() == "RETOMAR"; })) << status();
+    EXPECT_EQ(win().library().status_detail_text().toStdString(), "Tamanho total do download: " + total);
     win().library().run_game_action();
+    EXPECT_EQ(win().downloads().download_done_size().toStdString(), staged);
+    EXPECT_EQ(win().downloads().download_total_size().toStdString(), total);
     ASSERT_TRUE(wait_for([&] { return installed(kGame); }));
     EXPECT_EQ(win().downloads().download_queue_count(), 0);
     EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");

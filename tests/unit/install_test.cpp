@@ -818,6 +818,18 @@ TEST_F(InstallPipeline, AResumedRunCountsWhatIsStagedFromItsFirstEventAndNeverSt
         }
     };
 
+    // The check that finds this staging counts as staged what the run counts from.
+    {
+        auto accepted =
+            accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+        ASSERT_TRUE(accepted.has_value());
+        auto checked =
+            check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 1);
+        ASSERT_TRUE(checked.has_value());
+        EXPECT_TRUE(checked->partial_found);
+        EXPECT_EQ(checked->staged_bytes, kStaged);
+    }
+
     auto paused = run(handle(), 0, 3);
     ASSERT_EQ(paused.outcome.kind, InstallOutcome::Kind::Paused) << paused.outcome.message;
     ASSERT_GE(paused.events.size(), 3u);

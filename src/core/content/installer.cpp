@@ -333,6 +333,9 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
         result.pending_bytes += manifest.files[i].object_size;
     }
     result.partial_found = !result.pending.empty() && staging_has_files(layout);
+    if (result.partial_found) {
+        for (const std::uint64_t bytes : measure_staged(layout, manifest, result.pending)) result.staged_bytes += bytes;
+    }
     if (meter) meter->tick();
     return result;
 }

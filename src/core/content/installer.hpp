@@ -49,6 +49,12 @@ std::expected<void, std::string> create_staging(const InstallLayout& layout);
 // True when staging holds anything from an earlier run (a paused or interrupted download).
 bool staging_has_files(const InstallLayout& layout);
 
+// What staging holds of each pending file from an earlier run, by index into `manifest.files`, in the object
+// bytes a download's progress counts: what resuming the download will not fetch again. Judged by sizes
+// alone; blocking.
+std::vector<std::uint64_t> measure_staged(const InstallLayout& layout, const GameManifest& manifest,
+                                          const std::vector<std::size_t>& pending);
+
 // Drops the staged files of a cancelled download.
 void discard_staging(const InstallLayout& layout);
 
@@ -85,6 +91,7 @@ struct LocalCheckResult {
     std::vector<std::size_t> pending;  // indices into manifest.files, in manifest order
     std::uint64_t pending_bytes = 0;   // object bytes to fetch for them
     bool partial_found = false;        // staging holds part of that download
+    std::uint64_t staged_bytes = 0;    // of pending_bytes, what staging holds (measure_staged)
     bool operator==(const LocalCheckResult&) const = default;
 };
 

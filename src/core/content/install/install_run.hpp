@@ -201,8 +201,6 @@ private:
         return object_size <= kSmallObjectSize ? *m_small_slots : *m_transfer_slots;
     }
     static asio::awaitable<void> ticker(std::weak_ptr<InstallRun> weak);
-    std::vector<std::uint64_t> measure_staged();
-    std::uint64_t staged_resume_point(const ManifestFile& f);
     void count_resumed(const ManifestFile& f, std::uint64_t bytes);
     Step finish_staged(const ManifestFile& file);
     void record_stop(Stop stop);

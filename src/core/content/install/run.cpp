@@ -17,6 +17,34 @@ namespace halvenport::core::content::install {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where the transfer of a pending file not yet verified resumes, in object bytes.
+std::uint64_t staged_resume_point(OpenDirectories& partial, const ManifestFile& f) {
+    const auto up_to = [](std::optional<std::uint64_t> size, std::uint64_t limit) {
+        return size && *size <= limit ? *size : 0;
+    };
+    const auto part = size_below(partial, InstallLayout::part_name(f.path));
+    if (!f.zstd()) return up_to(part, f.size);
+    if (auto object = size_below(partial, InstallLayout::zst_part_name(f.path))) return up_to(object, f.object_size);
+    if (f.frame_size && f.object_size > kSmallObjectSize) {
+        // The last frame end recorded whose bytes reached the file.
+        auto ends = partial.open(InstallLayout::frames_name(f.path), O_RDONLY);
+        const std::uint64_t records = ends ? file_size(ends->get()) / sizeof(FrameEnd) : 0;
+        FrameEnd end;
+        if (records == 0 ||
+            ::pread(ends->get(), &end, sizeof end, static_cast<off_t>((records - 1) * sizeof end)) != sizeof end)
+            return 0;
+        return end.object <= f.object_size && end.file <= up_to(part, f.size) ? end.object : 0;
+    }
+    // A file rebuilt from blocks counts its share of the object (an estimate until its blocks are checked).
+    if (f.chunks.empty() || f.size == 0) return 0;
+    const double share = static_cast<double>(up_to(part, f.size)) / static_cast<double>(f.size);
+    return std::min(f.object_size, static_cast<std::uint64_t>(share * static_cast<double>(f.object_size)));
+}
+
+}  // namespace
+
 const base::Logger& downloader_log() {
     static const base::Logger logger("halvenport::core::downloader");
     return logger;
@@ -101,45 +129,6 @@ asio::awaitable<void> InstallRun::worker(bool small_only) {
     }
 }
 
-// Blocking: what staging holds of each pending file from an earlier run, in the object bytes the progress
-// counts, judged by sizes alone: a file in complete/ of its full size counts whole, a partial one up to
-// where its transfer resumes. So a resumed download reports what it has from its first event on.
-std::vector<std::uint64_t> InstallRun::measure_staged() {
-    std::vector<std::uint64_t> staged(m_job.accepted.manifest.files.size(), 0);
-    for (auto index : m_job.pending) {
-        const ManifestFile& f = file(index);
-        if (size_below(*m_complete_dirs, f.path) == f.size)
-            staged[index] = f.object_size;
-        else if (!f.packed())
-            staged[index] = staged_resume_point(f);
-    }
-    return staged;
-}
-
-std::uint64_t InstallRun::staged_resume_point(const ManifestFile& f) {
-    const auto up_to = [](std::optional<std::uint64_t> size, std::uint64_t limit) {
-        return size && *size <= limit ? *size : 0;
-    };
-    const auto part = size_below(*m_partial_dirs, InstallLayout::part_name(f.path));
-    if (!f.zstd()) return up_to(part, f.size);
-    if (auto object = size_below(*m_partial_dirs, InstallLayout::zst_part_name(f.path)))
-        return up_to(object, f.object_size);
-    if (f.frame_size && f.object_size > kSmallObjectSize) {
-        // The last frame end recorded whose bytes reached the file.
-        auto ends = m_partial_dirs->open(InstallLayout::frames_name(f.path), O_RDONLY);
-        const std::uint64_t records = ends ? file_size(ends->get()) / sizeof(FrameEnd) : 0;
-        FrameEnd end;
-        if (records == 0 ||
-            ::pread(ends->get(), &end, sizeof end, static_cast<off_t>((records - 1) * sizeof end)) != sizeof end)
-            return 0;
-        return end.object <= f.object_size && end.file <= up_to(part, f.size) ? end.object : 0;
-    }
-    // A file rebuilt from blocks counts its share of the object (an estimate until its blocks are checked).
-    if (f.chunks.empty() || f.size == 0) return 0;
-    const double share = static_cast<double>(up_to(part, f.size)) / static_cast<double>(f.size);
-    return std::min(f.object_size, static_cast<std::uint64_t>(share * static_cast<double>(f.object_size)));
-}
-
 // A file's task has judged what staging held of it: `bytes` of it stand. The count made at the start is
 // settled once; a later call (a transfer resumed within this run) counts its bytes afresh.
 void InstallRun::count_resumed(const ManifestFile& f, std::uint64_t bytes) {
@@ -177,7 +166,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_complete_dirs = std::make_unique<OpenDirectories>(layout.complete_dir());
     // What the download had before this run counts from the first event on, and what it showed stays.
     if (!m_fresh_staging) {
-        m_resumed = co_await blocking([this] { return measure_staged(); });
+        m_resumed =
+            co_await blocking([this] { return measure_staged(m_job.layout, m_job.accepted.manifest, m_job.pending); });
         std::uint64_t staged = 0;
         for (auto bytes : m_resumed) staged += bytes;
         m_meter.add_done(staged);
@@ -304,6 +294,24 @@ asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext conte
     // reserved in those arenas until the next install.
     ::malloc_trim(0);
     co_return outcome;
+}
+
+// A file in complete/ of its full size counts whole, a partial one up to where its transfer resumes: the
+// figure a resumed run's progress starts from.
+std::vector<std::uint64_t> measure_staged(const InstallLayout& layout, const GameManifest& manifest,
+                                          const std::vector<std::size_t>& pending) {
+    OpenDirectories complete(layout.complete_dir());
+    OpenDirectories partial(layout.partial_dir());
+    std::vector<std::uint64_t> staged(manifest.files.size(), 0);
+    for (const std::size_t index : pending) {
+        if (index >= manifest.files.size()) continue;
+        const ManifestFile& f = manifest.files[index];
+        if (install::size_below(complete, f.path) == f.size)
+            staged[index] = f.object_size;
+        else if (!f.packed())
+            staged[index] = install::staged_resume_point(partial, f);
+    }
+    return staged;
 }
 
 }  // namespace halvenport::core::content
