@@ -421,17 +421,8 @@ TEST_F(Launcher, OverlayHostModeWinsOverInstallerOptions) {
 TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     // Both starts use a configuration signed in to the fake backend's demo account.
     const auto config = m_home / "config.json";
-    const auto port_file = m_home / "backend.port";
-    pid_t backend = 0;
-    std::vector<std::string> backend_args = {halvenport::test::build::fake_backend_exe, "--port-file",
-                                             port_file.string(), "--demo-config", config.string()};
-    std::vector<char*> backend_argv;
-    for (auto& a : backend_args) backend_argv.push_back(a.data());
-    backend_argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ), 0);
-    ChildGuard backend_guard{backend};
-    // The backend writes the configuration before the port file; a loaded machine can take long to start it.
-    ASSERT_TRUE(halvenport::test::poll_until([&] { return fs::exists(port_file); }, 120s));
+    ChildGuard backend_guard{start_backend(config)};
+    ASSERT_GT(backend_guard.pid, 0);
     ASSERT_TRUE(fs::exists(config));
     m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
 
@@ -450,7 +441,8 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     m_pid = std::exchange(first.pid, 0);
     kill(m_pid, SIGTERM);
     EXPECT_EQ(wait_exit(), 0);
-    kill(std::exchange(backend_guard.pid, 0), SIGTERM);
+    const pid_t backend = std::exchange(backend_guard.pid, 0);
+    kill(backend, SIGTERM);
     waitpid(backend, nullptr, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "app/tray.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,27 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable (or unsets it, for nullopt) and puts the old value back at the end.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using halvenport::test::ScopedEnv;
 
 // Puts a stub busctl first on PATH; it answers "b true" for the names listed, and notes that it ran. The
 // environment names a session bus, so the stub is asked.
@@ -98,12 +79,12 @@ TEST(TraySupported, WithoutASessionBusAsksNothing) {
     StubBusctl stub("org.kde.StatusNotifierWatcher");
     const fs::path runtime_dir = stub.dir() / "runtime";
     fs::create_directories(runtime_dir);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.string());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.c_str());
     {
-        ScopedEnv no_address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        ScopedEnv no_address("DBUS_SESSION_BUS_ADDRESS", nullptr);
         for (const std::optional<std::string>& dir :
              {std::optional<std::string>(), std::optional(runtime_dir.string())}) {
-            ScopedEnv where("XDG_RUNTIME_DIR", dir);
+            ScopedEnv where("XDG_RUNTIME_DIR", dir ? dir->c_str() : nullptr);
             EXPECT_FALSE(halvenport::app::session_bus_present()) << dir.value_or("<no runtime directory>");
             EXPECT_FALSE(halvenport::app::tray_supported());
             EXPECT_FALSE(stub.ran());
