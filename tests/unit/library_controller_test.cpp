@@ -53,8 +53,11 @@ protected:
 // file holds the last selection.
 TEST_F(LibraryController, SelectionsReturnWhileTheDiskIsHeldAndTheFileThenHoldsTheLastOne) {
     const fs::path file = root / "saved" / "config.json";
-    halvenport::testing::change_record(context.config,
-                                       [&](hc::state::config::LauncherConfig& s) { s.path_override = file; });
+    // The file holds the game shown, so each click below is a change to write.
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
+        s.path_override = file;
+        s.selected_game_id = kGame;
+    });
     disk.hold();
     win().library().select_game("the-gloam");
     ASSERT_TRUE(disk.wait_until_a_write_waits());
@@ -158,6 +161,7 @@ TEST_F(LibraryAfterSetup, SignInKeepsAnOwnedGameSelectedAndTheLibrarySavesIt) {
         return context.config->read(
             [](const hc::state::config::LauncherConfig& state) { return state.selected_game_id; });
     };
+    EXPECT_EQ(saved(), "the-gloam") << "a start with no owned games writes no selection";
 
     signed_in(owned);
     EXPECT_EQ(win().library().selected_game_id(), kGame);
@@ -250,6 +254,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     const fs::path chosen = desktop.home() / "jogos";
     const auto config = context.config->read([](const hc::state::config::LauncherConfig& state) { return state; });
     EXPECT_EQ(config.install_dir, chosen);
+    EXPECT_EQ(config.selected_game_id, "the-gloam") << "the start and the wizard leave the saved game alone";
     EXPECT_EQ(config.library_folders, (std::vector<hc::state::config::LibraryFolder>{{library(), "Principal", false},
                                                                                      {chosen, "jogos", true}}));
     // The rows are measured on the runtime and arrive afterwards.

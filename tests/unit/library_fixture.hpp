@@ -243,8 +243,9 @@ protected:
     std::shared_ptr<lib::SessionCard> session_card;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
-    // The game the configuration file holds as selected when the test starts.
-    std::string saved_game = hc::state::config::LauncherConfig{}.selected_game_id;
+    // The game the configuration file holds as selected when the test starts: by default the one a file
+    // without it reads as (a value-initialised record holds the empty text, which no file starts with).
+    std::string saved_game = hc::state::config::default_config().selected_game_id;
     // The game a launch request selects first; none for the saved one.
     std::optional<std::string> launch_game = std::string(kGame);
     // Run once the library controller is made, before the catalogue is fetched: what a start does first.
