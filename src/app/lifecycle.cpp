@@ -127,11 +127,12 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
     ui::bring_to_front(*m_context.main_qwindow);
     if (!game_id || !m_context.launch_requested(*game_id)) return;
     if (m_context.runtime == nullptr) return;
-    m_context.runtime->spawn(
-        [](std::chrono::milliseconds delay, std::function<void()> run_game_action) -> asio::awaitable<void> {
-            co_await sleep_for(delay);
-            base::post_to_ui([run_game_action] { run_game_action(); });
-        }(m_context.launch_delay, m_context.run_game_action));
+    m_context.runtime->spawn([](std::chrono::milliseconds delay,
+                                std::function<void(const std::string&)> run_game_action,
+                                std::string game) -> asio::awaitable<void> {
+        co_await sleep_for(delay);
+        base::post_to_ui([run_game_action, game] { run_game_action(game); });
+    }(m_context.launch_delay, m_context.run_game_action, *game_id));
 }
 
 void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {

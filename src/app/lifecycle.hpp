@@ -58,10 +58,10 @@ public:
         // not paused, or the selected game's files being checked.
         std::function<bool()> content_busy = [] { return false; };
         // A launch request brought the main window up for a game: its pages are refreshed and the
-        // library page selects the game; the game's action runs shortly after. False while there is
-        // no main window (nor an action then).
+        // library page selects the game; the action for that game (never for whatever is shown) runs
+        // shortly after. False while there is no main window (nor an action then).
         std::function<bool(const std::string& game_id)> launch_requested = [](const std::string&) { return false; };
-        std::function<void()> run_game_action = [] {};
+        std::function<void(const std::string& game_id)> run_game_action = [](const std::string&) {};
         // A launcher update was found that is not installed in the background: shown on the main
         // window, which then also gets the toast; false while there is no main window.
         std::function<bool(const core::desktop::LauncherUpdate&)> update_offered =

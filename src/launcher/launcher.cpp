@@ -333,8 +333,8 @@ void start_lifecycle(const AreaStart& start, const app::SessionHandles& handles,
                              },
                          .launch_requested = show_launch_request(win),
                          .run_game_action =
-                             [library = QPointer<library::LibraryState>(&win.library())] {
-                                 if (library) library->run_game_action();
+                             [library = svc.library](const std::string& game_id) {
+                                 if (library->run_launch_request) library->run_launch_request(game_id);
                              },
                          .update_offered = show_update_offer(win),
                          .stop_event_loop = [] { QCoreApplication::quit(); },

@@ -261,6 +261,11 @@ void LibraryController::build_model() {
     if (m_links.session_card) m_links.session_card->show_session(m_selected);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
+    // A launch request that waited for its game acts now that the list holds it.
+    if (m_run_when_listed == m_selected)
+        post(weak_from_this(), [selected = m_selected](LibraryController& self) {
+            if (self.m_run_when_listed == selected) self.run_requested_game(selected);
+        });
     // A selected game never looked at (the first list after a sign-in) shows neither its version nor
     // its download size from the list alone: it is checked once the list is written.
     const std::string selected = m_selected;
@@ -274,6 +279,7 @@ void LibraryController::build_model() {
 void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
     m_chosen = id;
+    m_run_when_listed.reset();
     // Written by the file's writer: a busy disk never holds the click. The game shown may not be the saved
     // one (that one was not listed), so a click on it is saved too.
     m_links.settings.change(
@@ -319,6 +325,19 @@ void LibraryController::select_for_download(const std::string& game_id) {
     const std::string selected = rebuild_model();
     refresh_achievements();
     if (!is_download_game(selected)) update_game_card(false);
+}
+
+void LibraryController::run_requested_game(const std::string& game_id) {
+    m_run_when_listed.reset();
+    if (!alive() || m_chosen != game_id) return;
+    // The game may be chosen but not listed yet (the catalogue's refresh is not in): what stands in for
+    // it must not act.
+    const auto& rows = m_library->library_games().rows();
+    if (m_selected != game_id || std::ranges::find(rows, qtext(game_id), &LibraryGameItem::id) == rows.end()) {
+        m_run_when_listed = game_id;
+        return;
+    }
+    run_game_action();
 }
 
 void LibraryController::files_moved(const std::string& game_id) {

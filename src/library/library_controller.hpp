@@ -239,6 +239,9 @@ public:
     // Makes `game_id` the selected game of the page, but not of the saved configuration, and looks at
     // its card again when the selection changed.
     void select_for_download(const std::string& game_id);
+    // A launch request's action: the primary action of `game_id` when the list shows it, else kept until
+    // a list holds it; nothing when another game was chosen since the request.
+    void run_requested_game(const std::string& game_id);
     // The game's files now live in another library folder: what was prepared for the old directory is
     // dropped and the game's card is looked at again.
     void files_moved(const std::string& game_id);
@@ -395,6 +398,9 @@ private:
     // The game a click, a launch request or a download chose, wanted until the list holds it (the list
     // shows another meanwhile); none until then, and each list shows the saved game.
     std::optional<std::string> m_chosen;
+    // The game of a launch request whose action waits for the list to hold it; a click or another
+    // request drops it.
+    std::optional<std::string> m_run_when_listed;
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;

@@ -115,6 +115,8 @@ void LibraryController::account_changed() {
     const std::string account = account_id();
     // The same account signing in again keeps what it sees.
     if (std::exchange(m_shown_account, account) == account) return;
+    // A launch request was the previous account's.
+    m_run_when_listed.reset();
     write_queue();
     write_completed();
     start_next_queued();

@@ -1,19 +1,23 @@
 // The library's selected game at start: the saved one, also when only the refreshed catalogue lists it,
 // and kept in the file through a restart; a click on the game shown saves it when the file holds another;
-// a launch request for a game not yet listed is shown once the catalogue lists it.
+// a launch request for a game not yet listed is shown once the catalogue lists it, and its action runs
+// for that game alone.
 #include "library_fixture.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/records/catalog.hpp"
+#include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "library/library_state.hpp"
+#include "publisher.hpp"
 #include "social/interface/social_account.hpp"
 
 #include <QQuickWindow>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -277,6 +281,87 @@ TEST_F(LaunchedLanternsThenClickedTheStandIn, TheClickedGameStays) {
     EXPECT_EQ(shown(), kGame);
     EXPECT_EQ(saved(), kGame);
 }
+
+struct LaunchActionCase {
+    const char* name;
+    // Made one after the other, each with its delayed action.
+    std::vector<std::string> requests;
+    // A click made before the actions run; none when empty.
+    std::string clicked;
+    // The game installed by the action; none when empty.
+    std::string installed;
+};
+
+// Launch requests made as a running launcher takes them, before the backend's catalogue lists Lanterns, so
+// Emberfold stands in for it; each request's action runs as the lifecycle runs it after its delay. The
+// backend serves both games' files.
+class LaunchRequestAction : public LibrarySelection, public ::testing::WithParamInterface<LaunchActionCase> {
+protected:
+    LaunchRequestAction() {
+        saved_game = kGame;
+        halvenport::test::install_demo_lanterns(backend);
+        before_catalogue = [this] {
+            // Signed in, for the lifecycle; the library fetches the games' files as it does signed out.
+            const auto signed_in = std::make_shared<halvenport::app::SessionSource>();
+            signed_in->replace(context.new_session({backend.base_url(), demo.token, "u-1"}));
+            services.library->build_library_model();
+            halvenport::app::Lifecycle life({.ui_thread = QThread::currentThread(),
+                                             .main_qwindow = &main_window->window(),
+                                             .config = context.config,
+                                             .sessions = signed_in,
+                                             .runtime = &runtime,
+                                             .launch_requested = halvenport::launcher::show_launch_request(win()),
+                                             .run_game_action = run_action(),
+                                             .launch_delay = std::chrono::milliseconds(1)});
+            for (const std::string& game : GetParam().requests) life.show_primary_window(game);
+            if (!GetParam().clicked.empty())
+                win().library().invoke_select_game(QString::fromStdString(GetParam().clicked));
+            ASSERT_TRUE(wait_for([&] { return actions == GetParam().requests.size(); }));
+            ASSERT_TRUE(run_posted_jobs());
+            ASSERT_EQ(shown(), kGame);
+        };
+    }
+
+    // The action as the launcher hands it to the lifecycle, counted as it arrives.
+    std::function<void(const std::string&)> run_action() {
+        return [this](const std::string& game_id) {
+            ++actions;
+            services.library->run_launch_request(game_id);
+        };
+    }
+
+    std::size_t actions = 0;
+};
+
+// The action runs for the game its request names once the list holds it, and never for the game that
+// stood in; a request for a game the account does not own runs nothing, and a later request or a click
+// replaces a request whose game is not listed yet.
+TEST_P(LaunchRequestAction, RunsForTheRequestedGameOnceListed) {
+    const std::string& installed = GetParam().installed;
+    if (installed.empty()) {
+        // The stand-in's card is checked; had its action run, its download would start.
+        ASSERT_TRUE(wait_for([&] {
+            return status() == "3 arquivos pendentes para download" || fs::exists(staging()) || fs::exists(game_dir());
+        })) << status();
+        ASSERT_TRUE(run_posted_jobs());
+        EXPECT_EQ(status(), "3 arquivos pendentes para download");
+    } else {
+        ASSERT_TRUE(wait_for([&] { return shown() == installed && status() == "Jogo atualizado com sucesso!"; }))
+            << shown() << ": " << status();
+    }
+    for (const std::string game : {kGame, "lanterns"}) {
+        EXPECT_EQ(fs::exists(library() / game), game == installed) << game;
+        EXPECT_FALSE(fs::exists(library() / "downloading" / game)) << game;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LaunchRequestAction,
+    ::testing::Values(LaunchActionCase{"UnlistedGameOnceListed", {"lanterns"}, "", "lanterns"},
+                      LaunchActionCase{"UnownedGame", {"the-gloam"}, "", ""},
+                      LaunchActionCase{"ClickOnTheStandIn", {"lanterns"}, kGame, ""},
+                      LaunchActionCase{"LaterRequestForTheStandIn", {"lanterns", kGame}, "", kGame}),
+    [](const ::testing::TestParamInfo<LaunchActionCase>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Requests, LaunchRequestForAnUnlistedGame,
                          ::testing::Values(LaunchRequestCase{"AtStart", false}, LaunchRequestCase{"HandedOver", true}),

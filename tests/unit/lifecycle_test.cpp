@@ -84,7 +84,7 @@ protected:
                         selected.push_back(game_id);
                         return true;
                     },
-                .run_game_action = [this] { ++actions; },
+                .run_game_action = [this](const std::string& game_id) { actions.push_back(game_id); },
                 .update_offered = halvenport::launcher::show_update_offer(state),
                 .stop_event_loop = [this] { ++stops; },
                 .now = [this] { return now; },
@@ -118,7 +118,7 @@ protected:
     int social_windows_hidden = 0;
     // What launch requests asked: the games selected and the actions run.
     std::vector<std::string> selected;
-    int actions = 0;
+    std::vector<std::string> actions;
     std::atomic<int> checks = 0;
     std::atomic<int> stops = 0;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 24h;
@@ -294,7 +294,8 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
     life.show_primary_window("star-fall");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(selected, std::vector<std::string>{"star-fall"});
-    EXPECT_TRUE(wait_until([&] { return actions == 1; }));
+    ASSERT_TRUE(wait_until([&] { return !actions.empty(); }));
+    EXPECT_EQ(actions, std::vector<std::string>{"star-fall"});
 }
 
 TEST_F(LifecycleTest, TheSameUpdateVersionIsAnnouncedOnce) {

@@ -25,6 +25,10 @@ struct LibraryServices {
     // the library saves the choice. A start never calls it: it writes no selection. UI thread.
     std::function<void(const std::vector<std::string>& owned)> keep_owned_game_selected;
     std::function<void()> refresh_catalog;
+    // A launch request's action, once its delay is over: the game's primary action (install, resume or
+    // play) when the list shows it, else as soon as a list holds it; nothing once a later request, a
+    // click or a sign-in chose another game. UI thread.
+    std::function<void(const std::string& game_id)> run_launch_request;
     std::function<void()> refresh_library_folder_models;
     // Applies `edit` to the library folders (the settings window's add, remove and default) at once and
     // has the library's part of the file written; `edit` returns false when it changed nothing, and then
