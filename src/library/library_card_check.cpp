@@ -208,7 +208,9 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     GameCard& entry = card_of(game_id);
     if (entry.check_serial != serial) return;
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
-    const bool run_now = std::exchange(entry.run_when_ready, false);
+    // The action asked for during the check acts on the selected game: once another game is shown it is
+    // dropped, never carried over to that one.
+    const bool run_now = std::exchange(entry.run_when_ready, false) && selected_id() == game_id;
 
     const bool has_marker = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         return core::content::read_installed_marker(core::content::game_install_dir(config, game_id)).has_value();

@@ -1,7 +1,7 @@
 // The library's selected game at start: the saved one, also when only the refreshed catalogue lists it,
 // and kept in the file through a restart; a click on the game shown saves it when the file holds another;
 // a launch request for a game not yet listed is shown once the catalogue lists it, and its action runs
-// for that game alone.
+// for that game alone; an action asked for during a game's check runs for that game alone.
 #include "library_fixture.hpp"
 
 #include "api/client_factory.hpp"
@@ -362,6 +362,70 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchActionCase{"ClickOnTheStandIn", {"lanterns"}, kGame, ""},
                       LaunchActionCase{"LaterRequestForTheStandIn", {"lanterns", kGame}, "", kGame}),
     [](const ::testing::TestParamInfo<LaunchActionCase>& param) { return std::string(param.param.name); });
+
+struct CheckActionCase {
+    const char* name;
+    // Lanterns is clicked while Emberfold's check is still under way.
+    bool moved_on;
+};
+
+// Emberfold installed, and Lanterns' files served so that its INSTALAR starts a download at once. Every
+// log record is kept: the failed check says so in the log even when its game is no longer shown.
+class ActionDuringACheck : public LibrarySelection, public ::testing::WithParamInterface<CheckActionCase> {
+protected:
+    ActionDuringACheck() {
+        saved_game = kGame;
+        halvenport::test::install_demo_lanterns(backend);
+    }
+
+    halvenport::test::LogCapture logs;
+};
+
+// JOGAR pressed while Emberfold's check waits for a server that then fails: Emberfold stays playable and
+// the press launches it when the check ends, but only while it is still the game shown; the game the user
+// moved to meanwhile never acts on it.
+TEST_P(ActionDuringACheck, RunsForItsOwnGameOnly) {
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    ASSERT_NO_FATAL_FAILURE(install());
+
+    const halvenport::testing::ReplyHold held;
+    auto reply = halvenport::testing::error_reply(503, "unavailable");
+    reply.hold = held;
+    backend.route("GET", "/cdn/emberfold/manifest-linux.json", reply);
+    // Selected again, Emberfold is checked again, and its check waits for the held reply.
+    win().library().invoke_select_game(QStringLiteral("lanterns"));
+    win().library().invoke_select_game(QString::fromLatin1(kGame));
+    ASSERT_TRUE(wait_for([&] { return held.waiting() == 1; }));
+    ASSERT_EQ(status(), "Buscando atualizações...");
+    win().library().run_game_action();
+
+    if (GetParam().moved_on) {
+        win().library().invoke_select_game(QStringLiteral("lanterns"));
+        ASSERT_TRUE(wait_for([&] { return status().ends_with("pendentes para download"); })) << status();
+        ASSERT_EQ(label(), "INSTALAR");
+    }
+    held.release();
+    ASSERT_TRUE(wait_for([&] { return logs.count("Game preparation failed") == 1; }));
+    ASSERT_TRUE(run_posted_jobs());
+
+    if (GetParam().moved_on) {
+        EXPECT_EQ(shown(), "lanterns");
+        EXPECT_FALSE(win().downloads().download_active());
+        EXPECT_TRUE(status().ends_with("pendentes para download")) << status();
+        EXPECT_FALSE(fs::exists(library() / "downloading" / "lanterns"));
+        EXPECT_TRUE(launches.empty());
+    } else {
+        ASSERT_TRUE(wait_for([&] { return !launches.empty(); }));
+        EXPECT_EQ(launches.front().game_id, kGame);
+        EXPECT_EQ(label(), "JOGAR");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, ActionDuringACheck,
+                         ::testing::Values(CheckActionCase{"StillShown", false}, CheckActionCase{"MovedOn", true}),
+                         [](const ::testing::TestParamInfo<CheckActionCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Requests, LaunchRequestForAnUnlistedGame,
                          ::testing::Values(LaunchRequestCase{"AtStart", false}, LaunchRequestCase{"HandedOver", true}),
