@@ -433,6 +433,8 @@ private:
         ActiveDownload download;
         bool waits = true;
     };
+    // Waiting to start by itself, for the account signed in now.
+    bool waits_now(const QueuedDownload& queued) const;
     std::vector<QueuedDownload> m_queue;
     // The games whose download finished in this run of the launcher, latest first.
     struct CompletedDownload {

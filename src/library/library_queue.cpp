@@ -75,16 +75,18 @@ bool LibraryController::for_current_account(const ActiveDownload& download) cons
     return download.account == account_id();
 }
 
+bool LibraryController::waits_now(const QueuedDownload& queued) const {
+    // Another account's downloads wait for it to sign in again.
+    return queued.waits && for_current_account(queued.download);
+}
+
 bool LibraryController::has_waiting() const {
-    return std::ranges::any_of(m_queue,
-                               [&](const QueuedDownload& q) { return q.waits && for_current_account(q.download); });
+    return std::ranges::any_of(m_queue, [&](const QueuedDownload& q) { return waits_now(q); });
 }
 
 void LibraryController::start_next_queued() {
     while (!m_download) {
-        // Another account's downloads wait for it to sign in again.
-        const auto next = std::ranges::find_if(
-            m_queue, [&](const QueuedDownload& q) { return q.waits && for_current_account(q.download); });
+        const auto next = std::ranges::find_if(m_queue, [&](const QueuedDownload& q) { return waits_now(q); });
         if (next == m_queue.end()) return;
         const std::string game_id = next->download.game_id;
         const auto& fresh = card_of(game_id).prepared;

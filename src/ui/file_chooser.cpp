@@ -217,7 +217,12 @@ public:
     // Whether a portal is there is asked without waiting: the running portal first, then one the bus
     // starts on demand.
     void choose(const FileChooserRequest& request, FileChooserDone done) override {
-        if (!m_bus.isConnected() || wants_new_folder(request)) {
+        if (wants_new_folder(request)) {
+            file_chooser_log().debug("The folder to choose is not made yet; using the built-in dialog, which names it");
+            m_fallback->choose(request, std::move(done));
+            return;
+        }
+        if (!m_bus.isConnected()) {
             use_fallback(request, std::move(done));
             return;
         }
@@ -252,10 +257,7 @@ private:
     }
 
     void use_fallback(const FileChooserRequest& request, FileChooserDone done) {
-        if (wants_new_folder(request))
-            file_chooser_log().debug("The folder to choose is not made yet; using the built-in dialog, which names it");
-        else
-            file_chooser_log().debug("No file chooser portal on the session bus; using the built-in dialog");
+        file_chooser_log().debug("No file chooser portal on the session bus; using the built-in dialog");
         m_fallback->choose(request, std::move(done));
     }
 

@@ -262,11 +262,11 @@ std::expected<InstanceOutcome, std::string> acquire_single_instance(const Instan
         instance_log().error("{}", error);
         return std::unexpected(std::move(error));
     };
+    const auto dir = runtime_dir();
+    if (!dir) return failed(dir.error());
+    const fs::path socket = *dir / "instance.sock";
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(timing.pause);
-        const auto dir = runtime_dir();
-        if (!dir) return failed(dir.error());
-        const fs::path socket = *dir / "instance.sock";
         auto profile = try_lock(lock_path);
         if (!profile) return failed(profile.error());
 
