@@ -504,8 +504,9 @@ TEST_F(DownloadQueue, TheRunningRowTellsItsOwnGamesStateWhileAnotherIsSelected) 
     EXPECT_TRUE(own_line()) << text("statusLine", "downloadsInProgressSection");
 
     win().downloads().cancel_game_download(QString::fromLatin1(kGame));
+    // The cancelled game's card says so once its temporary files are gone, whenever its clean-up ends.
+    EXPECT_TRUE(wait_for([&] { return status() == "Download cancelado"; })) << status();
     settle();
-    EXPECT_EQ(status(), "3 arquivos pendentes para download");
     EXPECT_TRUE(win().downloads().download_active());
     EXPECT_TRUE(own_line()) << text("statusLine", "downloadsInProgressSection");
 }
