@@ -14,6 +14,8 @@
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/reports.hpp"
+#include "store/checkout_state.hpp"
+#include "store/store_state.hpp"
 #include "system/launcher_update.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
@@ -346,8 +348,16 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
             // Opening the conversation puts the keyboard in its message field, for the answer.
             w.friends().open_panel_chat(ui::qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
-            // On the game bought, when the toast's message names it.
-            w.library().invoke_select_bought_game(w.toast_message());
+            // A purchase made in the checkout names its game there: the checkout closes and the library shows
+            // that game, as the checkout's own button does. A notice paid elsewhere names the game in its text.
+            auto& checkout = w.store().checkout();
+            if (checkout.checkout_open() && checkout.checkout_done()) {
+                const QString bought = checkout.checkout_game_id();
+                checkout.close_checkout();
+                w.library().invoke_select_game(bought);
+            } else {
+                w.library().invoke_select_bought_game(w.toast_message());
+            }
             w.invoke_refresh_all(1);
         }
     });

@@ -1,6 +1,7 @@
 #include "ui/chooser_dialog.hpp"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -177,6 +178,14 @@ bool ChooserDialog::eventFilter(QObject* watched, QEvent* event) {
         if (!open->isEnabled() && !new_folder().empty()) open->setEnabled(true);
     }
     return QFileDialog::eventFilter(watched, event);
+}
+
+void ChooserDialog::hideEvent(QHideEvent* event) {
+    // The typed names' suggestions are a window of their own: left open, they would stay over the window
+    // the dialog was opened from.
+    if (const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); typed && typed->completer())
+        if (QWidget* suggestions = typed->completer()->popup()) suggestions->hide();
+    QFileDialog::hideEvent(event);
 }
 
 void ChooserDialog::paintEvent(QPaintEvent* event) {

@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -160,6 +161,36 @@ TEST_F(FolderDialog, OpenPressedAtOnceTakesTheFolderShownAndASubfolderOnlyWhenSe
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(wait_until([&] { return listed(*dialog, 3) != nullptr; }));
     EXPECT_EQ(press_open(*dialog), shown);
+}
+
+// The list of names matching what is typed is a window of its own: it goes with the dialog, whichever way the
+// dialog is answered, and never stays on screen over the window the dialog was opened from.
+TEST_F(FolderDialog, TheTypedNamesSuggestionsCloseWithTheDialog) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    for (const char* sub : {"jogos-a", "jogos-b"}) ASSERT_TRUE(QDir(root.path()).mkdir(QString::fromLatin1(sub)));
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "Abrir" : "cancelled");
+        QFileDialog* dialog =
+            open(QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), root.path().toStdString());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(wait_until([&] { return listed(*dialog, 2) != nullptr; }));
+        auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(typed, nullptr);
+        ASSERT_NE(typed->completer(), nullptr);
+        typed->setText(QStringLiteral("jog"));
+        // The list as typing opens it where a window takes the keyboard (the off-screen one takes none).
+        QWidget* suggestions = typed->completer()->popup();
+        suggestions->show();
+        ASSERT_TRUE(wait_until([&] { return suggestions->isVisible(); })) << "no suggestions shown";
+        if (opened) {
+            typed->clear();
+            press_open(*dialog);
+        } else {
+            close();
+        }
+        EXPECT_FALSE(suggestions->isVisible());
+    }
 }
 
 // The folder being changed may not be made yet (a default library never used): the dialog opens at its

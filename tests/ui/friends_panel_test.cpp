@@ -477,6 +477,34 @@ TEST_F(FriendsPanelView, ARowOfAListWithNothingToScrollTakesItsClickOnItsRightEd
     }
 }
 
+// A quick second click on "Aceitar" is the second half of a double-click: once the answer has re-laid out the
+// list, it lands on whatever row and button moved under the pointer, and does nothing there.
+TEST_F(FriendsPanelView, TheSecondClickOfADoubleClickOnAnAnswerActsOnNothingThatMovedUnderIt) {
+    const QList<FriendItem> before{panel_friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming")),
+                                   panel_friend_row(QStringLiteral("b"), QStringLiteral("accepted"))};
+    const QList<FriendItem> after{panel_friend_row(QStringLiteral("a"), QStringLiteral("accepted")),
+                                  panel_friend_row(QStringLiteral("b"), QStringLiteral("accepted"))};
+    set_rows(before);
+    // The first click lands on the answer; the reply re-lays the list out before the second press.
+    const QPoint at = centre_of(in(rows()[0], "acceptButton"));
+    harness.click(at);
+    ASSERT_EQ(calls, std::vector<QString>{"answer:f-a,accept"});
+    set_rows(after);
+    QQuickWindow* window = panel->window();
+    const QPointF point(at);
+    const QPointF global = window->mapToGlobal(point);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, point, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    harness.settle();
+    EXPECT_EQ(calls, std::vector<QString>{"answer:f-a,accept"});
+    // A single click there afterwards acts as ever.
+    harness.click(at);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(FriendsPanelView, OneBlockIsArmedPanelWideAndTheSecondClickBlocksOnce) {
     set_rows({panel_friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming")),
               panel_friend_row(QStringLiteral("b"), QStringLiteral("accepted"))});

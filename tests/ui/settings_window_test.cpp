@@ -188,4 +188,34 @@ TEST_F(SettingsWindowView, FooterButtonsLineUpAndFolderButtonsLieInsideTheirCard
     }
 }
 
+// A refusal shows its panel above the footer; once it is cleared, with the window shown or while it is
+// closed, the footer is back at the window's foot with its buttons answering, at every opening.
+TEST_F(SettingsWindowView, TheFooterStaysInPlaceWhenARefusalComesAndGoes) {
+    const auto footer_in_window = [&] {
+        QQuickItem* footer = item("footer");
+        const QRectF box = footer->mapRectToItem(root, QRectF(0, 0, footer->width(), footer->height()));
+        return box.bottom() <= root->height() && box.top() >= 0;
+    };
+    for (const bool closed_meanwhile : {false, true}) {
+        SCOPED_TRACE(closed_meanwhile ? "cleared while closed" : "cleared while shown");
+        state.set_refusal_title(QStringLiteral("Pasta recusada"));
+        state.set_refusal_message(
+            QStringLiteral("A pasta de dados do Halvenport não pode ser uma pasta de biblioteca."));
+        harness.settle();
+        EXPECT_GT(item("refusalPanel")->height(), 0);
+        EXPECT_TRUE(footer_in_window());
+        if (closed_meanwhile) window->hide();
+        state.set_refusal_title({});
+        state.set_refusal_message({});
+        harness.settle();
+        if (closed_meanwhile) window->show();
+        harness.settle();
+        EXPECT_EQ(item("refusalPanel")->height(), 0);
+        EXPECT_TRUE(footer_in_window());
+        raised.clear();
+        for (const char* name : {"wizardButton", "cancelButton", "saveButton"}) click(item(name));
+        EXPECT_EQ(raised.size(), 3) << raised.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // a launch request for a game not yet listed is shown once the catalogue lists it, and its action runs
 // for that game alone; an action asked for during a game's check runs for that game alone.
 #include "library_fixture.hpp"
+#include "store/checkout_state.hpp"
+#include "store/store_state.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/records/catalog.hpp"
@@ -116,6 +118,21 @@ TEST_F(SavedUnownedGame, APurchaseNoticeFollowedToTheLibrarySelectsTheGameBought
     EXPECT_EQ(saved(), kGame);
     follow_toast(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
     EXPECT_EQ(shown(), kGame);
+
+    // The checkout's own toast names no game: the checkout it came from closes, and its game is shown.
+    auto& checkout = win().store().checkout();
+    int closes = 0;
+    checkout.on_close_checkout().set_handler([&] {
+        ++closes;
+        checkout.set_checkout_open(false);
+    });
+    checkout.set_checkout_game_id(QStringLiteral("lanterns"));
+    checkout.set_checkout_open(true);
+    checkout.set_checkout_done(true);
+    follow_toast(QStringLiteral("O jogo foi vinculado à sua conta Orvek Studios!"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(shown(), "lanterns");
+    EXPECT_EQ(saved(), "lanterns");
 }
 
 class SignedOutWithLanternsSaved : public LibrarySelection {

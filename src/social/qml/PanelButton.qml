@@ -34,6 +34,9 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
+        // The second click of a double-click is no click of its own: after an answer re-lays the list
+        // out it would land on whatever moved under the pointer.
+        onDoubleClicked: {}
     }
     PlainLabel {
         objectName: "label"

@@ -58,6 +58,8 @@ Item {
             if (row.accepted)
                 row.open_chat(row.friend.user_id)
         }
+        // As on the row's buttons, the second click of a double-click opens nothing.
+        onDoubleClicked: {}
     }
     BoxLayout {
         objectName: "rowContent"

@@ -94,7 +94,7 @@ Item {
                 objectName: "scrollArea"
                 width: 740
                 // The refusal panel, when shown, takes its height from the scrolling column.
-                height: 620 - 56 - 1 - 1 - 56 - (refusalPanel.active ? refusalPanel.height : 0)
+                height: 620 - 56 - 1 - 1 - 56 - refusalPanel.height
                 contentWidth: availableWidth
                 clip: true
 
@@ -255,9 +255,12 @@ Item {
                 id: refusalPanel
                 objectName: "refusalPanel"
                 active: root.win.refusal_message !== ""
+                // A Loader keeps the height of the item it last held; the footer below must come back
+                // up when the panel goes, so the height follows what is loaded now.
+                width: 740
+                height: item ? (item as Item).implicitHeight : 0
                 sourceComponent: Rectangle {
-                    width: 740
-                    height: refusalTexts.height + 20
+                    implicitHeight: refusalTexts.height + 20
                     color: Theme.danger_wash
                     Rectangle { width: 740; height: 1; color: Theme.danger_edge }
                     Column {
