@@ -29,7 +29,6 @@ public:
     // The account's session while it is the current one; none while signed out or another signed in.
     std::shared_ptr<const Session> session() const;
     bool signed_in() const { return session() != nullptr; }
-    const api::AuthUserInfo& user() const { return m_user; }
 
 private:
     GameAccount(std::shared_ptr<const SessionSource> sessions, api::AuthUserInfo user, OutgoingSender sender);
