@@ -43,6 +43,10 @@ constexpr std::size_t kMaxChatWindows = 8;
 constexpr std::size_t kMaxProfileWindows = 4;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
+// What the friends window says while the game's account is signed out of the launcher.
+const QString kSessionEndedNotice =
+    QStringLiteral("Sessão encerrada. Entre de novo no Halvenport para ver seus amigos.");
+
 QString qtext(const std::string& value) {
     return QString::fromStdString(value);
 }
@@ -111,6 +115,14 @@ public:
     std::map<std::string, bool> typing;
     // The launcher says so after each welcome while a world is hosted, and when a game reports one.
     bool hosting = false;
+    // The game's account signed out of the launcher; a new welcome ends it.
+    bool session_ended = false;
+    // Chat messages sent and not answered yet, by request id: an error gives the text back to its window.
+    struct PendingChat {
+        std::string user_id;
+        QString text;
+    };
+    std::map<std::uint64_t, PendingChat> pending_chats;
     std::vector<OverlayCommand> commands;
     GameConnectionPtr writer;
     std::uint32_t next_window_id = 2;
@@ -214,7 +226,13 @@ public:
     void refresh_friends_window() {
         auto* w = friends_window();
         if (w == nullptr) return;
-        if (user) {
+        w->set_signed_in(!session_ended);
+        if (session_ended) {
+            w->set_own_username({});
+            w->set_own_display_name({});
+            w->set_own_avatar_letter(social::FriendsWindowState::brand_initial());
+            w->set_action_message(kSessionEndedNotice);
+        } else if (user) {
             w->set_own_username(qtext(user->username));
             w->set_own_display_name(qtext(user->display_name));
             w->set_own_avatar_letter(uppercase_initial(user->display_name));
@@ -369,11 +387,10 @@ public:
         w->on_open_profile().set_handler([this](const QString& id) { commands.emplace_back(OpenProfile{id}); });
         w->on_open_launcher().set_handler([this] { commands.emplace_back(OpenLauncher{}); });
         w->set_overlay_mode(true);
-        w->set_signed_in(true);
         open_window(OverlayHostWindow::create(
             engine, {OverlayWindowKind::Friends, 1, {}, 340, 600, 300, options.image_byte_limit}, std::move(state)));
         refresh_friends_window();
-        (void)orvek::sdk_client_get_friends(options.sdk);
+        if (!session_ended) (void)orvek::sdk_client_get_friends(options.sdk);
     }
 
     void handle_game(const orvek::GameMessage& message) {
@@ -406,6 +423,10 @@ public:
     void handle_sdk(const orvek::SdkEvent& event) {
         if (const auto* connected = std::get_if<orvek::SdkEvent::Connected>(&event.value)) {
             user = connected->user;
+            if (std::exchange(session_ended, false)) {
+                if (auto* w = friends_window(); w && w->action_message() == kSessionEndedNotice)
+                    w->set_action_message({});
+            }
             // A new connection hears of a hosted world right after its welcome.
             hosting = false;
             (void)orvek::sdk_client_get_friends(options.sdk);
@@ -443,7 +464,10 @@ public:
         for (const auto& message : m.messages) rows.push_back(sdk_chat_message_to_item(message));
         conversation_of(m.user_id).set_history(std::move(rows));
     }
-    void handle_server_message(const orvek::ChatSent& m) { add_chat_message(m.message.recipient_id, m.message); }
+    void handle_server_message(const orvek::ChatSent& m) {
+        pending_chats.erase(m.request_id);
+        add_chat_message(m.message.recipient_id, m.message);
+    }
     void handle_server_message(const orvek::ChatReceived& m) {
         const auto& message = m.message;
         const std::string partner = message.is_me ? message.recipient_id : message.sender_id;
@@ -473,13 +497,51 @@ public:
     }
     void handle_server_message(const orvek::Error& m) {
         host_log().debug({{"message", m.message}}, "overlay ui-host: SDK error");
+        if (!m.request_id) return;
+        const auto pending = pending_chats.find(*m.request_id);
+        if (pending == pending_chats.end()) return;
+        chat_not_sent(pending->second.user_id, pending->second.text, qtext(m.message));
+        pending_chats.erase(pending);
+    }
+    // Everything of the account goes: its chats and profiles close with what was typed in them, and
+    // the friends window is emptied and says why, until the account's next welcome.
+    void handle_server_message(const orvek::SessionEnded&) {
+        session_ended = true;
+        user.reset();
+        std::vector<std::uint32_t> closing;
+        for (const auto& window : windows)
+            if (window->kind() != OverlayWindowKind::Friends) closing.push_back(window->id());
+        for (const auto id : closing) close_window(id);
+        friends.clear();
+        conversations.clear();
+        profiles.clear();
+        typing.clear();
+        pending_chats.clear();
+        refresh_friends_window();
     }
     template <class Other>
     void handle_server_message(const Other&) {}
 
+    // A message that did not go out: its window says so and has the text back to send again.
+    void chat_not_sent(const std::string& user_id, const QString& text, const QString& reason) {
+        auto* window = find(OverlayWindowKind::Chat, qtext(user_id));
+        if (window == nullptr) return;
+        auto* w = static_cast<social::ChatWindowState*>(window->state());
+        w->set_composer_notice(QStringLiteral("Não foi possível entregar a mensagem: %1").arg(reason));
+        w->return_message(text);
+    }
+
+    // True while the account is signed out: what would act for it only repeats why it cannot.
+    bool refused_while_ended() {
+        if (!session_ended) return false;
+        if (auto* w = friends_window()) w->set_action_message(kSessionEndedNotice);
+        return true;
+    }
+
     // --- commands
 
     void run(const OpenChat& c) {
+        if (refused_while_ended()) return;
         const std::string user_id = stdtext(c.user_id);
         // Opened or raised, the chat takes the keyboard in its message field, as in the launcher.
         if (auto* open = find(OverlayWindowKind::Chat, c.user_id)) {
@@ -520,6 +582,7 @@ public:
                                      {orvek::GetChatHistory{orvek::sdk_client_next_request_id(options.sdk), user_id}});
     }
     void run(const OpenProfile& c) {
+        if (refused_while_ended()) return;
         const std::string user_id = stdtext(c.user_id);
         if (auto* open = find(OverlayWindowKind::Profile, c.user_id)) {
             send({orvek::WindowRaise{open->id()}});
@@ -550,10 +613,17 @@ public:
     void run(const CloseWindowCommand& c) { close_window(c.window); }
     void run(const MinimizeWindow& c) { send({orvek::WindowMinimized{c.window}}); }
     void run(const SendChat& c) {
+        if (refused_while_ended()) return;
         const std::string trimmed(orvek::trim_whitespace(stdtext(c.text)));
         if (trimmed.empty()) return;
-        (void)orvek::sdk_client_send_chat(options.sdk, stdtext(c.user_id), trimmed);
-        (void)orvek::sdk_client_send(options.sdk, {orvek::SetTyping{stdtext(c.user_id), false}});
+        const std::string user_id = stdtext(c.user_id);
+        const orvek::SentRequest sent = orvek::sdk_client_send_chat(options.sdk, user_id, trimmed);
+        if (!sent.sent) {
+            chat_not_sent(user_id, c.text, QStringLiteral("sem conexão com o Halvenport"));
+            return;
+        }
+        pending_chats[sent.request_id] = {user_id, c.text};
+        (void)orvek::sdk_client_send(options.sdk, {orvek::SetTyping{user_id, false}});
     }
     void run(const SetTyping& c) {
         (void)orvek::sdk_client_send(options.sdk, {orvek::SetTyping{stdtext(c.user_id), c.typing}});
@@ -563,13 +633,16 @@ public:
         send({orvek::OpenLauncher{}});
     }
     void run(const ShowProfileInLauncher& c) {
+        if (refused_while_ended()) return;
         (void)orvek::sdk_client_send(options.sdk, {orvek::ShowProfile{stdtext(c.user_id)}});
         send({orvek::OpenLauncher{}});
     }
     void run(const AddComment& c) {
+        if (refused_while_ended()) return;
         (void)orvek::sdk_client_add_profile_comment(options.sdk, stdtext(c.user_id), stdtext(c.text));
     }
     void run(const InviteFriend& c) {
+        if (refused_while_ended()) return;
         (void)orvek::sdk_client_send(options.sdk, {orvek::InviteFriend{stdtext(c.user_id)}});
         if (auto* w = friends_window())
             w->set_action_message(QStringLiteral("Convite enviado para %1!").arg(c.display_name));

@@ -314,6 +314,78 @@ TEST_F(OverlayHostTest, AChatOpenedOrRaisedTakesTheKeyboardInItsMessageField) {
     EXPECT_EQ(sdk_server.received_of<orvek::SendChat>().back().content, "b");
 }
 
+// The launcher says the game's account signed out: its chats close with their drafts, the friends
+// window empties and says why, and nothing opens for the account until it is welcomed again. A message
+// the launcher could not deliver is said so in its window and given back to the message field.
+TEST_F(OverlayHostTest, TheOverlayShowsNothingOfAnAccountWhoseSessionEndedAndWorksAgainOnItsReturn) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    sdk_server.send({orvek::Friends{1, {{"u2", "amiga", "Amiga", "online", std::nullopt, std::nullopt, "accepted"}}}});
+    ASSERT_TRUE(wait_until([&] { return friends_window()->friend_count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return friends_window()->own_display_name() == "Jogador"; }));
+    friends_window()->open_chat(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return item(kChat, "message_field") != nullptr; }));
+    item(kChat, "message_field")->setProperty("text", QStringLiteral("rascunho"));
+
+    sdk_server.send({orvek::SessionEnded{}});
+    ASSERT_TRUE(wait_until([&] { return host->window_state(kChat) == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return !game->messages_of<orvek::WindowClosed>().empty(); }));
+    EXPECT_EQ(game->messages_of<orvek::WindowClosed>().front().window, kChat);
+    auto* friends = friends_window();
+    EXPECT_EQ(friends->friend_count(), 0);
+    EXPECT_EQ(friends->friends().rows().size(), 0);
+    EXPECT_EQ(friends->own_display_name(), "");
+    EXPECT_EQ(friends->own_username(), "");
+    EXPECT_FALSE(friends->signed_in());
+    EXPECT_TRUE(friends->action_message().startsWith("Sessão encerrada")) << friends->action_message().toStdString();
+
+    // Asked for meanwhile, the account's chat and profile do not open; a world hosted is told after
+    // these commands have run.
+    friends->open_chat(QStringLiteral("u2"));
+    friends->open_profile(QStringLiteral("u2"));
+    sdk_server.send({orvek::HostingState{true}});
+    ASSERT_TRUE(wait_until([&] { return friends->hosting_game(); }));
+    EXPECT_EQ(host->window_state(kChat + 1), nullptr);
+    EXPECT_EQ(sdk_server.received_of<orvek::GetChatHistory>().size(), 1u);
+    EXPECT_TRUE(sdk_server.received_of<orvek::GetProfile>().empty());
+
+    const std::size_t friend_requests = sdk_server.received_of<orvek::GetFriends>().size();
+    sdk_server.send({orvek::Welcome{1, {"u1", "player", "Jogador"}}});
+    ASSERT_TRUE(wait_until([&] { return sdk_server.received_of<orvek::GetFriends>().size() > friend_requests; }));
+    ASSERT_TRUE(wait_until([&] { return friends->signed_in(); }));
+    EXPECT_EQ(friends->action_message(), "");
+    EXPECT_EQ(friends->own_display_name(), "Jogador");
+
+    friends->open_chat(QStringLiteral("u2"));
+    constexpr std::uint32_t reopened = kChat + 1;
+    ASSERT_TRUE(wait_until([&] { return item(reopened, "message_field") != nullptr; }));
+    QQuickItem* field = item(reopened, "message_field");
+    EXPECT_EQ(field->property("text").toString(), "") << "the draft went with the session";
+    ASSERT_TRUE(wait_until([&] {
+        return std::ranges::any_of(game->frames(), [](const auto& frame) { return frame.window == reopened; });
+    }));
+    game->send({orvek::Focus{reopened, true}});
+    for (const char* letter : {"o", "i"}) {
+        game->send({orvek::Key{reopened, true, {"text", letter}}});
+        game->send({orvek::Key{reopened, false, {"text", letter}}});
+    }
+    game->send({orvek::Key{reopened, true, {"enter", std::nullopt}}});
+    game->send({orvek::Key{reopened, false, {"enter", std::nullopt}}});
+    ASSERT_TRUE(wait_until([&] { return sdk_server.received_of<orvek::SendChat>().size() == 1; }));
+    const orvek::SendChat sent = sdk_server.received_of<orvek::SendChat>().front();
+    EXPECT_EQ(sent.content, "oi");
+    EXPECT_TRUE(wait_until([&] { return field->property("text").toString().isEmpty(); }));
+
+    sdk_server.send({orvek::Error{sent.request_id, "Erro ao enviar mensagem: Amigo não encontrado"}});
+    auto* chat = static_cast<social::ChatWindowState*>(host->window_state(reopened));
+    ASSERT_TRUE(wait_until([&] { return !chat->composer_notice().isEmpty(); }));
+    EXPECT_TRUE(chat->composer_notice().contains("Amigo não encontrado")) << chat->composer_notice().toStdString();
+    EXPECT_EQ(field->property("text").toString(), "oi");
+    EXPECT_NE(item(reopened, "composer_notice"), nullptr);
+}
+
 TEST_F(OverlayHostTest, AWorldTheLauncherSaysIsHostedShowsInTheFriendsWindow) {
     start_host();
     auto game = connect_game();

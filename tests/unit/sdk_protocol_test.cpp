@@ -162,6 +162,7 @@ const std::vector<ServerCase>& server_cases() {
          R"("display_name":"Primeira vitória","description":"Vença","icon_url":"i"}})"},
         {{Pong{}}, R"({"type":"pong"})"},
         {{HostingState{true}}, R"({"type":"hosting_state","hosting":true})"},
+        {{SessionEnded{}}, R"({"type":"session_ended"})"},
     };
     return cases;
 }

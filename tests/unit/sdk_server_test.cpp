@@ -611,6 +611,71 @@ TEST_F(SdkServerTest, ChatHistoryAndSendingGoThroughTheChatRoutes) {
               (orvek::ServerMessage{orvek::Error{6, "Erro ao enviar mensagem: "}}));
 }
 
+// A game left running across its account's sign-out: from then on nothing of that account is served,
+// neither to the game nor, once another account signs in, through it; a send fails with the reason;
+// when the same account signs in again the connection is welcomed again and a send arrives.
+TEST_F(SdkServerTest, AGameConnectionFollowsItsAccountAcrossASignOut) {
+    backend.route("GET", "/api/friends",
+                  json_reply(200, Json::array({friend_entry("u2", "amiga", "emberfold")}).dump()));
+    backend.route("POST", "/api/chat/*", [](const RecordedRequest& request) {
+        return json_reply(201, chat_message("m2", Json::parse(request.body).at("content")).dump());
+    });
+    auto game = connected();
+    backend.clear_requests();
+    // A realtime event of the signed-in session, then a notice every game hears: the first event the
+    // game gets tells whether the realtime one reached it.
+    const auto hears_realtime_events = [&] {
+        forward_realtime_event_to_games([](const auto&) { return std::optional(friends_changed_event()); });
+        broadcast_hosting_state(false);
+        const auto got = events(game, 1);
+        bool heard = !got.empty() && message_of(got.front()) == friends_changed_event();
+        if (heard && got.size() < 2) (void)events(game, 1);
+        return heard;
+    };
+    const auto refused = [](std::uint64_t id) { return orvek::ServerMessage{orvek::Error{id, "sessão encerrada"}}; };
+    const auto nothing_is_served = [&](std::uint64_t first_id) {
+        const std::vector<orvek::ClientMessage> requests = {
+            {orvek::GetFriends{first_id}},
+            {orvek::GetChatHistory{first_id + 1, "u2"}},
+            {orvek::SendChat{first_id + 2, "u2", "oi"}},
+            {orvek::GetProfile{first_id + 3, "u2"}},
+            {orvek::AddProfileComment{first_id + 4, "u2", "gg"}},
+            {orvek::RequestStats{first_id + 5}},
+        };
+        std::uint64_t id = first_id;
+        for (const auto& request : requests) EXPECT_EQ(ask(game, request), refused(id++));
+        EXPECT_TRUE(backend.requests().empty());
+        EXPECT_FALSE(hears_realtime_events());
+    };
+
+    sessions->clear();
+    const auto ended = events(game, 1);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(message_of(ended[0]), (orvek::ServerMessage{orvek::SessionEnded{}}));
+    EXPECT_EQ(orvek::sdk_client_current_user(game), std::nullopt);
+    nothing_is_served(10);
+
+    // Another account's session is never lent to the game.
+    sessions->replace(
+        std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "amiga-token", "u2"}, SessionClients{}));
+    nothing_is_served(20);
+    sessions->clear();
+
+    sign_in();
+    const auto back = events(game, 1);
+    ASSERT_EQ(back.size(), 1u);
+    const auto* welcome = std::get_if<orvek::SdkEvent::Connected>(&back[0].value);
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->user, (orvek::SdkUser{"u1", "demo", "Demo"}));
+    const auto sent = ask(game, {orvek::SendChat{30, "u2", "de volta"}});
+    ASSERT_TRUE(std::holds_alternative<orvek::ChatSent>(sent.value)) << orvek::write_sdk_server_message(sent);
+    const auto posted = backend.requests_to("/api/chat/u2");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].header("authorization"), "Bearer session-token");
+    EXPECT_EQ(Json::parse(posted[0].body), (Json{{"content", "de volta"}}));
+    EXPECT_TRUE(hears_realtime_events());
+}
+
 TEST_F(SdkServerTest, ProfilesAndCommentsAreMappedForTheGame) {
     const Json comment = {{"id", "c1"},
                           {"author_id", "u2"},
@@ -771,8 +836,10 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
          {orvek::Error{4, "friend's game: not available"}}},
     };
     const api::Clients clients = api::make_clients();
-    const Session session(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"},
-                          SessionClients{clients.main, clients.account, clients.social, clients.short_limit});
+    const auto sessions = std::make_shared<SessionSource>();
+    sessions->replace(
+        std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"},
+                                  SessionClients{clients.main, clients.account, clients.social, clients.short_limit}));
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
         auto services = halvenport::launcher::LauncherServices{};
@@ -792,11 +859,9 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
                                                 .clients = clients},
                                      .game_id = "emberfold",
                                      .ipc_token = kToken,
-                                     .user = {.id = "u1", .username = "demo", .display_name = "Demo"},
                                      .app_id = 1002,
-                                     .api_main = session.main_client(),
-                                     .api_social = session.short_client(),
-                                     .api_stats = session.client(clients.stats),
+                                     .account = GameAccount::follow(
+                                         sessions, {.id = "u1", .username = "demo", .display_name = "Demo"}, sender),
                                      .sender = std::move(sender)};
             EXPECT_TRUE(dispatch_sdk_message(connection, c.request)) << c.service;
             EXPECT_TRUE(dispatch_sdk_message(connection, {orvek::Ping{}})) << c.service;

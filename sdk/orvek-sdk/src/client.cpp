@@ -147,6 +147,7 @@ bool serve_connection(SdkClient::State& s, const SocketPtr& socket, bool& welcom
                 s.queue_event({SdkEvent::Rejected{refusal->reason}});
                 rejected = true;
             } else {
+                if (std::holds_alternative<SessionEnded>(message->value)) s.set_user(std::nullopt);
                 s.queue_event({SdkEvent::Message{std::move(*message)}});
             }
         }

@@ -266,6 +266,10 @@ constexpr auto json_fields(std::type_identity<HostingState>) {
     return json::record<HostingState>("HostingState", json::required("hosting", &HostingState::hosting));
 }
 
+constexpr auto json_fields(std::type_identity<SessionEnded>) {
+    return json::record<SessionEnded>("SessionEnded");
+}
+
 constexpr auto json_union(std::type_identity<ServerMessage>) {
     return json::tagged_union(
         "ServerMessage", "type", &ServerMessage::value, json::variant<Welcome>("welcome"),
@@ -277,7 +281,8 @@ constexpr auto json_union(std::type_identity<ServerMessage>) {
         json::variant<FriendsChanged>("friends_changed"), json::variant<JoinReady>("join_ready"),
         json::variant<OverlayUi>("overlay_ui"), json::variant<Stats>("stats"),
         json::variant<StatsStored>("stats_stored"), json::variant<AchievementUnlocked>("achievement_unlocked"),
-        json::variant<Pong>("pong"), json::variant<HostingState>("hosting_state"));
+        json::variant<Pong>("pong"), json::variant<HostingState>("hosting_state"),
+        json::variant<SessionEnded>("session_ended"));
 }
 
 }  // namespace orvek

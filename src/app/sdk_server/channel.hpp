@@ -46,6 +46,13 @@ public:
             return true;
         }
 
+        // False once a send would fail: the receiver is gone or the channel closed.
+        bool open() const {
+            if (!m_shared) return false;
+            std::lock_guard lock(m_shared->mutex);
+            return m_shared->receiver_alive && !m_shared->closed;
+        }
+
         // Ends the channel for every sender: what is queued is dropped, the receiver's wait ends and every
         // later send fails, whoever still holds a sender.
         void close() const {

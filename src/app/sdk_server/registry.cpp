@@ -9,10 +9,23 @@ namespace halvenport::app::sdk_server {
 
 namespace {
 
+struct Registered {
+    OutgoingSender sender;
+    HearsEvents hears_events;
+};
+
 // Never destroyed: detached connection threads may register or broadcast while the process exits.
-core::state::Locked<std::vector<OutgoingSender>>& connections() {
-    static auto* list = new core::state::Locked<std::vector<OutgoingSender>>();
+core::state::Locked<std::vector<Registered>>& connections() {
+    static auto* list = new core::state::Locked<std::vector<Registered>>();
     return *list;
+}
+
+// Queues `event` on every entry that `takes` and removes each whose receiver is gone, whether it took
+// the event or not.
+template <class Takes>
+void broadcast_to(std::vector<Registered>& list, const orvek::ServerMessage& event, Takes takes) {
+    std::erase_if(
+        list, [&](const Registered& entry) { return takes(entry) ? !entry.sender.send(event) : !entry.sender.open(); });
 }
 
 core::state::Locked<std::optional<std::string>>& session_user() {
@@ -22,8 +35,8 @@ core::state::Locked<std::optional<std::string>>& session_user() {
 
 }  // namespace
 
-void register_sdk_connection(OutgoingSender sender) {
-    connections().with([&](auto& list) { list.push_back(std::move(sender)); });
+void register_sdk_connection(OutgoingSender sender, HearsEvents hears_events) {
+    connections().with([&](auto& list) { list.push_back({std::move(sender), std::move(hears_events)}); });
 }
 
 bool sdk_games_connected() {
@@ -32,7 +45,7 @@ bool sdk_games_connected() {
 
 void drop_sdk_connections() {
     // Released outside the lock: a writer woken by its last sender going must not wait on it.
-    std::vector<OutgoingSender> dropped;
+    std::vector<Registered> dropped;
     connections().with([&](auto& list) {
         dropped.reserve(list.size());
         std::move(list.begin(), list.end(), std::back_inserter(dropped));
@@ -57,12 +70,14 @@ void forward_realtime_event_to_games(const GameEventBuilder& build_event) {
     const std::optional<std::string> user_id = sdk_session_user_id();
     std::optional<orvek::ServerMessage> event = build_event(user_id);
     if (!event) return;
-    connections().with([&](auto& list) { broadcast_sdk_event(list, *event); });
+    connections().with([&](auto& list) {
+        broadcast_to(list, *event, [](const Registered& entry) { return !entry.hears_events || entry.hears_events(); });
+    });
 }
 
 void broadcast_hosting_state(bool hosting) {
     const orvek::ServerMessage event{orvek::HostingState{hosting}};
-    connections().with([&](auto& list) { broadcast_sdk_event(list, event); });
+    connections().with([&](auto& list) { broadcast_to(list, event, [](const Registered&) { return true; }); });
 }
 
 orvek::ServerMessage game_invite_event(std::string from_username, std::string game_id, std::string game_name,

@@ -16,9 +16,12 @@ namespace halvenport::app::sdk_server {
 using OutgoingChannel = Channel<orvek::ServerMessage>;
 using OutgoingSender = OutgoingChannel::Sender;
 
-// Adds the sender of a connection that passed the handshake. Entries leave only through a broadcast
-// that finds their writer gone, or drop_sdk_connections.
-void register_sdk_connection(OutgoingSender sender);
+// Whether a registered connection hears realtime events now: its account is the signed-in one.
+using HearsEvents = std::function<bool()>;
+
+// Adds the sender of a connection that passed the handshake; without `hears_events` it hears every
+// event. Entries leave only through a broadcast that finds their writer gone, or drop_sdk_connections.
+void register_sdk_connection(OutgoingSender sender, HearsEvents hears_events = {});
 
 // True while the registry holds a sender (possibly of a connection that ended since).
 bool sdk_games_connected();
@@ -39,7 +42,7 @@ std::optional<std::string> sdk_session_user_id();
 using GameEventBuilder = std::function<std::optional<orvek::ServerMessage>(const std::optional<std::string>&)>;
 
 // Called by the realtime connection for every notification it accepted. With no game connected the
-// builder is never called; otherwise its event goes to every connected game.
+// builder is never called; otherwise its event goes to every connected game that hears events now.
 void forward_realtime_event_to_games(const GameEventBuilder& build_event);
 
 // Tells every connected game whether the user hosts a world.

@@ -150,6 +150,9 @@ orvek::ServerMessage not_available(std::optional<std::uint64_t> request_id, std:
     return {orvek::Error{request_id, std::string(what) + ": not available"}};
 }
 
+// What a request of the game's account is answered while that account is signed out.
+constexpr const char* kSessionEnded = "sessão encerrada";
+
 // ---------------------------------------------------------------------------------------------------
 // The dispatcher, one overload per message.
 
@@ -158,10 +161,18 @@ struct Dispatcher {
 
     bool answer(orvek::ServerMessage message) const { return c.sender.send(std::move(message)); }
 
+    // The game's account's session now; none while it is signed out or another account is signed in,
+    // when nothing of an account may be served or done for the game.
+    std::shared_ptr<const Session> session() const { return c.account ? c.account->session() : nullptr; }
+    bool refuse(std::uint64_t request_id) const { return answer({orvek::Error{request_id, kSessionEnded}}); }
+
     bool operator()(orvek::Hello&) const { return true; }  // a second hello gets no answer
 
     bool operator()(orvek::GetFriends& request) const {
-        auto friends = core::realtime::friends::fetch_friends_blocking(c.server.runtime, c.api_main);
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
+        auto friends =
+            core::realtime::friends::fetch_friends_blocking(c.server.runtime, signed_in->client(c.server.clients.main));
         if (!friends) return answer(error_answer(request.request_id, friends.error()));
         orvek::Friends reply{request.request_id, {}};
         reply.friends.reserve(friends->size());
@@ -169,30 +180,35 @@ struct Dispatcher {
         return answer({std::move(reply)});
     }
 
-    // Profiles follow a change of the configured API base while the game is connected; the session
-    // stays the one of the handshake.
-    api::SessionApiClient current_main_client() const {
+    // Profiles follow a change of the configured API base while the game is connected; the token is
+    // the account's session's.
+    api::SessionApiClient current_main_client(const Session& signed_in) const {
         const std::string base =
             c.server.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
-        api::SessionApiClient client = c.api_main;
+        api::SessionApiClient client = signed_in.client(c.server.clients.main);
         client.api = api::api_client_for(base, c.server.clients.main);
         return client;
     }
 
     bool operator()(orvek::GetProfile& request) const {
-        spawn_task(c.server.runtime,
-                   get_profile_task(request.request_id, std::move(request.target), c.sender, current_main_client()));
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
+        spawn_task(c.server.runtime, get_profile_task(request.request_id, std::move(request.target), c.sender,
+                                                      current_main_client(*signed_in)));
         return true;
     }
 
     bool operator()(orvek::AddProfileComment& request) const {
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
         spawn_task(c.server.runtime,
                    add_profile_comment_task(request.request_id, std::move(request.target), std::move(request.content),
-                                            c.sender, current_main_client()));
+                                            c.sender, current_main_client(*signed_in)));
         return true;
     }
 
     bool operator()(orvek::ShowProfile& request) const {
+        if (!session()) return true;  // the launcher shows another account's pages, or none
         base::post_to_ui([target = std::move(request.target), requested = c.server.services.profile_requested] {
             restore_from_tray(std::nullopt);
             requested(target);
@@ -201,8 +217,10 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::GetChatHistory& request) const {
-        auto history =
-            core::realtime::chat::fetch_chat_history_blocking(c.server.runtime, c.api_social, request.user_id);
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
+        auto history = core::realtime::chat::fetch_chat_history_blocking(
+            c.server.runtime, signed_in->client(c.server.clients.short_limit), request.user_id);
         if (!history) return answer(error_answer(request.request_id, history.error()));
         orvek::ChatHistory reply{request.request_id, std::move(request.user_id), {}};
         reply.messages.reserve(history->size());
@@ -215,13 +233,16 @@ struct Dispatcher {
         if (content.empty() || orvek::count_chars(content) > kMaxChatChars) {
             return answer({orvek::Error{request.request_id, "mensagem vazia ou longa demais"}});
         }
-        auto sent = core::realtime::chat::post_chat_message_blocking(c.server.runtime, c.api_social, request.user_id,
-                                                                     std::string(content));
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
+        auto sent = core::realtime::chat::post_chat_message_blocking(
+            c.server.runtime, signed_in->client(c.server.clients.short_limit), request.user_id, std::string(content));
         if (!sent) return answer(error_answer(request.request_id, sent.error()));
         return answer({orvek::ChatSent{request.request_id, to_sdk_chat_message(*sent)}});
     }
 
     bool operator()(orvek::SetTyping& request) const {
+        if (!session()) return true;  // the realtime connection is another account's, or none
         const auto* send = service(c.server.services.game, &GameServices::send_typing_notice);
         if (!send) return answer(not_available(std::nullopt, "typing notice"));
         (*send)(request.user_id, request.is_typing);
@@ -232,6 +253,7 @@ struct Dispatcher {
         std::optional<std::string> text;
         if (request.text) text = std::string(orvek::first_chars(*request.text, kMaxRichPresenceChars));
         c.server.games->set_rich_presence(text);
+        if (!session()) return true;
         const auto* send = service(c.server.services.game, &GameServices::send_presence_update);
         if (!send) return answer(not_available(std::nullopt, "presence update"));
         std::optional<std::int32_t> app_id;
@@ -241,7 +263,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::Hosting& request) const {
-        if (request.address.size() > kMaxHostingAddressBytes) return true;
+        if (request.address.size() > kMaxHostingAddressBytes || !session()) return true;
         const auto* reg = service(c.server.services.bridge, &BridgeServices::register_hosted_game);
         if (!reg) return answer(not_available(std::nullopt, "hosted game"));
         (*reg)(c.game_id, request.address);
@@ -269,6 +291,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::JoinFriend& request) const {
+        if (!session()) return refuse(request.request_id);
         if (!service(c.server.services.bridge, &BridgeServices::connect_friend_game))
             return answer(not_available(request.request_id, "friend's game"));
         spawn_task(c.server.runtime, join_friend_task(request.request_id, std::move(request.user_id), c.game_id,
@@ -277,21 +300,29 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::InviteFriend& request) const {
+        const auto signed_in = session();
+        if (!signed_in) return true;
         if (!service(c.server.services.game, &GameServices::send_game_invite))
             return answer(not_available(std::nullopt, "game invite"));
-        spawn_task(c.server.runtime, invite_friend_task(c.server, c.api_main, std::move(request.user_id), c.game_id));
+        spawn_task(c.server.runtime, invite_friend_task(c.server, signed_in->client(c.server.clients.main),
+                                                        std::move(request.user_id), c.game_id));
         return true;
     }
 
     bool operator()(orvek::RequestStats& request) const {
-        spawn_task(c.server.runtime, request_stats_task(c.api_stats, c.game_id, c.sender, request.request_id));
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
+        spawn_task(c.server.runtime, request_stats_task(signed_in->client(c.server.clients.stats), c.game_id, c.sender,
+                                                        request.request_id));
         return true;
     }
 
     bool operator()(orvek::StoreStats& request) const {
-        spawn_task(c.server.runtime,
-                   store_stats_task(c.api_stats, c.game_id, std::move(request.achievements), std::move(request.stats),
-                                    c.server.services, c.sender, request.request_id));
+        const auto signed_in = session();
+        if (!signed_in) return refuse(request.request_id);
+        spawn_task(c.server.runtime, store_stats_task(signed_in->client(c.server.clients.stats), c.game_id,
+                                                      std::move(request.achievements), std::move(request.stats),
+                                                      c.server.services, c.sender, request.request_id));
         return true;
     }
 

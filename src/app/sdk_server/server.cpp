@@ -190,11 +190,6 @@ GameSessionSnapshot snapshot(const SdkServerContext& context) {
     return copy;
 }
 
-// The welcome's user: the display name when the user has one (an empty one included), else the name.
-orvek::SdkUser welcome_user(const api::AuthUserInfo& user) {
-    return {.id = user.id, .username = user.username, .display_name = user.display_name.value_or(user.username)};
-}
-
 }  // namespace
 
 std::expected<std::unique_ptr<SdkListener>, std::string> SdkListener::bind(const std::string& path) {
@@ -303,14 +298,20 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     if (!session.ipc_token || !same_token(hello->token, *session.ipc_token) || session.game_id != hello->game_id) {
         return reject_sdk_connection(fd, "invalid session");
     }
-    const std::shared_ptr<const Session> signed_in = context.sessions->current();
-    if (!signed_in || !session.user) return reject_sdk_connection(fd, "not logged in");
+    if (!session.user) return reject_sdk_connection(fd, "not logged in");
+    auto [sender, receiver] = OutgoingChannel::make();
+    // Followed before the welcome, so a sign-out from here on reaches the game after its welcome.
+    std::shared_ptr<const GameAccount> account = GameAccount::follow(context.sessions, *session.user, sender);
+    if (!account->signed_in()) return reject_sdk_connection(fd, "not logged in");
     record_sdk_session_user(session.user->id);
 
     // Registered before the welcome goes out, so an event broadcast right after the game saw its
-    // welcome is queued for it (the writer starts after the welcome, keeping the order).
-    auto [sender, receiver] = OutgoingChannel::make();
-    register_sdk_connection(sender);
+    // welcome is queued for it (the writer starts after the welcome, keeping the order). Only while
+    // its account is the signed-in one does it hear another session's events.
+    register_sdk_connection(sender, [weak = std::weak_ptr<const GameAccount>(account)] {
+        const auto held = weak.lock();
+        return held && held->signed_in();
+    });
     const orvek::ServerMessage welcome{orvek::Welcome{orvek::kProtocolVersion, welcome_user(*session.user)}};
     if (!orvek::write_all(fd, orvek::write_sdk_server_message(welcome))) return;
     // A world hosted before this connection: the overlay host's friends window shows it from the start.
@@ -329,11 +330,8 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     SdkConnection connection{.server = context,
                              .game_id = *session.game_id,
                              .ipc_token = *session.ipc_token,
-                             .user = *session.user,
                              .app_id = session.app_id,
-                             .api_main = signed_in->client(context.clients.main),
-                             .api_social = signed_in->client(context.clients.short_limit),
-                             .api_stats = signed_in->client(context.clients.stats),
+                             .account = std::move(account),
                              .sender = std::move(sender)};
 
     while (reader.read_line(line)) {

@@ -6,6 +6,7 @@
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
 #include "app/game_activity.hpp"
+#include "app/sdk_server/game_account.hpp"
 #include "app/sdk_server/registry.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
@@ -71,12 +72,10 @@ struct SdkConnection {
     SdkServerContext server;
     std::string game_id;
     std::string ipc_token;
-    api::AuthUserInfo user;
     std::optional<std::uint32_t> app_id;
-    // The signed-in session's requests, at its API base as at the handshake.
-    api::SessionApiClient api_main;    // 35 s
-    api::SessionApiClient api_social;  // 10 s
-    api::SessionApiClient api_stats;   // 20 s
+    // The account welcomed at the handshake; its requests go out with that account's current session
+    // (main 35 s, short_limit 10 s, stats 20 s), and are refused while it has none.
+    std::shared_ptr<const GameAccount> account;
     OutgoingSender sender;
 };
 

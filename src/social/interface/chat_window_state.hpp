@@ -41,6 +41,9 @@ class ChatWindowState : public QObject {
     HP_PROPERTY(QString, report_message_id)
     /// The window lives inside the in-game overlay; each change to true applies the dark scheme again.
     HP_PROPERTY(bool, overlay_mode, false)
+    /// A line over the composer about the last message that could not go out; empty hides it. The next
+    /// send clears it.
+    HP_PROPERTY(QString, composer_notice)
 
     HP_CALLBACK(hide_window)
     HP_CALLBACK(minimize_window)
@@ -55,6 +58,8 @@ public:
     void chat_window_scroll_to_bottom() { emit scroll_to_bottom_requested(); }
     // Puts the keyboard focus in the message field, for a message typed at once; the root answers.
     void focus_message_field() { emit message_field_focus_requested(); }
+    // Gives a message that could not go out back to the message field, before what was typed since.
+    void return_message(const QString& text) { emit message_returned(text); }
 
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
@@ -62,6 +67,7 @@ public:
 signals:
     void scroll_to_bottom_requested();
     void message_field_focus_requested();
+    void message_returned(const QString& text);
 
 private:
     QPointer<QQuickWindow> m_window;

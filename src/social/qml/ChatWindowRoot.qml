@@ -27,6 +27,7 @@ Item {
         if (text === "")
             return
         win.typing_changed(false)
+        win.composer_notice = ""
         win.send_message(text)
         message_field.text = ""
     }
@@ -63,6 +64,9 @@ Item {
         }
         function onMessage_field_focus_requested() {
             message_field.forceActiveFocus()
+        }
+        function onMessage_returned(text) {
+            message_field.text = message_field.text === "" ? text : text + " " + message_field.text
         }
     }
 
@@ -260,6 +264,23 @@ Item {
             BoxLayout.minimum: 24
             BoxLayout.maximum: 24
             sourceComponent: ChatTypingIndicator { friend_name: root.win.friend_name }
+        }
+
+        Loader {
+            objectName: "composer_notice_loader"
+            active: root.win.composer_notice !== ""
+            BoxLayout.minimum: active ? 24 : 0
+            BoxLayout.maximum: active ? 24 : 0
+            sourceComponent: PlainLabel {
+                objectName: "composer_notice"
+                leftPadding: 14
+                rightPadding: 14
+                text: root.win.composer_notice
+                color: Theme.danger_text
+                font.pixelSize: Theme.font_small
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
         }
 
         Item {

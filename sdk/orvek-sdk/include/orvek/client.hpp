@@ -97,7 +97,7 @@ SentRequest sdk_client_send_chat(const SdkClient& client, std::string user_id, s
 // Every event queued so far, in arrival order; never waits.
 std::vector<SdkEvent> sdk_client_poll(const SdkClient& client);
 
-// The user of the last welcome, until the connection ends.
+// The user of the last welcome, until the connection ends or that user's session ends (`session_ended`).
 std::optional<SdkUser> sdk_client_current_user(const SdkClient& client);
 
 // Stops the client thread and waits for it: the connection is closed and nothing is retried. Sends

@@ -301,10 +301,17 @@ struct HostingState {
     friend bool operator==(const HostingState&, const HostingState&) = default;
 };
 
+// Event: the account the game was welcomed for has signed out of the launcher, or another one took its
+// place. Its requests are refused until that account signs in again, when a new welcome comes on the same
+// connection. Libraries older than this one skip the line.
+struct SessionEnded {
+    friend bool operator==(const SessionEnded&, const SessionEnded&) = default;
+};
+
 struct ServerMessage {
     std::variant<Welcome, Rejected, Friends, Profile, CommentAdded, ChatHistory, ChatSent, Error, FriendPresence,
                  ChatReceived, Typing, GameInvite, FriendsChanged, JoinReady, OverlayUi, Stats, StatsStored,
-                 AchievementUnlocked, Pong, HostingState>
+                 AchievementUnlocked, Pong, HostingState, SessionEnded>
         value;
 
     friend bool operator==(const ServerMessage&, const ServerMessage&) = default;
