@@ -638,9 +638,10 @@ void EngineCore::run() {
         bool watching_flags = false;
         for (auto it = active.begin(); it != active.end();) {
             Transfer& transfer = **it;
-            const bool cancel = flag_set(transfer.flags.cancel);
+            const bool cancel = flag_set(transfer.flags.cancel) || transfer.flags.stop.stop_requested();
             const bool pause = !cancel && flag_set(transfer.flags.pause);
-            watching_flags = watching_flags || transfer.flags.cancel || transfer.flags.pause;
+            watching_flags =
+                watching_flags || transfer.flags.cancel || transfer.flags.pause || transfer.flags.stop.stop_possible();
             if (!cancel && !pause) {
                 ++it;
                 continue;
@@ -710,6 +711,12 @@ const HttpClientOptions& HttpClient::options() const {
     return m_engine ? m_engine->cores.front()->options : kNone;
 }
 
+HttpClient HttpClient::ending_at(std::stop_token stop) const {
+    HttpClient copy = *this;
+    copy.m_stop = std::move(stop);
+    return copy;
+}
+
 void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, TransferFlags flags,
                         std::move_only_function<void(HttpResult)> done) const {
     if (!m_engine) {
@@ -723,6 +730,7 @@ void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, Trans
     transfer->request = std::move(request);
     transfer->sink = std::move(sink);
     transfer->flags = std::move(flags);
+    if (!transfer->flags.stop.stop_possible()) transfer->flags.stop = m_stop;
     transfer->done = std::move(done);
     EngineCore& core = m_engine->pick();
     core.load.fetch_add(1, std::memory_order_relaxed);

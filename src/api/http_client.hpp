@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,6 +100,8 @@ struct BodySink {
 struct TransferFlags {
     std::shared_ptr<const std::atomic<bool>> cancel;
     std::shared_ptr<const std::atomic<bool>> pause;
+    // Once requested, the transfer stops as by `cancel` (a quit).
+    std::stop_token stop;
 };
 
 struct HttpClientOptions {
@@ -150,6 +153,10 @@ public:
 
     const HttpClientOptions& options() const;
 
+    // This client (its connections shared) whose every transfer also stops as cancelled once `stop` is
+    // requested, unless the transfer's flags bring a stop of their own.
+    HttpClient ending_at(std::stop_token stop) const;
+
     struct Engine;
 
 private:
@@ -158,6 +165,7 @@ private:
     explicit HttpClient(HttpClientOptions options);
 
     std::shared_ptr<Engine> m_engine;
+    std::stop_token m_stop;
 };
 
 }  // namespace halvenport::api

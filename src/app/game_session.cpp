@@ -103,9 +103,16 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
         co_await claim.wait_turn();
         post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     }
+    // A quit cuts the transfers off at its request, not once the event loop has stopped.
     auto result = co_await cloud::download_cloud_saves(
-        *links.runtime, account->client(links.clients.cloud),
+        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir), std::move(claim));
+    if (!result && links.runtime->quit_token().stop_requested()) {
+        game_session_log().info({{"game_id", request.game_id}},
+                                "Cloud save download cut off by the quit; it runs again at the next launch: {}",
+                                result.error().message());
+        co_return;
+    }
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
@@ -129,9 +136,16 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
-    auto result = co_await cloud::upload_cloud_saves(*links.runtime, account->client(links.clients.cloud),
-                                                     cloud::cloud_sync_target(account->user_id(), game_id, install_dir),
-                                                     std::move(claim));
+    auto result = co_await cloud::upload_cloud_saves(
+        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
+        cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
+    // Nothing was committed: the next session's upload sends what this one did not.
+    if (!result && links.runtime->quit_token().stop_requested()) {
+        game_session_log().info({{"game_id", game_id}},
+                                "Cloud save upload cut off by the quit; it goes at the next session: {}",
+                                result.error().message());
+        co_return;
+    }
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
@@ -218,7 +232,15 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     }
 
     const std::shared_ptr<const Session> account = inputs.account();
-    if (account) co_await download_saves_before(links, services, request, account);
+    if (account) {
+        co_await download_saves_before(links, services, request, account);
+        // The quit that cut the down-sync off starts no game with the saves half brought down.
+        if (links.runtime->quit_token().stop_requested()) {
+            game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: the launcher is quitting");
+            links.game_activity->end();
+            co_return;
+        }
+    }
 
     auto token = generate_ipc_token();
     if (!token) {

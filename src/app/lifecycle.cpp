@@ -57,6 +57,9 @@ void Lifecycle::request_shutdown(std::string_view reason) {
     // First: a start from now on waits for this launcher to leave and then runs itself.
     core::desktop::instance::stop_instance_commands();
     lifecycle_log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
+    // Long work (a move's copy, cloud transfers) ends now, not once the event loop has stopped: the quit's
+    // bound counts from here.
+    if (m_context.runtime != nullptr) m_context.runtime->request_quit();
 
     if (on_ui_thread()) {
         if (!m_context.main_qwindow.isNull()) m_context.main_qwindow->hide();

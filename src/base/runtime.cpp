@@ -54,6 +54,7 @@ struct Runtime::State {
     std::deque<Job> jobs;
     std::vector<const char*> running;  // what the busy blocking threads are running
     std::stop_source stop_source;      // requested once stopping is set, outside the lock
+    std::stop_source quit_source;      // requested at the quit's request or the stop, outside the lock
     unsigned workers_running = 0;
     unsigned blocking_threads = 0;
     unsigned blocking_idle = 0;
@@ -180,6 +181,7 @@ void request_stop(Runtime::State& state, std::unique_lock<std::mutex>& lock) {
     state.stop_requested.notify_all();
     // The callbacks may take locks of their own (a pipe's): never under this one.
     lock.unlock();
+    state.quit_source.request_stop();
     state.stop_source.request_stop();
     lock.lock();
 }
@@ -323,6 +325,14 @@ bool join_runtime_threads(std::chrono::milliseconds bound) {
 
 std::stop_token Runtime::stop_token() const {
     return m_state->stop_source.get_token();
+}
+
+void Runtime::request_quit() {
+    m_state->quit_source.request_stop();
+}
+
+std::stop_token Runtime::quit_token() const {
+    return m_state->quit_source.get_token();
 }
 
 bool Runtime::stopping() const {

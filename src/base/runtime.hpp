@@ -64,6 +64,14 @@ public:
     // that a std::stop_callback can wake. Its callbacks run on the stopping thread, with no lock held.
     std::stop_token stop_token() const;
 
+    // The quit was asked for: long work (a copy, its waits for the disk, a transfer) ends at its next
+    // step from now on, while the runtime still runs the quit's own tasks until shutdown(). Asking again
+    // does nothing.
+    void request_quit();
+    // Requested at request_quit() and at the runtime's stop, whichever comes first. Its callbacks run on
+    // the requesting thread.
+    std::stop_token quit_token() const;
+
     unsigned worker_count() const;
     unsigned blocking_thread_count() const;
 

@@ -271,8 +271,6 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
             return core::content::execute_move(
                 plan,
                 [&](std::uint64_t done) {
-                    // A quit ends the copy; the source stays the install.
-                    if (runtime->stopping()) return false;
                     if (total == 0) return true;
                     const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
                     if (percent == shown) return true;
@@ -283,7 +281,8 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
                     });
                     return true;
                 },
-                record);
+                // A quit ends the move from its request on; the source stays the install.
+                record, runtime->quit_token());
         };
         result = co_await links.runtime->run_blocking(std::move(job), "a move's copy");
     } catch (const std::exception& error) {

@@ -22,6 +22,8 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <stop_token>
+#include <utility>
 
 namespace halvenport::core::content::cloud_sync::stopped_server {
 namespace {
@@ -163,6 +165,56 @@ TEST(CloudUploadToAStoppedServer, FailsWithinTheRequestLimitsWhereverTheServerSt
                     std::chrono::duration<double>(upload.ended - started).count());
     }
     EXPECT_FALSE(commit.cloud.file("0/slot.sav")) << "the commit never completed";
+}
+
+// A quit cuts off an upload whose request the server holds: the upload ends at the quit's request as a
+// cancelled transfer, commits nothing, and the next upload (the next session's) sends the file.
+TEST(CloudUploadToAStoppedServer, AQuitCutsTheUploadOffAndTheNextUploadSendsTheFile) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    const api::HttpClient http = api::make_clients().cloud;
+    StoppingCloud storage;
+    std::promise<void> arrived;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool held_once = false;
+    storage.cloud.on_upload_request([&, released] {
+        if (std::exchange(held_once, true)) return;
+        arrived.set_value();
+        released.wait();
+    });
+
+    test::TempDir dir;
+    const fs::path home = dir / "home";
+    fs::create_directories(home / "saves");
+    std::ofstream(home / "saves" / "slot.sav") << "progress";
+    const CloudSyncTarget target{"user", std::string(kGame),
+                                 SaveRoots{home, home / "config", home / "data", home / "docs", home / "game"},
+                                 home / "launcher"};
+    auto upload_through = [&](const api::HttpClient& client) {
+        return boost::asio::co_spawn(
+            runtime.executor(),
+            upload_cloud_saves(
+                runtime,
+                api::new_session_api_client(storage.backend.base_url(), client, api::SessionToken(std::string(kToken))),
+                target, {}),
+            boost::asio::use_future);
+    };
+
+    std::stop_source quit;
+    auto cut = upload_through(http.ending_at(quit.get_token()));
+    arrived.get_future().wait();
+    quit.request_stop();
+    const CloudUploadResult cut_off = cut.get();
+    release.set_value();
+    ASSERT_FALSE(cut_off.has_value());
+    EXPECT_EQ(cut_off.error().message(), "transfer cancelled") << cut_off.error().detailed();
+    EXPECT_TRUE(load_cloud_sync_state(target).empty()) << "nothing was committed";
+    EXPECT_FALSE(storage.cloud.file("0/slot.sav"));
+
+    const CloudUploadResult next = upload_through(http).get();
+    ASSERT_TRUE(next.has_value()) << next.error().detailed();
+    ASSERT_TRUE(storage.cloud.file("0/slot.sav"));
+    EXPECT_EQ(storage.cloud.file("0/slot.sav")->bytes, "progress");
 }
 
 }  // namespace

@@ -522,6 +522,36 @@ TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
     end_game();
 }
 
+// A quit cuts the cloud work off at its request, before the event loop stops: an upload the backend holds
+// ends, says in the log that the quit cut it off (the next session sends it) and shows no failure toast;
+// a down-sync held before a launch ends the same way and starts no game.
+TEST_F(GameSessionStoppedCloud, AQuitCutsTheCloudWorkOffAndSaysSoInTheLog) {
+    const halvenport::test::LogCapture logs;
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    halvenport::testing::ReplyHold stopped;
+    auto no_saves = halvenport::testing::error_reply(404, "not found");
+    no_saves.hold = stopped;
+    m_backend.route("GET", "/api/cloud/nebula", no_saves);
+    end_game();
+    ASSERT_TRUE(wait_until([&] { return stopped.waiting() == 1; })) << "the upload asked for the status";
+    fs::remove(m_dir / "quit");
+    fs::remove(m_dir / "env");
+    launch();
+    ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Sincronizando saves na nuvem..."; }));
+
+    m_runtime.request_quit();
+    ASSERT_TRUE(wait_until([&] {
+        return logs.count("Cloud save upload cut off by the quit; it goes at the next session") == 1 &&
+               logs.count("Launch dropped: the launcher is quitting") == 1;
+    })) << logs.text();
+    EXPECT_TRUE(wait_until([this] { return !busy(); }));
+    EXPECT_FALSE(game_started());
+    EXPECT_TRUE(m_recording_toasts->shown.empty());
+    stopped.release();
+}
+
 TEST(GameArguments, UsernameIsAddedUnlessAnArgumentAlreadyStartsWithIt) {
     const halvenport::api::AuthUserInfo ana{.id = "u-1", .username = "ana"};
     struct Case {

@@ -83,6 +83,21 @@ TEST_F(LibraryMove, AMoveWhoseNewPlaceCannotBeSavedFailsAndLeavesTheGameWhereItW
     EXPECT_EQ(stored().game_locations.at(kGame), second);
 }
 
+// A move under way when the quit is asked for ends at the request, not once the event loop has stopped:
+// the game stays whole where it was and recorded there, and the copy and its journal go.
+TEST_F(LibraryMove, AMoveDuringAQuitEndsAtTheQuitsRequestAndLeavesTheGameWhereItWas) {
+    const std::string world = read_file_bytes(root / "src" / "data" / "world.pak");
+    runtime.request_quit();
+    const halvenport::ui::Toast stopped = move();
+    EXPECT_EQ(stopped.title, "Falha ao Mover Jogo");
+    EXPECT_EQ(stopped.message, std::make_error_code(std::errc::operation_canceled).message());
+    EXPECT_EQ(read_file_bytes(game_dir() / "data" / "world.pak"), world);
+    EXPECT_TRUE(hc::content::read_installed_marker(game_dir()).has_value());
+    EXPECT_FALSE(fs::exists(second / kGame));
+    EXPECT_FALSE(fs::exists(hc::content::move_journal_path(second, kGame)));
+    EXPECT_EQ(hc::content::game_install_dir(context.config->copy(), kGame), game_dir());
+}
+
 // The folder that holds the game is not offered, and a request to move there anyway (a click on a row
 // the dialog showed before the rows changed) is refused: no toast says a move happened, and nothing
 // moves, in memory or on disk.

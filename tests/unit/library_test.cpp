@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace halvenport::core::content {
@@ -318,6 +319,75 @@ TEST_F(LibraryFolders, AMoveStoppedInsideALargeFileStopsWithinAPieceAndLeavesThe
         EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
         EXPECT_TRUE(bytes_of(world) == pattern);
         EXPECT_EQ(bytes_of(m_root / "a" / "emberfold" / "bin" / "game"), "binary");
+    }
+}
+
+// A quit stops a move late in it as one in the middle does: while the copy waits for the disk, after its
+// last piece (before the file system's flush) and during that flush (before the record). Each ends without
+// recording the move, without a flush after the stop, the copy and its journal gone and the source whole.
+TEST_F(LibraryFolders, AMoveStoppedLateByAQuitEndsBeforeItsNextStepAndLeavesTheSourceWhole) {
+    const std::string target = fs::weakly_canonical(m_root / "b").string() + "/emberfold";
+    using Kind = halvenport::test::SyncCall::Kind;
+
+    enum class StopAt { last_piece, file_system_flush, wait_for_the_disk };
+    struct Case {
+        const char* name;
+        StopAt at;
+        std::uint64_t size;  // of the game's large file: a wait for the disk needs a few pieces
+    };
+    // The large file last: the disk has the least to write when the other cases flush the file system.
+    for (const auto& c : {Case{"after the last piece", StopAt::last_piece, 5000},
+                          Case{"during the file system's flush", StopAt::file_system_flush, 5000},
+                          Case{"while the copy waits for the disk", StopAt::wait_for_the_disk, 3 * kCopyPieceBytes}}) {
+        SCOPED_TRACE(c.name);
+        const std::string pattern = std::string(c.size, 'w') + "the last bytes";
+        write(m_root / "a" / "emberfold" / "data" / "world.pak", pattern);
+        write(m_root / "a" / "emberfold" / "bin" / "game", "binary");
+        const std::uint64_t total = pattern.size() + 6;
+        auto plan = plan_move(m_config, "emberfold", m_root / "b");
+        ASSERT_TRUE(plan.has_value()) << plan.error();
+        std::stop_source quit;
+        std::optional<std::size_t> stopped_at;  // how many disk calls were made when the stop came
+        auto stop_here = [&](StopAt at) {
+            if (at != c.at || quit.stop_requested()) return;
+            stopped_at = halvenport::test::recorded_syncs().size();
+            quit.request_stop();
+        };
+        halvenport::test::start_recording_syncs(
+            [&](const halvenport::test::SyncCall& call) {
+                if (call.path == target) stop_here(StopAt::file_system_flush);
+            },
+            [&](const halvenport::test::SyncCall& call) {
+                if (call.path.starts_with(target + "/")) stop_here(StopAt::wait_for_the_disk);
+            });
+        bool recorded = false;
+        auto result = execute_move(
+            *plan,
+            [&](std::uint64_t done) {
+                if (done == total) stop_here(StopAt::last_piece);
+                return true;
+            },
+            [&]() -> std::expected<void, std::string> {
+                recorded = true;
+                return {};
+            },
+            quit.get_token());
+        const auto calls = halvenport::test::stop_recording_syncs();
+
+        ASSERT_TRUE(stopped_at.has_value());
+        EXPECT_FALSE(result.has_value());
+        EXPECT_FALSE(recorded);
+        // Nothing more of the copy waited for the disk once the stop had come.
+        EXPECT_TRUE(
+            std::none_of(calls.begin() + static_cast<std::ptrdiff_t>(*stopped_at), calls.end(), [&](const auto& call) {
+                return (call.kind == Kind::Waited || call.kind == Kind::FileSystemFlush) &&
+                       call.path.starts_with(target);
+            }));
+        EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
+        EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+        EXPECT_EQ(tree_of(m_root / "a" / "emberfold"),
+                  (std::map<std::string, std::string>{{"bin/game", "binary"}, {"data/world.pak", pattern}}));
+        fs::remove_all(m_root / "a" / "emberfold");
     }
 }
 

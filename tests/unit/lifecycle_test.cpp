@@ -147,6 +147,20 @@ TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
     EXPECT_EQ(stops, 1);
 }
 
+// Long work hears the quit at its request, while the loop still runs the quit's own grace (the realtime
+// goodbye), not only once the loop has stopped.
+TEST_F(LifecycleTest, TheQuitsStopIsRaisedAtTheRequestBeforeTheLoopStops) {
+    auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
+    realtime->with([&](auto& slot) { slot = connection; });
+    Lifecycle& life = make(context(false));
+    EXPECT_FALSE(runtime.quit_token().stop_requested());
+    life.request_shutdown("SIGTERM");
+    EXPECT_TRUE(runtime.quit_token().stop_requested());
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(runtime.stopping());
+    ASSERT_TRUE(wait_until([&] { return stops > 0; }));
+}
+
 TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
     Lifecycle& without_tray = make(context(false));
     without_tray.on_main_window_closed();

@@ -10,8 +10,11 @@
 #include <boost/asio/use_future.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 
 namespace hb = halvenport::base;
@@ -162,6 +165,45 @@ TEST(Runtime, AJobWaitingForTheStopEndsAtTheShutdown) {
     EXPECT_EQ(runtime.blocking_thread_count(), 0u);
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(runtime.stopping());
+}
+
+// The quit's request reaches long work before the runtime stops: a job following the quit's token ends
+// at once, and the runtime still runs what the quit itself needs (a task, a job) until its shutdown. A
+// runtime stopped without a quit's request raises the token too.
+TEST(Runtime, TheQuitsTokenIsRaisedAtTheRequestWhileTheRuntimeStillRuns) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1});
+    std::promise<void> waiting;
+    std::promise<void> woken;
+    runtime.spawn_blocking([&] {
+        std::mutex mutex;
+        std::condition_variable_any changed;
+        std::unique_lock lock(mutex);
+        waiting.set_value();
+        const std::stop_token quit = runtime.quit_token();
+        (void)changed.wait(lock, quit, [] { return false; });
+        woken.set_value();
+    });
+    waiting.get_future().wait();
+    EXPECT_FALSE(runtime.quit_token().stop_requested());
+    runtime.request_quit();
+    runtime.request_quit();
+    woken.get_future().wait();
+    EXPECT_TRUE(runtime.quit_token().stop_requested());
+    EXPECT_FALSE(runtime.stopping());
+    std::promise<void> job_ran;
+    runtime.spawn_blocking([&] { job_ran.set_value(); });
+    job_ran.get_future().wait();
+    std::promise<void> task_ran;
+    runtime.spawn([](std::promise<void>& ran) -> asio::awaitable<void> {
+        ran.set_value();
+        co_return;
+    }(task_ran));
+    task_ran.get_future().wait();
+    runtime.shutdown(std::chrono::hours(1));
+
+    hb::Runtime stopped(hb::Runtime::Options{.worker_threads = 1});
+    stopped.shutdown(std::chrono::hours(1));
+    EXPECT_TRUE(stopped.quit_token().stop_requested());
 }
 
 // The end of the process is bounded: a job that does not end is left behind, still safe, and the caller

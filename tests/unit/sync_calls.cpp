@@ -16,6 +16,7 @@ struct SyncRecord {
     bool recording = false;
     std::vector<SyncCall> calls;
     std::function<void(const SyncCall&)> after_flush;
+    std::function<void(const SyncCall&)> after_wait;
 };
 
 SyncRecord& sync_record() {
@@ -40,16 +41,17 @@ F* real_call(const char* name) {
 
 template <class Path>
 void record_sync(SyncCall::Kind kind, const Path& path, long long offset = 0, long long length = 0) {
-    std::function<void(const SyncCall&)> after_flush;
+    std::function<void(const SyncCall&)> after_call;
     SyncCall call;
     {
         std::lock_guard lock(sync_record().mutex);
         if (!sync_record().recording) return;
         call = SyncCall{kind, path(), offset, length};
         sync_record().calls.push_back(call);
-        if (kind == SyncCall::Kind::FileSystemFlush) after_flush = sync_record().after_flush;
+        if (kind == SyncCall::Kind::FileSystemFlush) after_call = sync_record().after_flush;
+        if (kind == SyncCall::Kind::Waited) after_call = sync_record().after_wait;
     }
-    if (after_flush) after_flush(call);
+    if (after_call) after_call(call);
 }
 
 // A call on one descriptor, forwarded to the C library's and recorded when it succeeded.
@@ -61,10 +63,12 @@ int forward_on_descriptor(int (*real)(int), int fd, SyncCall::Kind kind) {
 
 }  // namespace
 
-void start_recording_syncs(std::function<void(const SyncCall&)> after_flush) {
+void start_recording_syncs(std::function<void(const SyncCall&)> after_flush,
+                           std::function<void(const SyncCall&)> after_wait) {
     std::lock_guard lock(sync_record().mutex);
     sync_record().calls.clear();
     sync_record().after_flush = std::move(after_flush);
+    sync_record().after_wait = std::move(after_wait);
     sync_record().recording = true;
 }
 
@@ -77,6 +81,7 @@ std::vector<SyncCall> stop_recording_syncs() {
     std::lock_guard lock(sync_record().mutex);
     sync_record().recording = false;
     sync_record().after_flush = nullptr;
+    sync_record().after_wait = nullptr;
     return std::move(sync_record().calls);
 }
 

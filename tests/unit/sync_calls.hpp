@@ -27,8 +27,10 @@ struct SyncCall {
 };
 
 // From now on every such call is recorded, after it returned; `after_flush` (optional) is then called
-// with each file-system flush, on the thread that made it.
-void start_recording_syncs(std::function<void(const SyncCall&)> after_flush = {});
+// with each file-system flush, and `after_wait` (optional) with each wait of sync_file_range for the disk,
+// on the thread that made it.
+void start_recording_syncs(std::function<void(const SyncCall&)> after_flush = {},
+                           std::function<void(const SyncCall&)> after_wait = {});
 // The calls recorded so far, in order.
 std::vector<SyncCall> recorded_syncs();
 // Stops recording; returns what was recorded.

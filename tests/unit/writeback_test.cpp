@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,33 @@ TEST(WritebackWindow, TheWriterWaitsForItsOlderWindowsSoOnlyTheLastFewAreLeftUnw
         EXPECT_EQ(calls.back().path, path);
         EXPECT_EQ(calls.back().length, 0);
     }
+}
+
+// A quit must not wait for a slow disk: a stop requested while the writer waits for its older windows ends
+// the wait within a slice of the window, and a later write waits for nothing more.
+TEST(WritebackWindow, AStopDuringAWaitForTheDiskEndsTheWaitWithinASlice) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "file.bin").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    std::stop_source stop;
+    test::start_recording_syncs({}, [&](const test::SyncCall& call) {
+        if (call.path == path) stop.request_stop();
+    });
+    WritebackWindow window(fd, 0, stop.get_token());
+    const std::string piece(WritebackWindow::kWindowBytes, 'x');
+    for (std::uint64_t i = 0; i < WritebackWindow::kWindowsInFlight + 3; ++i) {
+        ASSERT_EQ(::write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        window.wrote(piece.size());
+    }
+    window.finish();
+    const auto calls = test::stop_recording_syncs();
+    ::close(fd);
+
+    EXPECT_TRUE(stop.stop_requested());
+    EXPECT_EQ(std::ranges::count_if(calls, [&](const auto& call) { return call.kind == test::SyncCall::Kind::Waited; }),
+              1);
+    EXPECT_EQ(waited_through(calls, path, 0), WritebackWindow::kWaitSliceBytes);
 }
 
 }  // namespace

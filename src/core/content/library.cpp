@@ -367,7 +367,7 @@ std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config,
 }
 
 std::expected<void, std::string> execute_move(const MovePlan& plan, const std::function<bool(std::uint64_t)>& progress,
-                                              const MoveRecord& record) {
+                                              const MoveRecord& record, const std::stop_token& stop) {
     std::error_code error;
     fs::create_directories(plan.destination_folder, error);
     if (error) return std::unexpected(error.message());
@@ -394,7 +394,7 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
             fs::remove(journal, error);
         return std::unexpected(reason);
     };
-    auto copied = copy_tree(plan.source, plan.target, progress);
+    auto copied = copy_tree(plan.source, plan.target, progress, stop);
     auto check = copied ? measure_tree(plan.source) : std::expected<CopyStats, std::error_code>();
     if (!copied || !check || *check != *copied)
         return discard_copy(!copied  ? copied.error().message()
@@ -405,6 +405,8 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
     if (auto marked = base::write_file_atomically(journal, journal_temp, journal_text(plan.source, true), 0600);
         !marked)
         return discard_copy(marked.error().message());
+    // The last moment a stop can undo the move: from the record on, the copy is the install.
+    if (stop.stop_requested()) return discard_copy(std::make_error_code(std::errc::operation_canceled).message());
     // The copy becomes the install before anything of the source goes. A record that cannot be kept leaves
     // the game where the record says it is.
     if (record) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,10 +94,12 @@ using MoveRecord = std::function<std::expected<void, std::string>()>;
 // (a source that cannot be removed fully is logged and left to the next start). A copy left by a killed
 // move is removed by the next move to that folder (plan_move accepts it) or by discard_interrupted_moves,
 // which also removes a source that a recorded move left behind.
-// Runs outside any lock; `progress` (optional) sees the bytes copied so far.
+// Runs outside any lock; `progress` (optional) sees the bytes copied so far. `stop` (a quit) is seen at
+// every step up to the record, the copy's waits for the disk included, and undoes the move as a failed
+// copy does; once recorded, the move goes on to its end.
 std::expected<void, std::string> execute_move(const MovePlan& plan,
                                               const std::function<bool(std::uint64_t)>& progress = {},
-                                              const MoveRecord& record = {});
+                                              const MoveRecord& record = {}, const std::stop_token& stop = {});
 
 // The journal of a move of `game_id` into `folder`: `.halvenport_move.<game id>` in the folder.
 std::filesystem::path move_journal_path(const std::filesystem::path& folder, std::string_view game_id);

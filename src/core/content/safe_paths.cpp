@@ -102,13 +102,14 @@ std::expected<std::uint64_t, std::error_code> copy_piece(int in, int out, std::u
 }
 
 std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, const char* name, const struct stat& st,
-                                                  CopyStats& stats, const CopyProgress& progress) {
+                                                  CopyStats& stats, const CopyProgress& progress,
+                                                  const std::stop_token& stop) {
     const auto cancelled = [] { return std::unexpected(std::make_error_code(std::errc::operation_canceled)); };
     Fd in(::openat(src_dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in) return std::unexpected(last_error());
     Fd out(::openat(dst_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!out) return std::unexpected(last_error());
-    WritebackWindow writeback(out.get());
+    WritebackWindow writeback(out.get(), 0, stop);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t copied = 0;
     std::vector<char> buffer;
@@ -120,18 +121,18 @@ std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, cons
         stats.bytes += *piece;
         copied += *piece;
         // Asked between pieces too: a stop must not wait for the rest of a large file.
-        if (copied < size && progress && !progress(stats.bytes)) return cancelled();
+        if (stop.stop_requested() || (copied < size && progress && !progress(stats.bytes))) return cancelled();
     }
     if (::fchmod(out.get(), st.st_mode & 07777) != 0) return std::unexpected(last_error());
     // The copy is flushed as a whole once every file is in it; this one goes to the disk meanwhile.
     writeback.finish();
     ++stats.files;
-    if (progress && !progress(stats.bytes)) return cancelled();
+    if (stop.stop_requested() || (progress && !progress(stats.bytes))) return cancelled();
     return {};
 }
 
 std::expected<void, std::error_code> copy_dir_contents(int src_dir, int dst_dir, CopyStats& stats,
-                                                       const CopyProgress& progress) {
+                                                       const CopyProgress& progress, const std::stop_token& stop) {
     auto names = list_dir(src_dir);
     if (!names) return std::unexpected(names.error());
     for (const auto& name : *names) {
@@ -142,7 +143,7 @@ std::expected<void, std::error_code> copy_dir_contents(int src_dir, int dst_dir,
             Fd src_child = open_dir_at(src_dir, name.c_str());
             Fd dst_child = open_dir_at(dst_dir, name.c_str());
             if (!src_child || !dst_child) return std::unexpected(last_error());
-            if (auto copied = copy_dir_contents(src_child.get(), dst_child.get(), stats, progress); !copied)
+            if (auto copied = copy_dir_contents(src_child.get(), dst_child.get(), stats, progress, stop); !copied)
                 return copied;
             ::fchmod(dst_child.get(), st.st_mode & 07777);
             ++stats.directories;
@@ -154,7 +155,8 @@ std::expected<void, std::error_code> copy_dir_contents(int src_dir, int dst_dir,
             if (::symlinkat(target.c_str(), dst_dir, name.c_str()) != 0) return std::unexpected(last_error());
             ++stats.links;
         } else if (S_ISREG(st.st_mode)) {
-            if (auto copied = copy_file_at(src_dir, dst_dir, name.c_str(), st, stats, progress); !copied) return copied;
+            if (auto copied = copy_file_at(src_dir, dst_dir, name.c_str(), st, stats, progress, stop); !copied)
+                return copied;
         }
     }
     return {};
@@ -286,15 +288,18 @@ std::expected<void, std::error_code> remove_tree(const std::filesystem::path& pa
 }
 
 std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target, const CopyProgress& progress) {
+                                                    const std::filesystem::path& target, const CopyProgress& progress,
+                                                    const std::stop_token& stop) {
     Fd src(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!src) return std::unexpected(last_error());
     if (::mkdir(target.c_str(), 0755) != 0) return std::unexpected(last_error());
     Fd dst(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst) return std::unexpected(last_error());
     CopyStats stats;
-    if (auto copied = copy_dir_contents(src.get(), dst.get(), stats, progress); !copied)
+    if (auto copied = copy_dir_contents(src.get(), dst.get(), stats, progress, stop); !copied)
         return std::unexpected(copied.error());
+    // The flush waits for the disk as long as the copy's last windows take: a stop does not wait for it.
+    if (stop.stop_requested()) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     if (auto flushed = flush_file_system(target); !flushed) return std::unexpected(flushed.error());
     return stats;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -66,10 +67,12 @@ inline constexpr std::uint64_t kCopyPieceBytes = 8u << 20;
 
 // Copies a directory tree into `target` (which must not exist): regular files with their modes,
 // directories, and symlinks as links (never followed). Other file types are skipped. Returns once the
-// whole copy is on the disk.
+// whole copy is on the disk. `stop` ends the copy as a false `progress` does, also within its waits for
+// the disk and before the final flush (operation_canceled; what it copied stays for the caller to remove).
 std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path& source,
                                                     const std::filesystem::path& target,
-                                                    const CopyProgress& progress = {});
+                                                    const CopyProgress& progress = {},
+                                                    const std::stop_token& stop = {});
 
 // What copy_tree would count for a tree, walked the same way (used to check a finished copy).
 std::expected<CopyStats, std::error_code> measure_tree(const std::filesystem::path& root);

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace halvenport::core::content {
@@ -18,11 +19,18 @@ void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
     (void)::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
-// Returns once `length` bytes of a file from `offset` on are on the disk, writing back what is still dirty.
-void wait_written(int fd, std::uint64_t offset, std::uint64_t length) {
-    // A failure shows again at the commit's flush, which reports it.
-    (void)::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length),
-                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+// Returns once `length` bytes of a file from `offset` on are on the disk, writing back what is still dirty,
+// or earlier once `stop` is requested; returns how many of them are on the disk.
+std::uint64_t wait_written(int fd, std::uint64_t offset, std::uint64_t length, const std::stop_token& stop) {
+    std::uint64_t done = 0;
+    while (done < length && !stop.stop_requested()) {
+        const std::uint64_t slice = std::min(WritebackWindow::kWaitSliceBytes, length - done);
+        // A failure shows again at the commit's flush, which reports it.
+        (void)::sync_file_range(fd, static_cast<off64_t>(offset + done), static_cast<off64_t>(slice),
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        done += slice;
+    }
+    return done;
 }
 
 }  // namespace
@@ -35,8 +43,7 @@ void WritebackWindow::wrote(std::uint64_t bytes) {
     constexpr std::uint64_t in_flight = kWindowsInFlight * kWindowBytes;
     if (m_started - m_waited <= in_flight) return;
     const std::uint64_t upto = m_started - in_flight;
-    wait_written(m_fd, m_waited, upto - m_waited);
-    m_waited = upto;
+    m_waited += wait_written(m_fd, m_waited, upto - m_waited, m_stop);
 }
 
 void WritebackWindow::finish() {

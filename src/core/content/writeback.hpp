@@ -21,12 +21,13 @@ namespace halvenport::core::content {
 
 // Follows a file written from front to back and starts the writeback of every few MiB as they are
 // written, so that a large file is not left all in memory for the final flush. Blocking: once more than
-// `kWindowsInFlight` windows are on their way, `wrote` waits until the oldest of them is on the disk.
+// `kWindowsInFlight` windows are on their way, `wrote` waits until the oldest of them is on the disk, or
+// less once `stop` is requested (a slow disk must not hold a quit: the writer looks at the stop next).
 class WritebackWindow {
 public:
     // `written`: the bytes the file held already (a resumed file), whose writeback is not started here.
-    explicit WritebackWindow(int fd, std::uint64_t written = 0)
-        : m_fd(fd), m_waited(written), m_started(written), m_written(written) {}
+    explicit WritebackWindow(int fd, std::uint64_t written = 0, std::stop_token stop = {})
+        : m_fd(fd), m_stop(std::move(stop)), m_waited(written), m_started(written), m_written(written) {}
     // `bytes` more were written at the end of the file.
     void wrote(std::uint64_t bytes);
     // The file is complete (or left for now): the writeback of the rest starts.
@@ -34,9 +35,12 @@ public:
 
     static constexpr std::uint64_t kWindowBytes = 8u << 20;
     static constexpr std::uint64_t kWindowsInFlight = 2;
+    // A wait for the disk goes this far at a time, looking at the stop in between.
+    static constexpr std::uint64_t kWaitSliceBytes = 1u << 20;
 
 private:
     int m_fd;
+    std::stop_token m_stop;
     std::uint64_t m_waited;   // everything before is on the disk
     std::uint64_t m_started;  // everything before is on its way
     std::uint64_t m_written;
