@@ -69,10 +69,11 @@ struct StartFailure {
 // Becomes the single instance of the profile (keeping the listener) or hands the request to the one
 // running. The owner is decided by binding profile_lock_name(), which the owner keeps until it exits or
 // calls release_profile_ownership, together with the lock on "instance.lock" beside its socket (all an
-// earlier version locks); a start connects to that name, and only to a process of its own user. A hand-over counts only
-// once the running launcher has answered that it took the command; one that has begun its quit takes none, and the
-// start waits for the profile instead. The error says why the start can neither run nor hand over (a runtime folder
-// that is not private, a profile whose owner never answers or is another user's process).
+// earlier version locks); a start connects to that name, and only to a process of its own user. A
+// hand-over counts only once the running launcher has answered that it took the command; one that has
+// begun its quit takes none, and the start waits for the profile instead. The error says why the start
+// can neither run nor hand over (a runtime folder that is not private, a profile whose owner never
+// answers or is another user's process).
 std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const InstanceRequest& request,
                                                                      const InstanceTiming& timing = {});
 
@@ -133,9 +134,8 @@ private:
 };
 
 // Serves commands from both sockets, one connection at a time, each read limited to 2 s, and only from
-// processes of this user; `on_command` runs on this thread
-// and must only post work elsewhere, with the reply for whoever takes the command. Returns when the
-// listener is shut down.
+// processes of this user; `on_command` runs on this thread and must only post work elsewhere, with the
+// reply for whoever takes the command. Returns when the listener is shut down.
 void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand, InstanceReply)> on_command);
 
 }  // namespace halvenport::core::desktop::instance
