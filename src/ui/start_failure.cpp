@@ -6,6 +6,7 @@
 #include "ui/qt_log.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
 
@@ -34,7 +35,11 @@ bool can_show_windows() {
 void show_start_failure(int& argc, char** argv, const std::string& text) {
     if (!can_show_windows()) return;
     route_qt_messages_to_log();
+    // Qt aborts the process when no platform it tries can reach a display (a stale DISPLAY): "minimal"
+    // last turns that into a window not shown, and the start still ends with its status.
+    if (!base::env_text("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland;minimal");
     QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QStringLiteral("minimal")) return;
     install_qt_translations();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Halvenport"), QString::fromStdString(text), QMessageBox::Ok);
     box.show();

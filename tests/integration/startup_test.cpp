@@ -600,6 +600,7 @@ enum class Spoilt { read_only, full, emptied_while_running };
 struct SpoiltFolder {
     const char* name;
     Spoilt how;
+    bool owner_without_runtime_folder = false;  // the owner itself started without XDG_RUNTIME_DIR
 };
 
 class SpoiltConfigurationFolder : public Launcher, public ::testing::WithParamInterface<SpoiltFolder> {
@@ -659,6 +660,7 @@ TEST_P(SpoiltConfigurationFolder, TheLauncherStartsAndStaysTheOneOwner) {
     if (!make_folder(GetParam().how)) GTEST_SKIP() << "this machine does not permit it: " << std::strerror(errno);
     const fs::path config = m_folder / "config.json";
     m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+    if (GetParam().owner_without_runtime_folder) m_dropped_env = {"XDG_RUNTIME_DIR"};
     start({});
     ChildGuard owner{std::exchange(m_pid, -1)};
     ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(m_home / "stdout.txt");
@@ -698,6 +700,7 @@ TEST_P(SpoiltConfigurationFolder, TheLauncherStartsAndStaysTheOneOwner) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, SpoiltConfigurationFolder,
                          ::testing::Values(SpoiltFolder{"ReadOnly", Spoilt::read_only},
+                                           SpoiltFolder{"ReadOnlyOwnedWithoutARuntimeFolder", Spoilt::read_only, true},
                                            SpoiltFolder{"Full", Spoilt::full},
                                            SpoiltFolder{"EmptiedWhileRunning", Spoilt::emptied_while_running}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -768,4 +771,21 @@ TEST_F(Launcher, TwoProfilesWithConfigurationsInOneFolderRunSideBySide) {
         m_pid = std::exchange(launcher.pid, 0);
         EXPECT_EQ(wait_exit(), 0);
     }
+}
+
+// A start that cannot run where the display named cannot be reached still ends with its status and says
+// why, instead of being aborted by the window it cannot show.
+TEST_F(Launcher, AStartThatCannotRunWithAnUnreachableDisplayEndsWithItsStatus) {
+    int unused = 5000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    fs::create_directories(m_home / "elsewhere");
+    fs::create_directory_symlink(m_home / "elsewhere", m_home / "halvenport");
+    const fs::path output = m_home / "output.txt";
+    m_stdout_fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_stderr_too = true;
+    m_dropped_env = {"QT_QPA_PLATFORM"};
+    start({}, {"DISPLAY=:" + std::to_string(unused)});
+    close(std::exchange(m_stdout_fd, -1));
+    EXPECT_EQ(wait_exit(), 1) << read_all(output);
+    EXPECT_NE(read_all(output).find("is not private: it is a link"), std::string::npos) << read_all(output);
 }
