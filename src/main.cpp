@@ -20,6 +20,7 @@
 #include "overlay/run_host.hpp"
 #include "ui/application.hpp"
 #include "ui/qt_log.hpp"
+#include "ui/start_failure.hpp"
 #include "ui/style.hpp"
 
 #include <QApplication>
@@ -84,7 +85,11 @@ int main(int argc, char** argv) {
     namespace instance = halvenport::core::desktop::instance;
     const auto acquired = instance::acquire_single_instance(
         {.launch_id = args.launch_id, .hidden = args.start_hidden, .updated = args.updated});
-    if (!acquired) return fail(acquired.error());
+    if (!acquired) {
+        const int status = fail(acquired.error().reason);
+        halvenport::ui::show_start_failure(argc, argv, acquired.error().text);
+        return status;
+    }
     if (*acquired == instance::InstanceOutcome::handed_over) {
         log.warn("Another instance of Halvenport is already running. Notified and exiting gracefully.");
         return 0;

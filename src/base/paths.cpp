@@ -88,13 +88,18 @@ fs::path config_path() {
     return dir / "config.json";
 }
 
+std::optional<fs::path> standard_logs_dir() {
+    auto data = launcher_data_dir();
+    if (!data) return std::nullopt;
+    return *data / "logs";
+}
+
 fs::path logs_dir() {
     if (auto path = env_text("HALVENPORT_LOGS_DIR")) return fs::path(*path);
-    auto base = data_base_dir();
-    if (!base) return fs::path("./logs");
-    fs::path dir = *base / kAppDir / "logs";
-    if (const auto& profile = active_profile()) dir = dir / "profiles" / *profile;
-    return dir;
+    auto dir = standard_logs_dir();
+    if (!dir) return fs::path("./logs");
+    if (const auto& profile = active_profile()) *dir = *dir / "profiles" / *profile;
+    return *dir;
 }
 
 std::expected<void, std::string> ensure_private_dir(const fs::path& dir) {

@@ -35,6 +35,10 @@ std::filesystem::path config_path();
 // The logs directory; creates nothing.
 std::filesystem::path logs_dir();
 
+// The standard logs directory, <data base>/halvenport/logs, whatever this process's profile or
+// HALVENPORT_LOGS_DIR: every side-by-side profile's logs lie below it. None without a home.
+std::optional<std::filesystem::path> standard_logs_dir();
+
 // Makes `dir` with mode 0700 unless something is there, then checks what is there without following a
 // link: a directory of this user, made 0700 when it is not. Nothing is changed before that check; the
 // error says what is wrong ("it is a link", "it belongs to another user", ...).

@@ -2,13 +2,14 @@
 
 #include "base/logging.hpp"
 #include "build_paths.hpp"
+#include "core/desktop/instance.hpp"
 #include "poll.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,12 +17,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -41,13 +47,24 @@ bool accepts_connections(const fs::path& path) {
     return connected;
 }
 
-// Whether some process holds the exclusive lock on the file at `path`.
-bool someone_holds_lock(const fs::path& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+// Whether some process owns the profile whose configuration file is `config`: it has bound its name.
+bool someone_owns_profile(const fs::path& config) {
+    const std::string name = halvenport::core::desktop::instance::profile_lock_name(config);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const bool owned = bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 && errno == EADDRINUSE;
     close(fd);
-    return held;
+    return owned;
+}
+
+// How many times `text` occurs in `haystack`.
+std::size_t occurrences(const std::string& haystack, std::string_view text) {
+    std::size_t count = 0;
+    for (auto at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + text.size())) ++count;
+    return count;
 }
 
 std::string read_all(const fs::path& path) {
@@ -516,7 +533,7 @@ TEST_F(Launcher, AStartWhileTheLauncherQuitsWaitsForItAndThenRuns) {
     // The quit's first step: nobody listens for a second start any more.
     ASSERT_TRUE(halvenport::test::poll_until([&] { return !accepts_connections(socket); }, 60s));
     kill(first.pid, SIGSTOP);
-    ASSERT_TRUE(someone_holds_lock(config.string() + ".lock")) << "the quitting launcher still owns the profile";
+    ASSERT_TRUE(someone_owns_profile(config)) << "the quitting launcher still owns the profile";
 
     const fs::path second_logs = m_home / "second-logs";
     start({}, {"HALVENPORT_LOGS_DIR=" + second_logs.string()});
@@ -575,4 +592,200 @@ TEST_F(Launcher, StartsWithAndWithoutARuntimeFolderMeetOneOwner) {
     m_pid = std::exchange(first.pid, 0);
     kill(m_pid, SIGTERM);
     EXPECT_EQ(wait_exit(), 0);
+}
+
+// How the configuration's folder is spoilt for the owner.
+enum class Spoilt { read_only, full, emptied_while_running };
+
+struct SpoiltFolder {
+    const char* name;
+    Spoilt how;
+    bool owner_without_runtime_folder = false;  // the owner itself started without XDG_RUNTIME_DIR
+};
+
+class SpoiltConfigurationFolder : public Launcher, public ::testing::WithParamInterface<SpoiltFolder> {
+protected:
+    void TearDown() override {
+        if (m_mounted) umount2(m_folder.c_str(), MNT_DETACH);
+        if (fs::exists(m_folder)) chmod(m_folder.c_str(), 0700);
+        Launcher::TearDown();
+    }
+
+    // Makes the configuration's folder with a configuration in it, spoilt as the case says; false when
+    // this machine does not permit it (a mount without the right to mount).
+    bool make_folder(Spoilt how) {
+        m_folder = m_home / "config";
+        fs::create_directories(m_folder);
+        if (how == Spoilt::full) {
+            if (mount("tmpfs", m_folder.c_str(), "tmpfs", 0, "size=1M,mode=0700") != 0) return false;
+            m_mounted = true;
+        }
+        std::ofstream(m_folder / "config.json") << "{}";
+        if (how == Spoilt::full) {
+            // Filled to the last byte: no file there can grow.
+            const int fd = open((m_folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const std::string block(4096, 'x');
+            while (write(fd, block.data(), block.size()) > 0) {
+            }
+            while (write(fd, block.data(), 1) > 0) {
+            }
+            close(fd);
+            const int probe = open((m_folder / "probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const bool full = write(probe, "x", 1) < 0 && errno == ENOSPC;
+            close(probe);
+            EXPECT_TRUE(full) << "the folder is not full";
+        }
+        if (how == Spoilt::read_only) {
+            // Root writes through a folder's mode; a read-only mount stops it too.
+            if (geteuid() == 0) {
+                if (mount(m_folder.c_str(), m_folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+                m_mounted = true;
+                if (mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    return false;
+            } else if (chmod(m_folder.c_str(), 0555) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    fs::path m_folder;
+    bool m_mounted = false;
+};
+
+// Owning the profile writes nothing beside the configuration: with its folder read-only or full the
+// launcher starts, and with the folder read-only, full or emptied under it, later starts with and without
+// XDG_RUNTIME_DIR bring it to the front and exit, never a second owner.
+TEST_P(SpoiltConfigurationFolder, TheLauncherStartsAndStaysTheOneOwner) {
+    if (!make_folder(GetParam().how)) GTEST_SKIP() << "this machine does not permit it: " << std::strerror(errno);
+    const fs::path config = m_folder / "config.json";
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+    if (GetParam().owner_without_runtime_folder) m_dropped_env = {"XDG_RUNTIME_DIR"};
+    start({});
+    ChildGuard owner{std::exchange(m_pid, -1)};
+    ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(m_home / "stdout.txt");
+    if (GetParam().how == Spoilt::emptied_while_running) {
+        // A user tidying the folder: only the configuration stays.
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            if (entry.path() != config) fs::remove_all(entry.path());
+    }
+    struct Start {
+        const char* name;
+        std::vector<std::string> dropped;
+    };
+    const Start starts[] = {{"with XDG_RUNTIME_DIR", {}}, {"without XDG_RUNTIME_DIR", {"XDG_RUNTIME_DIR"}}};
+    for (const Start& second : starts) {
+        SCOPED_TRACE(second.name);
+        const fs::path logs = m_home / (std::string("logs ") + second.name);
+        m_dropped_env = second.dropped;
+        start({}, {"HALVENPORT_LOGS_DIR=" + logs.string()});
+        ChildGuard guard{m_pid};
+        EXPECT_EQ(wait_exit(), 0) << read_all(log_file_in(logs));
+        if (m_pid < 0) guard.pid = 0;  // it ended; else a second owner, which the guard ends
+        m_pid = -1;
+        EXPECT_NE(read_all(log_file_in(logs))
+                      .find("Another instance of Halvenport is already running. Notified and exiting gracefully."),
+                  std::string::npos)
+            << read_all(log_file_in(logs));
+    }
+    m_dropped_env.clear();
+    EXPECT_TRUE(halvenport::test::poll_until(
+        [&] { return occurrences(read_all(log_file()), "Received SHOW command from another instance") == 2; }, 60s))
+        << read_all(log_file());
+    m_pid = std::exchange(owner.pid, 0);
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_FALSE(someone_owns_profile(config));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SpoiltConfigurationFolder,
+                         ::testing::Values(SpoiltFolder{"ReadOnly", Spoilt::read_only},
+                                           SpoiltFolder{"ReadOnlyOwnedWithoutARuntimeFolder", Spoilt::read_only, true},
+                                           SpoiltFolder{"Full", Spoilt::full},
+                                           SpoiltFolder{"EmptiedWhileRunning", Spoilt::emptied_while_running}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A start that cannot run says why on standard error and, where a display is, in a window that stays
+// until it is closed.
+TEST_F(Launcher, AStartThatCannotRunSaysWhyInAWindow) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb on this machine";
+    // A display of its own: Xvfb picks a free number and writes it to the pipe.
+    int display_pipe[2];
+    ASSERT_EQ(pipe2(display_pipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, display_pipe[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> xvfb_args = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",
+                                          "tcp",           "-screen",    "0", "800x600x24"};
+    std::vector<char*> xvfb_argv;
+    for (auto& a : xvfb_args) xvfb_argv.push_back(a.data());
+    xvfb_argv.push_back(nullptr);
+    pid_t xvfb = 0;
+    ASSERT_EQ(posix_spawn(&xvfb, xvfb_argv[0], &actions, nullptr, xvfb_argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ChildGuard server{xvfb};
+    close(display_pipe[1]);
+    std::string display;
+    char c = 0;
+    while (read(display_pipe[0], &c, 1) == 1 && c != '\n') display.push_back(c);
+    close(display_pipe[0]);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    // The runtime folder is a link: the start cannot run.
+    fs::create_directories(m_home / "elsewhere");
+    fs::create_directory_symlink(m_home / "elsewhere", m_home / "halvenport");
+    const fs::path output = m_home / "output.txt";
+    m_stdout_fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_stderr_too = true;
+    start({}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + display});
+    close(std::exchange(m_stdout_fd, -1));
+    ChildGuard launcher{std::exchange(m_pid, -1)};
+    EXPECT_TRUE(wait_for_log("Showing why the launcher cannot start in a window")) << read_all(output);
+    EXPECT_NE(read_all(output).find("is not private: it is a link"), std::string::npos) << read_all(output);
+    // The window waits for the user.
+    EXPECT_EQ(waitpid(launcher.pid, nullptr, WNOHANG), 0) << "the start ended with its window";
+    kill(launcher.pid, SIGKILL);
+    waitpid(std::exchange(launcher.pid, 0), nullptr, 0);
+    // Ended as a display server is, so that it removes its lock and socket.
+    kill(std::exchange(server.pid, 0), SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+}
+
+// Two side-by-side profiles whose configurations lie in one folder each have their own launcher.
+TEST_F(Launcher, TwoProfilesWithConfigurationsInOneFolderRunSideBySide) {
+    const fs::path folder = m_home / "configs";
+    fs::create_directories(folder);
+    std::deque<ChildGuard> running;
+    for (const std::string profile : {"alpha", "beta"}) {
+        SCOPED_TRACE(profile);
+        const fs::path logs = m_home / ("logs-" + profile);
+        start({}, {"HALVENPORT_PROFILE=" + profile, "HALVENPORT_CONFIG_PATH=" + (folder / (profile + ".json")).string(),
+                   "HALVENPORT_LOGS_DIR=" + logs.string()});
+        running.emplace_back(std::exchange(m_pid, -1));
+        ASSERT_TRUE(wait_for_log_in(logs, "Desktop application id set")) << read_all(log_file_in(logs));
+    }
+    for (ChildGuard& launcher : running) {
+        EXPECT_EQ(waitpid(launcher.pid, nullptr, WNOHANG), 0) << "a launcher ended";
+        kill(launcher.pid, SIGTERM);
+        m_pid = std::exchange(launcher.pid, 0);
+        EXPECT_EQ(wait_exit(), 0);
+    }
+}
+
+// A start that cannot run where the display named cannot be reached still ends with its status and says
+// why, instead of being aborted by the window it cannot show.
+TEST_F(Launcher, AStartThatCannotRunWithAnUnreachableDisplayEndsWithItsStatus) {
+    int unused = 5000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    fs::create_directories(m_home / "elsewhere");
+    fs::create_directory_symlink(m_home / "elsewhere", m_home / "halvenport");
+    const fs::path output = m_home / "output.txt";
+    m_stdout_fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_stderr_too = true;
+    m_dropped_env = {"QT_QPA_PLATFORM"};
+    start({}, {"DISPLAY=:" + std::to_string(unused)});
+    close(std::exchange(m_stdout_fd, -1));
+    EXPECT_EQ(wait_exit(), 1) << read_all(output);
+    EXPECT_NE(read_all(output).find("is not private: it is a link"), std::string::npos) << read_all(output);
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -368,8 +369,8 @@ TEST_F(InstanceSocket, UnreachableEndpointFailsAfterItsTries) {
     fs::create_directories(instance_socket_path());
     const auto outcome = acquire_single_instance({}, kFast);
     ASSERT_FALSE(outcome);
-    EXPECT_NE(outcome.error().find("could not listen at " + instance_socket_path().string()), std::string::npos)
-        << outcome.error();
+    EXPECT_NE(outcome.error().reason.find("could not listen at " + instance_socket_path().string()), std::string::npos)
+        << outcome.error().reason;
 }
 
 TEST_F(InstanceSocket, XdgRuntimeDirThatIsAFileFallsBackToTheDataDirectory) {
@@ -463,7 +464,8 @@ TEST_F(InstanceSocket, StoppingCommandsClosesTheListenerButKeepsTheProfile) {
     timing.owner_wait = 50ms;
     const auto outcome = acquire_single_instance({}, timing);
     ASSERT_FALSE(outcome);
-    EXPECT_NE(outcome.error().find("is in use by another launcher"), std::string::npos) << outcome.error();
+    EXPECT_NE(outcome.error().reason.find("is in use by another launcher"), std::string::npos)
+        << outcome.error().reason;
 }
 
 // One owner per profile whatever the environment: a start with another runtime folder, or with none
@@ -533,7 +535,7 @@ TEST_F(InstanceSocket, ARuntimeFolderThatIsNotOursIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(dir.error(), "runtime folder " + place.string() + " is not private: " + c.says);
         const auto outcome = acquire_single_instance({}, kFast);
         ASSERT_FALSE(outcome);
-        EXPECT_EQ(outcome.error(), dir.error());
+        EXPECT_EQ(outcome.error().reason, dir.error());
         EXPECT_EQ(instance_socket_path(), fs::path());
 
         struct stat info {};
@@ -543,4 +545,156 @@ TEST_F(InstanceSocket, ARuntimeFolderThatIsNotOursIsRefusedAndLeftAsItWas) {
         EXPECT_FALSE(fs::exists(victim / "instance.lock"));
         EXPECT_FALSE(fs::exists(place / "instance.lock"));
     }
+}
+
+namespace {
+
+// The address of a profile's name.
+std::pair<sockaddr_un, socklen_t> profile_address(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())};
+}
+
+// A socket bound to a profile's name and listening; -1 when taken.
+int socket_owning_profile(const std::string& name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto [address, length] = profile_address(name);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Runs `body` in a child process as the user nobody and returns its exit status; -1 when it cannot.
+int as_another_user(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Owning a profile writes nothing beside its configuration, and nothing removed there lets a second
+// owner in: starts from every environment still reach the owner once the folder has gone. Another
+// profile in the same folder is owned on its own.
+TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
+    const fs::path folder = m_dir / "profile";
+    fs::create_directories(folder);
+    halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    EXPECT_TRUE(fs::is_empty(folder)) << "the owner wrote beside the configuration";
+
+    // A user tidying up, the folder itself included.
+    fs::remove_all(folder);
+    const fs::path other = m_dir / "other-runtime";
+    fs::create_directories(other);
+    struct Start {
+        const char* name;
+        const char* runtime;
+        std::string launch;
+    };
+    const Start starts[] = {
+        {"the same runtime folder", m_dir.c_str(), "same"},
+        {"another runtime folder", other.c_str(), "other"},
+        {"no runtime folder", nullptr, "none"},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        halvenport::test::ScopedEnv runtime("XDG_RUNTIME_DIR", start.runtime);
+        halvenport::test::ScopedEnv data("XDG_DATA_HOME", (m_dir / "data").c_str());
+        EXPECT_EQ(acquire_single_instance({.launch_id = start.launch}, kFast), InstanceOutcome::handed_over);
+    }
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"none"}); }));
+
+    // Another profile in the same folder: in a process of its own, as each launcher is, with the runtime
+    // folder of its own that a side-by-side profile has.
+    fs::create_directories(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("HALVENPORT_CONFIG_PATH", (folder / "beta.json").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+        const auto outcome = acquire_single_instance({}, kFast);
+        _exit(outcome && *outcome == InstanceOutcome::owner ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other profile did not run";
+
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"same"}, {"other"}, {"none"}}));
+}
+
+// The profile's name lies where any user can reach or bind it: a start never hands its command to a
+// process of another user that holds the name, and the owner takes none from one.
+TEST_F(InstanceSocket, AnotherUsersProcessIsNeitherHandedNorGivesACommand) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    // This user's name for the profile, whoever binds or reaches it.
+    const std::string name = profile_lock_name(m_dir / "config.json");
+    {
+        // It holds the name before any start of ours.
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t squatter = fork();
+        if (squatter == 0) {
+            close(ready[0]);
+            close(release[1]);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+            const int fd = socket_owning_profile(name);
+            const char report = fd >= 0 ? 'y' : 'n';
+            (void)!write(ready[1], &report, 1);
+            char byte;
+            (void)!read(release[0], &byte, 1);
+            // What a start wrote is still queued on the connection it made.
+            UniqueFd client(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            char buffer[64];
+            const bool received = client && recv(client.get(), buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+            _exit(received ? 1 : 0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char report = 0;
+        ASSERT_EQ(read(ready[0], &report, 1), 1);
+        ASSERT_EQ(report, 'y');
+        const auto outcome = acquire_single_instance({.launch_id = "mine"}, kFast);
+        close(release[1]);
+        int status = -1;
+        waitpid(squatter, &status, 0);
+        close(ready[0]);
+        ASSERT_FALSE(outcome);
+        EXPECT_NE(outcome.error().reason.find("is held by a process of another user"), std::string::npos)
+            << outcome.error().reason;
+        EXPECT_EQ(outcome.error().text, "Este perfil do Halvenport está em uso por outro usuário.");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command went to the other user";
+    }
+
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    const int sent = as_another_user([&] {
+        UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const auto [address, length] = profile_address(name);
+        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return 2;
+        if (send(fd.get(), "LAUNCH theirs\n", 14, MSG_NOSIGNAL) != 14) return 3;
+        // Closed (or reset, the command unread) without an answer: it was not taken.
+        char answer[16];
+        return recv(fd.get(), answer, sizeof answer, 0) <= 0 ? 0 : 4;
+    });
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(acquire_single_instance({.launch_id = "mine"}, kFast), InstanceOutcome::handed_over);
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"mine"}); }));
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"mine"}}));
 }

@@ -14,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <stop_token>
@@ -243,10 +244,55 @@ TEST_F(LibraryFolders, TheLaunchersOwnFoldersAreNoLibraryFolders) {
         EXPECT_EQ(result ? std::nullopt : std::optional(result.error()), c.refused) << c.path;
     }
 
-    // A logs folder set for the process is the one refused.
+    // A logs folder set for the process is refused, and so is still the standard one, which other
+    // starts of the launcher write to.
     ScopedEnv moved("HALVENPORT_LOGS_DIR", (m_root / "registros").c_str());
     EXPECT_EQ(check_library_folder(m_config, m_root / "registros" / "jogos").error(), text("os registros"));
-    EXPECT_TRUE(check_library_folder(m_config, m_root / "share" / "halvenport" / "logs").has_value());
+    EXPECT_EQ(check_library_folder(m_config, m_root / "share" / "halvenport" / "logs").error(), text("os registros"));
+}
+
+namespace {
+
+// Under a side-by-side profile, every profile's log folder is refused; says on stderr which was taken.
+bool profile_refuses_every_log_folder() {
+    const fs::path root = halvenport::test::process_temp_dir() / "hp_library_profile_logs";
+    fs::remove_all(root);
+    ScopedEnv profile("HALVENPORT_PROFILE", "teste");
+    ScopedEnv data("XDG_DATA_HOME", (root / "share").c_str());
+    ScopedEnv config_home("XDG_CONFIG_HOME", (root / "config").c_str());
+    ScopedEnv cache("XDG_CACHE_HOME", (root / "cache").c_str());
+    ScopedEnv logs("HALVENPORT_LOGS_DIR", nullptr);
+    const fs::path standard = root / "share" / "halvenport" / "logs";
+    fs::create_directories(standard / "profiles" / "teste");
+    LauncherConfig config;
+    config.install_dir = root / "share" / "halvenport" / "games";
+    const std::string refused =
+        "Esta pasta guarda os registros do Halvenport e não pode ser uma pasta de biblioteca. "
+        "Escolha outra pasta.";
+    const std::pair<fs::path, bool> cases[] = {
+        {standard, true},
+        {standard / "games", true},
+        {standard / "profiles" / "teste", true},
+        {standard / "profiles" / "outro", true},
+        {root / "share" / "halvenport" / "games", false},
+    };
+    bool ok = true;
+    for (const auto& [path, refuse] : cases) {
+        const auto result = check_library_folder(config, path);
+        const bool as_expected = refuse ? !result && result.error() == refused : result.has_value();
+        if (!as_expected) std::cerr << path << (result ? " was accepted" : " was refused: " + result.error()) << "\n";
+        ok = ok && as_expected;
+    }
+    fs::remove_all(root);
+    return ok;
+}
+
+}  // namespace
+
+// The profile is read once per process, so the cases run in a fresh one.
+TEST(SideBySideProfileFolders, EveryProfilesLogFolderIsNoLibraryFolder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(profile_refuses_every_log_folder() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LibraryFolders, MoveRefusals) {

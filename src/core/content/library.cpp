@@ -71,6 +71,9 @@ std::vector<OwnFolder> own_folders() {
     if (auto data = base::launcher_data_dir()) folders.push_back({*data, "os dados", false});
     if (auto config = base::config_base_dir()) folders.push_back({*config / "halvenport", "as configurações"});
     if (auto cache = base::cache_base_dir()) folders.push_back({*cache / "halvenport", "o cache"});
+    // Every profile's logs: the standard folder holds the side-by-side profiles' below it, and this
+    // process's own may have been moved elsewhere.
+    if (auto logs = base::standard_logs_dir()) folders.push_back({*logs, "os registros"});
     folders.push_back({base::logs_dir(), "os registros"});
     return folders;
 }

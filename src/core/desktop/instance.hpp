@@ -25,10 +25,13 @@ std::filesystem::path instance_socket_path();
 std::string sdk_socket_path();
 std::string ui_socket_path(std::string_view id);
 
-// The profile's ownership lock: the configuration file's path with ".lock" appended, so that every start
-// of one profile meets the same lock whatever its environment (the runtime folder may differ between
-// them). The owner records the path of its socket in it.
-std::filesystem::path profile_lock_path();
+// The name, in the abstract socket namespace, that the owner of the profile whose configuration file is
+// `config` binds and listens on: this user's id and a digest of the file's path with its folder
+// resolved. Every start of one profile meets it whatever its environment (the runtime folder may differ
+// between them), and binding it needs no file: a read-only or full configuration folder still starts,
+// and nothing there can be removed or spoilt to make a second owner. The namespace is the network
+// namespace's: a launcher in another one (a sandbox without the host's network) does not see it.
+std::string profile_lock_name(const std::filesystem::path& config);
 
 // What a second start hands to the running launcher.
 struct InstanceRequest {
@@ -57,15 +60,22 @@ struct InstanceTiming {
     std::chrono::milliseconds owner_wait{std::chrono::seconds(60)};
 };
 
+// Why a start can neither run nor hand over.
+struct StartFailure {
+    std::string reason;  // for the log and standard error
+    std::string text;    // for the user, in the window that says so
+};
+
 // Becomes the single instance of the profile (keeping the listener) or hands the request to the one
-// running. The owner is decided under an exclusive lock at profile_lock_path(), which the owner keeps
-// until it exits or calls release_profile_ownership, together with the lock on "instance.lock" beside
-// its socket (all an earlier version locks). A hand-over counts only once the running launcher has
-// answered that it took the command; one that has begun its quit takes none, and the start waits for
-// the profile instead. The error says why the start can neither run nor hand over (a runtime folder
-// that is not private, a profile whose owner never answers).
-std::expected<InstanceOutcome, std::string> acquire_single_instance(const InstanceRequest& request,
-                                                                    const InstanceTiming& timing = {});
+// running. The owner is decided by binding profile_lock_name(), which the owner keeps until it exits or
+// calls release_profile_ownership, together with the lock on "instance.lock" beside its socket (all an
+// earlier version locks); a start connects to that name, and only to a process of its own user. A
+// hand-over counts only once the running launcher has answered that it took the command; one that has
+// begun its quit takes none, and the start waits for the profile instead. The error says why the start
+// can neither run nor hand over (a runtime folder that is not private, a profile whose owner never
+// answers or is another user's process).
+std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const InstanceRequest& request,
+                                                                     const InstanceTiming& timing = {});
 
 // Gives the profile up, once the quit has written everything: a start after this may own it.
 void release_profile_ownership();
@@ -73,20 +83,24 @@ void release_profile_ownership();
 // The quit has begun: the listener closes (its socket file goes), so later starts wait for the profile.
 void stop_instance_commands();
 
-// The listening socket of the single instance; removing it deletes the socket file.
+// The listening sockets of the single instance: the one in the runtime folder and the profile's name.
+// Removing it deletes the socket file and refuses connections to the name, which stays bound until
+// release_profile_ownership.
 class InstanceListener {
 public:
-    InstanceListener(int fd, std::filesystem::path path);
+    InstanceListener(int fd, std::filesystem::path path, int profile_fd);
     InstanceListener(InstanceListener&& other) noexcept;
     InstanceListener& operator=(InstanceListener&& other) noexcept;
     ~InstanceListener();
 
     int fd() const { return m_fd; }
+    int profile_fd() const { return m_profile_fd; }
     const std::filesystem::path& path() const { return m_path; }
 
 private:
     void reset();
     int m_fd = -1;
+    int m_profile_fd = -1;
     std::filesystem::path m_path;
 };
 
@@ -119,9 +133,9 @@ private:
     base::UniqueFd m_connection;
 };
 
-// Serves commands one connection at a time, each read limited to 2 s; `on_command` runs on this thread
-// and must only post work elsewhere, with the reply for whoever takes the command. Returns when the
-// listener is shut down.
+// Serves commands from both sockets, one connection at a time, each read limited to 2 s, and only from
+// processes of this user; `on_command` runs on this thread and must only post work elsewhere, with the
+// reply for whoever takes the command. Returns when the listener is shut down.
 void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand, InstanceReply)> on_command);
 
 }  // namespace halvenport::core::desktop::instance
