@@ -546,7 +546,8 @@ TEST_F(DownloadQueue, AnUninstalledQueuedGameIsNotDownloadedWhenTheRunningOneEnd
 }
 
 // The queue belongs to its account: signed out, or signed in as another account, nothing waiting starts by
-// itself and the page lists none of it; back in, the account's waiting download starts.
+// itself, the running download waits with them, and the page lists none of it; back in, the account's
+// downloads go on.
 class DownloadQueueAccounts : public DownloadQueue, public ::testing::WithParamInterface<bool> {
 protected:
     void sign_in(const std::string& user) {
@@ -570,20 +571,26 @@ TEST_P(DownloadQueueAccounts, NothingQueuedStartsWhileItsAccountIsAway) {
         context.sessions->clear();
     EXPECT_EQ(win().downloads().download_queue_count(), 0);
     EXPECT_TRUE(listed(win().downloads().download_queue()).empty());
+    // The running download waits with the queue: the page shows nothing of the account.
+    EXPECT_FALSE(win().downloads().download_pending());
     const std::size_t asked = backend.requests_to(world).size();
     night.release();
-    ASSERT_TRUE(wait_for([&] { return installed(kSecond) && !win().downloads().download_pending(); }));
     ASSERT_TRUE(run_posted_jobs());
     drain();
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+    EXPECT_FALSE(win().downloads().download_pending());
     EXPECT_EQ(backend.requests_to(world).size(), asked);
     EXPECT_EQ(win().downloads().completed_download_count(), 0);
     EXPECT_TRUE(fs::exists(staging())) << "kept for its account";
 
+    // Back in, the set-aside download ends (it may have ended before it saw its pause), then the queued
+    // one starts.
     sign_in("u-1");
+    ASSERT_TRUE(wait_for([&] {
+        return installed(kSecond) && win().downloads().download_active() &&
+               win().downloads().download_game_name() == "Emberfold";
+    }));
     EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
-    ASSERT_TRUE(wait_for([&] { return win().downloads().download_active(); }));
-    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
     EXPECT_EQ(win().downloads().download_queue_count(), 0);
 }
 
