@@ -694,6 +694,12 @@ TEST_P(DownloadAccounts, AnotherAccountNeitherSeesNorReachesItAndItsOwnGetsItBac
     EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
     EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"emberfold "});
     EXPECT_FALSE(fs::exists(staging()));
+    // It went on from the bytes it had staged, not from the start of the world file.
+    const auto world = backend.requests_to("/cdn/" + object_of("data/world.pak"));
+    ASSERT_GE(world.size(), 2u);
+    const auto range = world.back().header("range");
+    ASSERT_TRUE(range.has_value());
+    EXPECT_TRUE(range->starts_with("bytes=") && *range != "bytes=0-") << *range;
 }
 
 INSTANTIATE_TEST_SUITE_P(RunningOrPaused, DownloadAccounts, ::testing::Bool());
