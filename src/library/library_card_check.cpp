@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +32,30 @@ namespace asio = boost::asio;
 using namespace detail;
 
 // The selected game's card: its manifest, the comparison with the files on disk, and what the card shows.
+
+namespace {
+
+void remember_damage(GameCard& entry, const Prepared& prepared, bool installed) {
+    entry.damaged.clear();
+    if (!installed) return;
+    for (const std::size_t index : prepared.pending)
+        entry.damaged.push_back(prepared.accepted.manifest.files[index].path);
+}
+
+// Adds the damaged files the quick check passed over to what it found pending.
+void keep_damage_pending(const GameCard& entry, Prepared& prepared) {
+    if (entry.damaged.empty()) return;
+    const auto& files = prepared.accepted.manifest.files;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (std::ranges::find(entry.damaged, files[index].path) == entry.damaged.end()) continue;
+        if (std::ranges::find(prepared.pending, index) != prepared.pending.end()) continue;
+        prepared.pending.push_back(index);
+        prepared.pending_bytes += files[index].object_size;
+    }
+    std::ranges::sort(prepared.pending);
+}
+
+}  // namespace
 
 void LibraryController::update_game_card(bool deep) {
     check_game(m_selected, deep);
@@ -225,8 +250,8 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
             library_controller_log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
         else
             library_controller_log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
-        if (has_marker && !deep) {
-            // Installed games stay playable without the server.
+        if (has_marker && !deep && entry.damaged.empty()) {
+            // Installed games stay playable without the server, unless a check found them damaged.
             show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
         } else if (result.fetch_error && result.fetch_error->kind == core::content::ManifestFetchError::Kind::Missing) {
             show(game_id, InstallState::Failed, card(status, detail, "secondary", "INSTALAR", false));
@@ -237,6 +262,10 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         return;
     }
 
+    if (deep)
+        remember_damage(entry, *result.prepared, has_marker);
+    else
+        keep_damage_pending(entry, *result.prepared);
     entry.prepared = result.prepared;
     const Prepared& prepared = *result.prepared;
     if (prepared.pending.empty() && has_marker) {

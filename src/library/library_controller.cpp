@@ -251,6 +251,7 @@ void LibraryController::build_model() {
     if (!alive()) return;
     const core::state::config::LauncherConfig config = m_links.config->copy();
     const std::vector<api::GameEntry> catalogue = m_links.catalogue->games();
+    drop_unowned_queued(config);
     // The chosen game, else the saved one: either may be listed only once the catalogue's refresh is in
     // (the built-in one knows two games), and the first listed game only stands in for it meanwhile.
     const std::string wanted = m_chosen ? *m_chosen : app::initial_selected_game_id(std::nullopt, config, catalogue);
@@ -473,10 +474,29 @@ void LibraryController::uninstall_game() {
     if (!alive()) return;
     const std::string game_id = selected_id();
     if (!core::content::is_plain_game_id(game_id)) return;
+    if (is_download_game(game_id)) {
+        // The run writes into the game's folders: it is paused or cancelled first, by the user, who is told so.
+        library_controller_log().info({{"game_id", game_id}}, "Uninstall not started: the game is downloading");
+        if (m_links.toasts)
+            m_links.toasts->show(ui::Toast{"warning",
+                                           "!",
+                                           "Download em andamento",
+                                           "Pause ou cancele o download para desinstalar o jogo.",
+                                           "",
+                                           {},
+                                           {}});
+        return;
+    }
     if (m_activity->is_busy(game_id)) return;
     if (m_links.games->launched_or_running(game_id)) return;
-    // A download of the game waiting in the queue goes with it, staging and all: nothing the user removed
-    // comes back by itself.
+    // The game's own download, paused, interrupted or waiting in the queue, goes with it, staging and all:
+    // nothing the user removed comes back by itself.
+    if (m_download && m_download->game_id == game_id) {
+        library_controller_log().info({{"game_id", game_id}}, "Cancelling the paused download of an uninstalled game");
+        drop_download(*std::exchange(m_download, std::nullopt));
+        write_cancelled_download();
+        start_next_queued();
+    }
     if (auto queued = take_queued(game_id)) {
         library_controller_log().info({{"game_id", game_id}}, "Cancelling queued download of an uninstalled game");
         drop_download(std::move(*queued));
@@ -517,6 +537,7 @@ void LibraryController::uninstall_finished(const std::string& game_id,
     forget_completed(game_id);
     GameCard& entry = card_of(game_id);
     entry.prepared = nullptr;
+    entry.damaged.clear();
     entry.state = InstallState::Idle;
     entry.view.reset();
     // Another game selected meanwhile keeps its own card.
@@ -587,7 +608,13 @@ void LibraryController::open_downloads_page() {
 
 void LibraryController::start_queued_download(const QString& game_id) {
     if (!alive()) return;
-    log_downloads().info("Start game download from queue: {}", game_id.toStdString());
+    const std::string id = game_id.toStdString();
+    // The rows are the signed-in account's: another account's downloads are not its to start.
+    if (std::ranges::none_of(m_queue, [&](const QueuedDownload& q) {
+            return q.download.game_id == id && for_current_account(q.download);
+        }))
+        return;
+    log_downloads().info("Start game download from queue: {}", id);
     select_for_download(game_id.toStdString());
     m_links.host->show_page(kLibraryPage);
     start_game_download();

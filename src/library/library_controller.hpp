@@ -155,6 +155,9 @@ struct GameCard {
     bool run_when_ready = false;
     // Held back while the game launched or ran (a check, a catalogue reload): looked at once it has ended.
     bool look_again = false;
+    // The files a deep check found damaged or missing in the installed game, by path. A quick check cannot
+    // see a changed file of the right size, so they stay pending until a download of the game ends.
+    std::vector<std::string> damaged;
 };
 
 // What a preparation needs, copied under the configuration's lock.
@@ -364,7 +367,7 @@ private:
     // The active download gives way to another game's: it goes to the head of the queue, where a running one
     // waits to start by itself and a paused or failed one stays until asked for.
     void set_aside(ActiveDownload download);
-    // Takes the game's download out of the queue; none when it holds none.
+    // Takes the game's download out of the signed-in account's queue; none when it holds none.
     std::optional<ActiveDownload> take_queued(const std::string& game_id);
     bool is_queued(const std::string& game_id) const;
     // The active download has ended: the first waiting download starts. A waiting one that cannot start
@@ -376,6 +379,12 @@ private:
     bool for_current_account(const ActiveDownload& download) const;
     // Another account signed in, or none: the lists show that account's, and its waiting downloads go on.
     void account_changed();
+    // The active download of an account that signed out waits in that account's queue with what it staged,
+    // out of sight of the next account; its run, when running, is paused.
+    void set_aside_for_its_account();
+    // The account's download set aside at its sign-out, paused, is its active download again when nothing
+    // else is; one that ran starts again from the queue by itself.
+    void bring_back_paused();
     // Lists the partial downloads that the account's games left in their staging (a quit, a crash): each is
     // checked, and one whose check finds it is listed as paused.
     void look_for_partial_downloads();
@@ -383,6 +392,9 @@ private:
     // paused, showing those bytes done, never started by itself, unless the game already has one.
     void list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
                                std::uint64_t staged_bytes);
+    // The downloads queued for the account whose owned games `config` lists, of games no longer among them,
+    // are dropped with their staging: nothing downloads a game its account has lost.
+    void drop_unowned_queued(const core::state::config::LauncherConfig& config);
     // A queued download's run has reported back; true when the serial was one of them.
     bool queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome);
     void write_queue();
@@ -432,6 +444,8 @@ private:
     struct QueuedDownload {
         ActiveDownload download;
         bool waits = true;
+        // It was its account's active download when that account left.
+        bool account_left = false;
     };
     // Waiting to start by itself, for the account signed in now.
     bool waits_now(const QueuedDownload& queued) const;

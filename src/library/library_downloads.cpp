@@ -343,6 +343,7 @@ void LibraryController::record_installed(const ActiveDownload& download) {
     done->pending.clear();
     done->pending_bytes = 0;
     card_of(game_id).prepared = std::move(done);
+    card_of(game_id).damaged.clear();
     card_of(game_id).state = InstallState::ReadyToPlay;
     card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
     rebuild_model();

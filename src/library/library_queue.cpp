@@ -54,7 +54,10 @@ void LibraryController::set_aside(ActiveDownload download) {
 }
 
 std::optional<LibraryController::ActiveDownload> LibraryController::take_queued(const std::string& game_id) {
-    const auto found = std::ranges::find(m_queue, game_id, [](const QueuedDownload& q) { return q.download.game_id; });
+    // Another account's download of the game is that account's to resume or cancel.
+    const auto found = std::ranges::find_if(m_queue, [&](const QueuedDownload& q) {
+        return q.download.game_id == game_id && for_current_account(q.download);
+    });
     if (found == m_queue.end()) return std::nullopt;
     ActiveDownload download = std::move(found->download);
     m_queue.erase(found);
@@ -99,6 +102,29 @@ void LibraryController::start_next_queued() {
     }
 }
 
+void LibraryController::drop_unowned_queued(const core::state::config::LauncherConfig& config) {
+    // Only once the list is known, and only for the account it is of.
+    if (!config.auth_user || !config.auth_user->owned_game_ids) return;
+    const std::string& account = config.auth_user->id;
+    const std::vector<std::string>& owned = *config.auth_user->owned_game_ids;
+    std::vector<ActiveDownload> dropped;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->download.account != account || std::ranges::find(owned, it->download.game_id) != owned.end()) {
+            ++it;
+            continue;
+        }
+        dropped.push_back(std::move(it->download));
+        it = m_queue.erase(it);
+    }
+    if (dropped.empty()) return;
+    for (ActiveDownload& download : dropped) {
+        library_controller_log().info({{"game_id", download.game_id}},
+                                      "Queued download dropped: the game is not owned");
+        drop_download(std::move(download));
+    }
+    write_queue();
+}
+
 bool LibraryController::queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
     const auto found = std::ranges::find(m_queue, serial, [](const QueuedDownload& q) { return q.download.serial; });
     if (found == m_queue.end()) return false;
@@ -119,9 +145,49 @@ void LibraryController::account_changed() {
     if (std::exchange(m_shown_account, account) == account) return;
     // A launch request was the previous account's.
     m_run_when_listed.reset();
+    if (m_download && !for_current_account(*m_download)) set_aside_for_its_account();
     write_queue();
     write_completed();
+    bring_back_paused();
     start_next_queued();
+}
+
+void LibraryController::set_aside_for_its_account() {
+    ActiveDownload download = *std::exchange(m_download, std::nullopt);
+    library_controller_log().info({{"game_id", download.game_id}}, "Download kept for its account, which signed out");
+    // A running one stops where it is; its staging stays, and it goes on from there when its account is back.
+    if (!download.paused) download.handle.pause->store(true);
+    write_cancelled_download();
+    m_downloads->set_download_game_name({});
+    m_downloads->set_download_status_line({});
+    m_downloads->set_download_detail_line({});
+    set_aside(std::move(download));
+    m_queue.front().account_left = true;
+}
+
+void LibraryController::bring_back_paused() {
+    if (m_download) return;
+    const auto found = std::ranges::find_if(m_queue, [&](const QueuedDownload& q) {
+        return q.account_left && !q.waits && for_current_account(q.download);
+    });
+    if (found == m_queue.end()) return;
+    m_download = std::move(found->download);
+    m_queue.erase(found);
+    library_controller_log().info({{"game_id", m_download->game_id}}, "Paused download shown again for its account");
+    const Prepared& prepared = *m_download->prepared;
+    m_downloads->set_download_pending(true);
+    m_downloads->set_download_active(false);
+    m_downloads->set_download_paused(true);
+    m_downloads->set_download_game_name(m_download->name);
+    m_downloads->set_download_progress(
+        core::content::download_fraction(m_download->shown_bytes, prepared.pending_bytes));
+    write_download_sizes(*m_downloads, m_download->shown_bytes, prepared.pending_bytes);
+    write_stopped_rates();
+    m_downloads->set_download_peak_rate(qtext(core::content::format_download_rate(m_download->peak)));
+    m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
+    if (selected_id() == m_download->game_id) m_downloads->set_show_download_progress(true);
+    // Its card still says how it stopped (paused or interrupted).
+    write_queue();
 }
 
 void LibraryController::look_for_partial_downloads() {

@@ -103,25 +103,34 @@ TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
     state.downloads().set_download_network_rate(QStringLiteral("2.0 MB/s"));
     struct Case {
         bool active, paused;
+        int queued;
         const char* subtitle;
         const char* network;
         const char* progress;
         const char* time;
         bool button, section, empty;
     };
+    // The subtitle says what is there: nothing, a download under way, a paused one, or those in the queue.
     const Case cases[] = {
-        {false, false, "Todos os jogos estão atualizados", "0 B/s", "0 B / 0 B", "--", false, false, true},
-        {true, false, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "3m 7s", true, true,
+        {false, false, 0, "Todos os jogos estão atualizados", "0 B/s", "0 B / 0 B", "--", false, false, true},
+        {true, false, 0, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "3m 7s", true, true,
          false},
-        {false, true, "Todos os jogos estão atualizados", "0 B/s", "12.0 MB de 40.0 MB", "Pausado", true, true, false},
-        {true, true, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "Pausado", true, true,
+        {false, true, 0, "Download pausado", "0 B/s", "12.0 MB de 40.0 MB", "Pausado", true, true, false},
+        {true, true, 0, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "Pausado", true, true,
+         false},
+        {false, true, 2, "Download pausado", "0 B/s", "12.0 MB de 40.0 MB", "Pausado", true, true, false},
+        {false, false, 1, "1 download na fila", "0 B/s", "0 B / 0 B", "--", false, false, false},
+        {false, false, 3, "3 downloads na fila", "0 B/s", "0 B / 0 B", "--", false, false, false},
+        {true, false, 3, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "3m 7s", true, true,
          false},
     };
     for (const Case& c : cases) {
         state.downloads().set_download_active(c.active);
         state.downloads().set_download_paused(c.paused);
+        state.downloads().set_download_queue_count(c.queued);
         harness.settle();
-        const std::string label = std::string(c.subtitle) + (c.paused ? " paused" : "");
+        const std::string label =
+            std::string(c.subtitle) + (c.paused ? " paused" : "") + " queued " + std::to_string(c.queued);
         EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), c.subtitle) << label;
         EXPECT_EQ(text("value", "networkCell"), c.network) << label;
         EXPECT_EQ(text("value", "progressCell"), c.progress) << label;
@@ -131,6 +140,50 @@ TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
         EXPECT_EQ(item("downloadsEmptyState") != nullptr, c.empty) << label;
         if (c.button) {
             EXPECT_EQ(text("label", "downloadPauseButton"), c.paused ? "RETOMAR DOWNLOAD" : "PAUSAR DOWNLOAD");
+        }
+    }
+}
+
+// A long name or failure message stays inside the running row's card, cut at its edge, and the cancel button
+// keeps its place at the card's right end.
+TEST_F(DownloadsPageView, TheRunningRowsLongTextsStayInsideItsCard) {
+    const QString error = QStringLiteral(
+        "Falha ao baixar data/world.pak: o servidor de conteúdo respondeu 503 Service Unavailable depois de "
+        "três tentativas; verifique a conexão com a internet ou tente novamente mais tarde");
+    struct Case {
+        QString name, status, detail;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Emberfold"), QStringLiteral("Download interrompido"), error},
+        {QStringLiteral("Emberfold"), error, QString()},
+        {QStringLiteral("Emberfold: Edição Definitiva com Todos os Capítulos, Trilha Sonora e Livro de Arte Digital "
+                        "das Terras de Cinza"),
+         QStringLiteral("Baixando [2/3]: 46%"), QStringLiteral("data/world.pak (300.0 MB/600.0 MB - 2.0 MB/s)")},
+    };
+    for (const QSize size : {QSize(1040, 640), QSize(1300, 760)}) {
+        window->resize(size);
+        for (const Case& c : cases) {
+            state.downloads().set_download_paused(true);
+            state.downloads().set_download_game_name(c.name);
+            state.downloads().set_download_status_line(c.status);
+            state.downloads().set_download_detail_line(c.detail);
+            harness.settle();
+            QQuickItem* card = item("card", "downloadsInProgressSection");
+            ASSERT_NE(card, nullptr);
+            const QRectF inner = window_rect(card).adjusted(20, 20, -20, -20);
+            const QRectF cancel = window_rect(item("cancelButton"));
+            const std::string at = std::to_string(size.width()) + " " + c.status.left(20).toStdString();
+            EXPECT_LE(cancel.right(), inner.right() + 0.5) << at;
+            EXPECT_GE(cancel.width(), cancel.height()) << at;
+            for (const char* name : {"gameName", "statusLine", "downloadDetailText"}) {
+                QQuickItem* line = item(name, "downloadsInProgressSection");
+                if (line == nullptr) continue;
+                const QRectF box = window_rect(line);
+                // What is drawn: the text's own width from the box's left, however the box was sized.
+                const double drawn = line->property("contentWidth").toDouble();
+                EXPECT_LE(box.left() + drawn, cancel.left() + 0.5) << at << " " << name;
+                EXPECT_GT(drawn, 0) << at << " " << name;
+            }
         }
     }
 }

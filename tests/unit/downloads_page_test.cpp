@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <csignal>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(DownloadsPage, PauseResumeAndCancelFromThePage) {
     EXPECT_EQ(colour_of(item("timeCell")->findChild<QQuickItem*>("value")), QColor("#f59e0b"));
     EXPECT_TRUE(text("sizeLine").ends_with(" • Pausado")) << text("sizeLine");
     EXPECT_EQ(colour_of(item("fill")), QColor("#f59e0b"));
-    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Todos os jogos estão atualizados");
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Download pausado");
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
 
     click("downloadPauseButton");
@@ -545,7 +546,8 @@ TEST_F(DownloadQueue, AnUninstalledQueuedGameIsNotDownloadedWhenTheRunningOneEnd
 }
 
 // The queue belongs to its account: signed out, or signed in as another account, nothing waiting starts by
-// itself and the page lists none of it; back in, the account's waiting download starts.
+// itself, the running download waits with them, and the page lists none of it; back in, the account's
+// downloads go on.
 class DownloadQueueAccounts : public DownloadQueue, public ::testing::WithParamInterface<bool> {
 protected:
     void sign_in(const std::string& user) {
@@ -569,24 +571,259 @@ TEST_P(DownloadQueueAccounts, NothingQueuedStartsWhileItsAccountIsAway) {
         context.sessions->clear();
     EXPECT_EQ(win().downloads().download_queue_count(), 0);
     EXPECT_TRUE(listed(win().downloads().download_queue()).empty());
+    // The running download waits with the queue: the page shows nothing of the account.
+    EXPECT_FALSE(win().downloads().download_pending());
     const std::size_t asked = backend.requests_to(world).size();
+    night.release();
+    ASSERT_TRUE(run_posted_jobs());
+    drain();
+    EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+    EXPECT_FALSE(win().downloads().download_pending());
+    EXPECT_EQ(backend.requests_to(world).size(), asked);
+    EXPECT_EQ(win().downloads().completed_download_count(), 0);
+    EXPECT_TRUE(fs::exists(staging())) << "kept for its account";
+
+    // Back in, the set-aside download ends (it may have ended before it saw its pause), then the queued
+    // one starts.
+    sign_in("u-1");
+    ASSERT_TRUE(wait_for([&] {
+        return installed(kSecond) && win().downloads().download_active() &&
+               win().downloads().download_game_name() == "Emberfold";
+    }));
+    EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignedOutOrSwitched, DownloadQueueAccounts, ::testing::Bool());
+
+// A download belongs to its account like its queue: once that account signs out and another signs in, the
+// page, the bottom bar and every action of the next account leave it alone, staging and all; back in, the
+// first account has it again, paused as it was or going on by itself, and it ends with the published bytes.
+class DownloadAccounts : public DownloadQueue, public ::testing::WithParamInterface<bool> {
+protected:
+    // Signs `user` in with the games it owns, as a sign-in writes them and the library lists them.
+    void become(const std::string& user, const std::string& name, const std::vector<std::string>& owned) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+            halvenport::api::AuthUserInfo account;
+            account.id = user;
+            account.username = name;
+            account.owned_game_ids = owned;
+            state.auth_user = account;
+        });
+        context.sessions->replace(context.new_session({backend.base_url(), "", user}));
+        services.library->build_library_model();
+        settle();
+    }
+    // The bytes staged for the game, by file.
+    std::map<std::string, std::uintmax_t> staged() {
+        std::map<std::string, std::uintmax_t> sizes;
+        if (!fs::exists(staging())) return sizes;
+        for (const auto& entry : fs::recursive_directory_iterator(staging()))
+            if (entry.is_regular_file()) sizes[fs::relative(entry.path(), staging()).string()] = entry.file_size();
+        return sizes;
+    }
+};
+
+TEST_P(DownloadAccounts, AnotherAccountNeitherSeesNorReachesItAndItsOwnGetsItBackWhole) {
+    const bool paused = GetParam();
+    const std::vector<std::string> demo_games = owned_at_start;
+    become("u-1", "demo", demo_games);
+    std::uint64_t object = 0;
+    for (const auto& file : publication.manifest.files)
+        if (file.path == "data/world.pak") object = file.object_size;
+    // The world file's object stops one byte short of its end, so the download stays under way with bytes staged.
+    publish({.stall_after = object - 1});
+    win().library().select_game(QString::fromLatin1(kGame));
+    ASSERT_TRUE(wait_for([&] { return label() == "INSTALAR"; })) << status();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_progress() >= 0.5; }));
+    if (paused) {
+        win().downloads().pause_resume_download();
+        ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    }
+    const QString done = win().downloads().download_done_size();
+
+    become("u-2", "amiga", {});
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    const auto kept = staged();
+    ASSERT_FALSE(kept.empty());
+    const auto nothing_shown = [&](const char* when) {
+        win().downloads().open_downloads_page();
+        settle();
+        EXPECT_FALSE(win().downloads().download_pending()) << when;
+        EXPECT_EQ(item("downloadsInProgressSection"), nullptr) << when;
+        EXPECT_EQ(item("DownloadStatusActive"), nullptr) << when;
+        EXPECT_EQ(item("downloadsQueueSection"), nullptr) << when;
+        EXPECT_EQ(item("downloadsCompletedSection"), nullptr) << when;
+        EXPECT_NE(item("downloadsEmptyState"), nullptr) << when;
+        EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Todos os jogos estão atualizados") << when;
+    };
+    nothing_shown("signed in as the other account");
+    // Whatever the other account raises reaches nothing of it.
+    const std::function<void()> actions[] = {
+        [&] { win().downloads().pause_resume_download(); },
+        [&] { win().downloads().cancel_download(); },
+        [&] { win().downloads().cancel_game_download(QString::fromLatin1(kGame)); },
+        [&] { win().downloads().start_queued_download(QString::fromLatin1(kGame)); },
+    };
+    for (const auto& action : actions) {
+        action();
+        ASSERT_TRUE(run_posted_jobs());
+        drain();
+        EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+        EXPECT_EQ(staged(), kept);
+        nothing_shown("after an action");
+    }
+
+    publish();  // storage answers whole again
+    become("u-1", "demo", demo_games);
+    if (paused) {
+        // Back as it was left: paused, with what it had.
+        EXPECT_TRUE(win().downloads().download_paused());
+        EXPECT_FALSE(win().downloads().download_active());
+        EXPECT_EQ(win().downloads().download_done_size(), done);
+        EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+        EXPECT_NE(item("downloadsInProgressSection"), nullptr);
+        EXPECT_EQ(win().downloads().download_queue_count(), 0);
+        win().downloads().pause_resume_download();
+    }
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_active() || installed(kGame); }));
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    ASSERT_TRUE(wait_for([&] { return installed(kGame) && !win().downloads().download_pending(); }));
+    EXPECT_EQ(read_file_bytes(game_dir() / "data" / "world.pak"), read_file_bytes(root / "src" / "data" / "world.pak"));
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+    EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"emberfold "});
+    EXPECT_FALSE(fs::exists(staging()));
+    // It went on from the bytes it had staged, not from the start of the world file.
+    const auto world = backend.requests_to("/cdn/" + object_of("data/world.pak"));
+    ASSERT_GE(world.size(), 2u);
+    const auto range = world.back().header("range");
+    ASSERT_TRUE(range.has_value());
+    EXPECT_TRUE(range->starts_with("bytes=") && *range != "bytes=0-") << *range;
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningOrPaused, DownloadAccounts, ::testing::Bool());
+
+// An uninstall takes the game's own download with it, paused or interrupted, staging and all; pressed while
+// that download runs, it says why it waits and leaves the download and the game as they are.
+TEST_F(DownloadQueue, AnUninstallDropsTheGamesOwnDownloadOrSaysWhyItWaits) {
+    enum class Left { Running, Paused, Interrupted };
+    // The uninstall has ended, not only removed the folder: the next install is not refused as busy.
+    const auto uninstalled = [&] {
+        return !fs::exists(game_dir()) && !context.content_activity->is_busy(kGame) && label() == "INSTALAR";
+    };
+    for (const Left left : {Left::Running, Left::Paused, Left::Interrupted}) {
+        const auto name = static_cast<int>(left);
+        publish();
+        install();
+        fs::remove(game_dir() / "data" / "world.pak");
+        win().library().check_game_files();
+        ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+        const std::string world = "/cdn/" + object_of("data/world.pak");
+        if (left == Left::Interrupted)
+            backend.route("GET", world, halvenport::testing::ScriptedReply{.status = 404, .body = "gone"});
+        else
+            publish({.stall = true});
+        win().library().run_game_action();
+        ASSERT_TRUE(wait_for([&] { return fs::exists(staging()); })) << name;
+        if (left == Left::Paused) win().downloads().pause_resume_download();
+        if (left != Left::Running) {
+            ASSERT_TRUE(wait_for([&] {
+                return win().downloads().download_paused() && !context.content_activity->downloading_game();
+            })) << name;
+        }
+        const std::size_t toasts_before = toasts.size();
+
+        win().library().uninstall_game();
+        if (left == Left::Running) {
+            ASSERT_TRUE(run_posted_jobs());
+            ASSERT_EQ(toasts.size(), toasts_before + 1);
+            EXPECT_EQ(toasts.back().title, "Download em andamento");
+            EXPECT_EQ(toasts.back().message, "Pause ou cancele o download para desinstalar o jogo.");
+            EXPECT_TRUE(win().downloads().download_active());
+            EXPECT_TRUE(fs::exists(game_dir() / "README.txt"));
+            win().downloads().cancel_download();
+            ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()) && !context.content_activity->is_busy(kGame); }));
+            win().library().uninstall_game();
+            ASSERT_TRUE(wait_for([&] { return uninstalled(); }));
+            continue;
+        }
+        ASSERT_TRUE(wait_for([&] { return uninstalled() && !fs::exists(staging()); })) << name;
+        ASSERT_TRUE(run_posted_jobs());
+        drain();
+        EXPECT_FALSE(win().downloads().download_pending()) << name;
+        EXPECT_FALSE(win().downloads().download_paused()) << name;
+        EXPECT_EQ(win().downloads().download_queue_count(), 0) << name;
+        EXPECT_EQ(toasts.size(), toasts_before) << name;
+        EXPECT_FALSE(fs::exists(staging())) << name;
+    }
+}
+
+// Damage a deep check found stays on the card until a download repairs it: a quick look at the card, as
+// selecting the game again makes, cannot see a changed file of the right size.
+TEST_F(DownloadQueue, DamageFoundByACheckStaysOnTheCardUntilRepaired) {
+    install();
+    const fs::path world = game_dir() / "data" / "world.pak";
+    const std::string published = read_file_bytes(world);
+    std::string damaged = published;
+    damaged[damaged.size() / 2] ^= 0x5a;
+    write_file_bytes(world, damaged);
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+
+    const auto look_again = [&] {
+        win().library().select_game("the-gloam");
+        EXPECT_TRUE(wait_for([&] { return status() == "Versão não disponível"; })) << status();
+        win().library().select_game(QString::fromLatin1(kGame));
+        EXPECT_TRUE(wait_for([&] {
+            return status() != "Buscando atualizações..." && status() != "Versão não disponível" &&
+                   status() != "Verificando arquivos locais...";
+        })) << status();
+    };
+    look_again();
+    EXPECT_EQ(status(), "1 arquivos pendentes para download");
+    EXPECT_NE(label(), "JOGAR");
+    win().library().run_game_action();
+    EXPECT_TRUE(launches.empty()) << "the damaged program is not started";
+
+    ASSERT_TRUE(wait_for([&] { return status() == "Jogo atualizado com sucesso!"; })) << status();
+    EXPECT_EQ(read_file_bytes(world), published);
+    look_again();
+    EXPECT_EQ(status(), "Todos os arquivos atualizados!");
+    EXPECT_EQ(label(), "JOGAR");
+}
+
+// A queued download of a game its account no longer owns is dropped with its staging: the running download's
+// end does not start it.
+TEST_F(DownloadQueue, AQueuedDownloadOfAGameNoLongerOwnedIsDroppedWithItsStaging) {
+    // The account whose owned list changes is the one signed in, as after a sign-in.
+    context.sessions->replace(context.new_session({backend.base_url(), "", "u-1"}));
+    publish_second();
+    const auto night = hold_second_night();
+    second_install_sets_the_first_aside({}, false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold "});
+    ASSERT_TRUE(fs::exists(staging()));
+
+    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+        state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kSecond};
+    });
+    services.library->build_library_model();
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()); }));
+
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    const std::size_t asked = backend.requests_to(world).size();
+    publish();
     night.release();
     ASSERT_TRUE(wait_for([&] { return installed(kSecond) && !win().downloads().download_pending(); }));
     ASSERT_TRUE(run_posted_jobs());
     drain();
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
     EXPECT_EQ(backend.requests_to(world).size(), asked);
-    EXPECT_EQ(win().downloads().completed_download_count(), 0);
-    EXPECT_TRUE(fs::exists(staging())) << "kept for its account";
-
-    sign_in("u-1");
-    EXPECT_EQ(listed(win().downloads().completed_downloads()), std::vector<std::string>{"lanterns "});
-    ASSERT_TRUE(wait_for([&] { return win().downloads().download_active(); }));
-    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
-    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_FALSE(fs::exists(staging()));
+    EXPECT_FALSE(installed(kGame));
 }
-
-INSTANTIATE_TEST_SUITE_P(SignedOutOrSwitched, DownloadQueueAccounts, ::testing::Bool());
 
 // A partial download that an earlier run left in staging (a quit, a crash) is listed at start as paused,
 // with what staging holds of it as done, and does not start by itself; its card's RETOMAR goes on with it

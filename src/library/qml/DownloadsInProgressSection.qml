@@ -3,7 +3,7 @@ import Halvenport
 import Halvenport.Library
 
 // "EM ANDAMENTO": the download running or paused now, with its status lines, progress and the cancel
-// button.
+// button. A long name or message (a failure's) is cut at the card's edge rather than drawn past it.
 BoxLayout {
     id: section
     objectName: "downloadsInProgressSection"
@@ -91,6 +91,7 @@ BoxLayout {
                         spacing: 4
                         PlainLabel {
                             objectName: "gameName"
+                            elide: Text.ElideRight
                             text: section.texts.game_title_text
                             font.pixelSize: 17
                             font.weight: Theme.weight_heavy
@@ -98,6 +99,7 @@ BoxLayout {
                         }
                         PlainLabel {
                             objectName: "statusLine"
+                            elide: Text.ElideRight
                             text: section.texts.status_line_text
                             font.pixelSize: Theme.font_body
                             color: Theme.accent_text
@@ -107,6 +109,7 @@ BoxLayout {
                             active: section.texts.detail_line_text !== ""
                             sourceComponent: PlainLabel {
                                 objectName: "downloadDetailText"
+                                elide: Text.ElideRight
                                 text: section.texts.detail_line_text
                                 font.pixelSize: Theme.font_small
                                 color: Theme.text_dim

@@ -14,7 +14,13 @@ Rectangle {
     readonly property bool peak_shown: (active || paused) && texts.peak_network_rate_text !== "0 B/s"
                                        && texts.peak_network_rate_text !== ""
 
-    readonly property string subtitle_text: active ? "Download e instalação em andamento" : "Todos os jogos estão atualizados"
+    readonly property int queued: downloads.download_queue_count
+    // Says what is there: a paused or interrupted download, or those waiting in the queue, is not "up to date".
+    readonly property string subtitle_text: active ? "Download e instalação em andamento"
+                                          : paused ? "Download pausado"
+                                          : queued === 1 ? "1 download na fila"
+                                          : queued > 1 ? queued + " downloads na fila"
+                                          : "Todos os jogos estão atualizados"
     readonly property string network_text: active ? texts.network_rate_text : "0 B/s"
     readonly property string disk_text: active ? texts.disk_rate_text : "0 B/s"
     readonly property string progress_text: active || paused ? texts.downloaded_size_text + " de " + texts.total_size_text
