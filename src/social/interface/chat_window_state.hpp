@@ -55,6 +55,8 @@ public:
     void chat_window_scroll_to_bottom() { emit scroll_to_bottom_requested(); }
     // Puts the keyboard focus in the message field, for a message typed at once; the root answers.
     void focus_message_field() { emit message_field_focus_requested(); }
+    // Empties the message field, a draft included; the root answers.
+    void clear_message_field() { emit message_field_clear_requested(); }
 
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
@@ -62,6 +64,7 @@ public:
 signals:
     void scroll_to_bottom_requested();
     void message_field_focus_requested();
+    void message_field_clear_requested();
 
 private:
     QPointer<QQuickWindow> m_window;

@@ -64,6 +64,9 @@ Item {
         function onMessage_field_focus_requested() {
             message_field.forceActiveFocus()
         }
+        function onMessage_field_clear_requested() {
+            message_field.clear()
+        }
     }
 
     WindowFrame {
