@@ -56,7 +56,7 @@ void StoreController::open_store_game_details(const QString& game_id) {
 
     if (m_links.runtime == nullptr) return;
     // Fetches the open game's record; a failure leaves the page on the catalogue row, without a message.
-    auto task = [](api::ApiClient api, std::string fetched_id,
+    auto task = [](api::ApiClient api, std::string fetched_id, std::vector<std::string> owned,
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
         auto game = co_await api::fetch_store_game(api, fetched_id);
         if (!game) {
@@ -64,13 +64,13 @@ void StoreController::open_store_game_details(const QString& game_id) {
                                         game.error().detailed());
             co_return;
         }
-        // Owned as the account signed in when it lands says: another may have signed in meanwhile.
-        base::post_to_ui([weak, fetched_id = std::move(fetched_id), game = std::move(*game)] {
+        base::post_to_ui([weak, fetched_id = std::move(fetched_id), game = std::move(*game), owned = std::move(owned)] {
             if (auto held = weak.lock())
-                held->apply_fetched_store_game(QString::fromStdString(fetched_id), game, held->owned_game_ids());
+                held->apply_fetched_store_game(QString::fromStdString(fetched_id), game, owned);
         });
     };
-    m_links.runtime->spawn(task(api::api_client_for(opening.api_url, m_links.client), id, weak_from_this()));
+    m_links.runtime->spawn(
+        task(api::api_client_for(opening.api_url, m_links.client), id, opening.owned_ids, weak_from_this()));
 }
 
 void StoreController::apply_fetched_store_game(const QString& game_id, const api::StoreGame& game,
