@@ -273,10 +273,13 @@ void register_main_window_callbacks(launcher::MainWindowState& win, const Window
                      toasts = std::make_shared<DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
-    // The profile page shown while an account signs in shows that account's profile.
+    // The menus close and the pages start afresh for each account; the profile page shown while an
+    // account signs in shows that account's profile.
     ui::keep_with(win, std::make_shared<app::SessionSource::Subscription>(app::on_session_change(
                            tasks.sessions, QPointer<launcher::MainWindowState>(&win),
                            [reload = deps.reload_profile_page](launcher::MainWindowState& w, const auto& current) {
+                               w.set_open_menu(0);
+                               emit w.account_changed();
                                if (current && w.current_page() == 3) reload();
                            })));
     register_window_callbacks(win, std::move(deps));

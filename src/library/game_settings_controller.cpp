@@ -1,6 +1,7 @@
 #include "library/game_settings_controller.hpp"
 
 #include "api/records/content.hpp"
+#include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
@@ -107,6 +108,9 @@ private:
     void start_size_walk(const fs::path& dir);
     void apply_installed_size_text(std::uint64_t serial, const QString& text);
     void close_window();
+    // Closes the window for another account (or nobody): what was typed in it goes, and results of
+    // the showing it had land nowhere; an opening later reads everything anew.
+    void account_changed();
     void minimize_window();
     void save(const QString& text, bool show_console);
     void open_logs_folder();
@@ -137,6 +141,7 @@ private:
     std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
     // Brings this window back once the main window's move dialog it opened closes.
     QMetaObject::Connection m_move_return;
+    app::SessionSource::Subscription m_session_change;
 };
 
 namespace {
@@ -220,10 +225,26 @@ void GameWindow::connect() {
     w.on_refresh_betas().set_handler(ui::bind(self, &GameWindow::refresh_betas));
     w.on_verify_beta_code().set_handler(ui::bind(self, &GameWindow::verify_beta_code));
     w.on_change_beta_branch().set_handler(ui::bind(self, &GameWindow::change_beta_branch));
+    if (m_links.sessions)
+        m_session_change = app::on_session_change(m_links.sessions, weak_from_this(),
+                                                  [](GameWindow& held, const auto&) { held.account_changed(); });
 }
 
 void GameWindow::close_window() {
     if (QQuickWindow* window = m_window->window()) window->hide();
+}
+
+void GameWindow::account_changed() {
+    if (!usable()) return;
+    QObject::disconnect(m_move_return);
+    m_showing = std::make_shared<Showing>();
+    ++m_size_serial;
+    GameSettingsWindowState& w = *m_window;
+    w.set_launch_options({});
+    w.set_beta_code({});
+    w.set_save_error({});
+    w.set_save_status({});
+    close_window();
 }
 
 void GameWindow::minimize_window() {

@@ -657,7 +657,8 @@ void LibraryController::connect() {
                                                                  .catalogue = m_links.catalogue,
                                                                  .settings = m_links.settings,
                                                                  .content_activity = m_activity,
-                                                                 .toasts = m_links.toasts},
+                                                                 .toasts = m_links.toasts,
+                                                                 .sessions = m_links.sessions},
                                                     self);
     m_storage->connect();
     m_shown_account = account_id();

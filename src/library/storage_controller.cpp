@@ -1,5 +1,6 @@
 #include "library/storage_controller.hpp"
 
+#include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
@@ -122,6 +123,12 @@ void StorageController::connect() {
     m_library->on_open_move_install().set_handler(ui::bind(self, &StorageController::open_move_install));
     m_library->on_confirm_move_install().set_handler(ui::bind(self, &StorageController::confirm_move_install));
     discard_interrupted_moves();
+    // The next account does not get the dialog; a move under way goes on and ends as it would.
+    if (m_links.sessions)
+        m_session_change =
+            app::on_session_change(m_links.sessions, weak_from_this(), [](StorageController& held, const auto&) {
+                if (!held.m_library.isNull()) held.m_library->set_move_install_open(false);
+            });
 }
 
 void StorageController::refresh_folder_rows(const core::state::config::LauncherConfig& config) {

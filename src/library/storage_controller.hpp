@@ -5,6 +5,7 @@
 // blocking pool without the configuration's lock; the lock is taken to resolve the move and to record where
 // the game now lives.
 
+#include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/content/activity.hpp"
 #include "core/content/library.hpp"
@@ -51,6 +52,8 @@ struct StorageLinks {
     std::shared_ptr<core::content::ContentActivity> content_activity;
     // A finished move's toast; none without.
     std::shared_ptr<ui::Toasts> toasts;
+    // Who is signed in: the move dialog is the account's and closes when it changes.
+    std::shared_ptr<const app::SessionSource> sessions;
 };
 
 class StorageController : public std::enable_shared_from_this<StorageController> {
@@ -86,6 +89,7 @@ private:
     std::weak_ptr<LibraryController> m_owner;
     // The number of the latest folder-rows refresh, so that an older result never replaces a newer one.
     std::shared_ptr<std::atomic<std::uint64_t>> m_latest_rows = std::make_shared<std::atomic<std::uint64_t>>(0);
+    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::library

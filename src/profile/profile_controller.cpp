@@ -195,11 +195,16 @@ void ProfileController::refresh_profile() {
         profile_task({weak_from_this(), m_links.stored_user, std::move(session)}, std::move(user_id), true));
 }
 
-// The fourth text is not sent: the avatar has its own upload.
+// The fourth text is not sent: the avatar has its own upload. The texts were edited on the shown
+// profile: they are saved only while that is the signed-in account's own, never into another account.
 void ProfileController::save_profile(const QString& display_name, const QString& bio, const QString& country,
                                      const QString&) {
     auto session = m_links.sessions->current();
     if (!session) return;
+    if (!m_page.profile_is_own() || utf8(m_page.profile_user_id()) != session->user_id()) {
+        profile_controller_log().warn("Profile not saved: the page shows another account's profile");
+        return;
+    }
     m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.stored_user, std::move(session)},
                                              utf8(display_name), utf8(bio), utf8(country)));
 }

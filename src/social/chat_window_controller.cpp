@@ -1,5 +1,6 @@
 #include "social/chat_window_controller.hpp"
 
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
@@ -123,6 +124,15 @@ void ChatWindowController::hide_window() {
     m_host.hide(*window);
 }
 
+void ChatWindowController::account_changed() {
+    ChatWindowState* window = m_windows->chat_window.data();
+    if (window == nullptr) return;
+    window->clear_message_field();
+    window->set_friend_is_typing(false);
+    window->set_report_message_id({});
+    hide_window();
+}
+
 void ChatWindowController::minimize_window() {
     if (ChatWindowState* window = m_windows->chat_window.data()) m_host.minimize(*window);
 }
@@ -157,6 +167,10 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         }
         register_window_callbacks(*created);
         m_windows->chat_window = created;
+        if (m_links.sessions)
+            m_session_change =
+                app::on_session_change(m_links.sessions, weak_from_this(),
+                                       [](ChatWindowController& held, const auto&) { held.account_changed(); });
     }
     ChatWindowState& w = *m_windows->chat_window;
     const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(m_account->friends, friend_user_id);

@@ -71,6 +71,8 @@ private:
     void bind(Conversation& conversation);
     void unbind();
     void hide_window();
+    // Another account (or nobody): the window closes and its draft goes.
+    void account_changed();
     void minimize_window();
     void send_message(const QString& text);
     void typing_changed(bool typing);
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<StateView> m_view;
     // The user name of the friend the window was last opened for.
     QString m_peer_username;
+    app::SessionSource::Subscription m_session_change;
 };
 
 // Serves `social`'s open_chat_window and chat_window from `controller`, held weakly.

@@ -365,6 +365,8 @@ void FriendsController::leave_account() {
     m_conversations->clear_unread_counts();
     if (m_panel.isNull()) return;
     FriendsState& friends = *m_panel;
+    // The panel closes too, with whatever was typed in its conversation.
+    friends.set_friends_panel_open(false);
     friends.friend_rows().clear();
     friends.set_friends_count(0);
     friends.set_incoming_request_count(0);

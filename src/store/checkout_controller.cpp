@@ -1,6 +1,7 @@
 #include "store/checkout_controller.hpp"
 
 #include "api/requests.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/state/config.hpp"
@@ -44,6 +45,10 @@ void CheckoutController::connect() {
     checkout.on_close_checkout().set_handler(ui::bind(self, &CheckoutController::close_checkout));
     checkout.on_purchase_game().set_handler(ui::bind(self, &CheckoutController::purchase_game));
     checkout.on_open_checkout_in_browser().set_handler(ui::bind(self, &CheckoutController::open_checkout_in_browser));
+    // A checkout is the account's: it buys with its wallet, so it does not stay open for the next one.
+    if (const auto& sessions = m_store->links().sessions)
+        m_session_change = app::on_session_change(sessions, weak_from_this(),
+                                                  [](CheckoutController& held, const auto&) { held.close_checkout(); });
 }
 
 void CheckoutController::open_store_game(const QString& game_id) {

@@ -74,6 +74,45 @@ void StoreController::connect() {
     QObject::connect(m_ticker.get(), &QTimer::timeout, m_ticker.get(), tick);
     m_ticker->start();
     QTimer::singleShot(0, m_ticker.get(), tick);
+
+    if (m_links.sessions)
+        m_session_change = app::on_session_change(
+            m_links.sessions, weak_from_this(),
+            [](StoreController& held, const auto& current) { held.account_changed(current != nullptr); });
+}
+
+std::vector<std::string> StoreController::owned_game_ids() const {
+    return m_links.config->read([](const core::state::config::LauncherConfig& config) {
+        if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
+        return std::vector<std::string>{};
+    });
+}
+
+void StoreController::account_changed(bool signed_in) {
+    // At a sign-out the configuration may still name the account that left.
+    const std::vector<std::string> owned = signed_in ? owned_game_ids() : std::vector<std::string>{};
+    // The rows are marked again for the new account from what is known of it; its own marks load with
+    // the next catalogue install, as for any account.
+    QList<store::StoreGameItem> rows = m_store.store_games().rows();
+    int wishlisted = 0;
+    for (store::StoreGameItem& row : rows) {
+        row.owned = std::ranges::find(owned, row.id.toStdString()) != owned.end();
+        row.wishlisted = false;
+        apply_store_extras_to_item(row);
+        wishlisted += row.wishlisted ? 1 : 0;
+    }
+    for (const store::StoreGameItem& row : rows)
+        if (row.id == m_store.featured_game().id) m_store.set_featured_game(row);
+    m_store.store_games().set_rows(rows);
+    m_store.set_wishlist_count(wishlisted);
+    m_store.set_store_search_text({});
+    m_store.set_store_view(kStoreFront);
+    m_store.set_store_page_index(0);
+    m_store.set_store_game_id({});
+    m_store.set_store_game_owned(false);
+    m_store.set_store_game_detail({});
+    m_fetched_game_id.clear();
+    m_store.refilter_store_browse();
 }
 
 void StoreController::refresh_store_filter() {

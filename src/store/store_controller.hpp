@@ -150,6 +150,11 @@ private:
     };
 
     Viewer current_viewer() const;
+    // The games the signed-in account owns, as the configuration has them now.
+    std::vector<std::string> owned_game_ids() const;
+    // Another account (or nobody) now looks at the store: the rows show its ownership, and the page is
+    // back at the store front with no search, so nothing of the last account's page stays.
+    void account_changed(bool signed_in);
     // The record when it belongs to `account`.
     const Extras* extras_for(const Account& account) const;
     void show_featured_at(int index);
@@ -169,6 +174,7 @@ private:
     // The game whose fetched record the page shows; empty while it shows a catalogue row.
     QString m_fetched_game_id;
     std::unique_ptr<QTimer> m_ticker;
+    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::store

@@ -224,7 +224,9 @@ TEST_F(ProfileInventory, TheFounderButtonIsClaimableUntilTheAccountHoldsThePack)
 
 class EditProfileDialog : public ProfileInventory {
 protected:
+    // As the edit button does: the drafts and the profile they were taken from.
     void open_dialog(const QString& name, const QString& bio, const QString& country, const QString& avatar_url) {
+        page()->setProperty("edit_draft_user_id", state.profile().profile_user_id());
         page()->setProperty("edit_draft_display_name", name);
         page()->setProperty("edit_draft_bio", bio);
         page()->setProperty("edit_draft_country", country);
@@ -247,6 +249,28 @@ TEST_F(EditProfileDialog, SaveHandsOnTheFourDraftsVerbatimThenCloses) {
     click("editDialogSave");
     EXPECT_EQ(take_raised(), QStringList{"save [|  espaços  |Japão|https://a/x.png]"});
     EXPECT_FALSE(dialog_open());
+}
+
+// Drafts taken from one profile are never saved into another shown under the open dialog (another
+// account's own profile, or someone else's): Save only closes.
+TEST_F(EditProfileDialog, SaveRaisesNothingOnceAnotherProfileIsShown) {
+    struct Case {
+        const char* name;
+        bool own;
+    };
+    for (const Case c : {Case{"another account's own profile", true}, Case{"someone else's profile", false}}) {
+        SCOPED_TRACE(c.name);
+        state.profile().set_profile_user_id(QStringLiteral("u-1"));
+        state.profile().set_profile_is_own(true);
+        harness.settle();
+        open_dialog(QStringLiteral("Nome de Demo"), QStringLiteral("bio"), QStringLiteral("Brasil"), QString());
+        state.profile().set_profile_user_id(QStringLiteral("u-2"));
+        state.profile().set_profile_is_own(c.own);
+        harness.settle();
+        click("editDialogSave");
+        EXPECT_TRUE(take_raised().isEmpty());
+        EXPECT_FALSE(dialog_open());
+    }
 }
 
 TEST_F(EditProfileDialog, CancelAndTheCloseIconKeepTheDraftsAndTheBackdropClosesNothing) {

@@ -285,9 +285,11 @@ TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
 
     // White space alone, and anything signed out, does nothing.
     w.send_message(" \n\t ");
+    EXPECT_EQ(w.messages().size(), 1);
+    // A sign-out closes the window with the account's rows.
     sign_out();
     w.send_message("oi");
-    EXPECT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(w.messages().size(), 0);
     w.typing_changed(true);
     context.realtime->with([](auto& slot) { slot.reset(); });
     w.set_friend_user_id("");

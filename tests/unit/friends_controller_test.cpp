@@ -508,6 +508,9 @@ TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
         testing::profile_links(context), recorded, services.avatar, *services.inventory);
     social::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
+    // The own profile is on the page, as when its edit dialog saves.
+    win.profile().set_profile_user_id(QString::fromStdString(context.sessions->current()->user_id()));
+    win.profile().set_profile_is_own(true);
     win.profile().save_profile("Zeca", "", "Brasil", "");
     ASSERT_TRUE(wait_until([&] { return win.account().display_name() == "Zeca"; }));
     EXPECT_EQ(w.own_display_name(), "Zeca");

@@ -367,3 +367,39 @@ TEST(GameSettingsSizeWalk, CountsNestedRegularFilesAndSkipsLinksPipesAndUnreadab
     EXPECT_EQ(gs::installed_size(dir / "missing"), 0u);
     EXPECT_EQ(gs::installed_size(dir / "a.bin"), 0u);
 }
+
+// The properties window and its move dialog are the account's: a sign-out or switch closes both, an
+// unsaved launch option is neither kept nor saved, and the next opening reads the game anew.
+TEST_F(GameSettingsController, AnotherAccountClosesTheWindowAndItsMoveDialogAndDropsWhatWasTyped) {
+    install();
+    sign_in();
+    store(kGame, {"-novid", false, "", ""});
+    for (const bool signed_out : {true, false}) {
+        SCOPED_TRACE(signed_out ? "signed out" : "switched");
+        GameSettingsWindowState* w = open(kGame);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->window()->isVisible());
+        w->set_launch_options("-typed-for-the-first-account");
+        w->set_beta_code("ABC");
+        w->move_install_folder();
+        ASSERT_TRUE(win().library().move_install_open());
+
+        if (signed_out)
+            context.sessions->clear();
+        else
+            context.sessions->replace(context.new_session({"http://127.0.0.1:1", "token-of-amiga", "u-amiga"}));
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(w->window()->isVisible());
+        EXPECT_FALSE(win().library().move_install_open());
+        EXPECT_EQ(w->launch_options(), "");
+        ASSERT_TRUE(stored(kGame));
+        EXPECT_EQ(stored(kGame)->launch_options, "-novid");
+        GameSettingsWindowState* again = open(kGame);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->launch_options(), "-novid");
+        EXPECT_EQ(again->beta_code(), "");
+        again->close_window();
+        sign_in();
+    }
+}

@@ -6,6 +6,14 @@ Loader {
     id: loader
     clip: true
 
+    // Destroys the page shown and creates it again, with nothing of what the old one held.
+    function make_afresh() {
+        if (!item) return
+        const page = sourceComponent
+        sourceComponent = null
+        sourceComponent = page
+    }
+
     onLoaded: {
         item.opacity = 0
         fade.restart()

@@ -148,6 +148,10 @@ public:
     // True while the window is hidden (also before it was ever shown).
     bool query_main_window_state() const;
 
+    // The signed-in account changed (a sign-out, a switch, a sign-in): the pages are made afresh, so
+    // nothing typed or opened in one account's pages shows for the next.
+    Q_SIGNAL void account_changed();
+
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
 

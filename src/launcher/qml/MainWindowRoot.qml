@@ -27,6 +27,17 @@ Item {
     Binding { target: root.win; property: "overlay_width"; value: root.width }
     Binding { target: root.win; property: "content_inset"; value: root.width > 1280 ? (root.width - 1280) / 2 : 0 }
 
+    // A page holds what was typed and opened in it (drafts, a dialog, a composer): another account
+    // gets every page new.
+    Connections {
+        target: root.win
+        function onAccount_changed() {
+            for (const page of [library_page_loader, store_page_loader, community_page_loader, profile_page_loader,
+                                downloads_page_loader])
+                page.make_afresh()
+        }
+    }
+
     WindowFrame {
         id: frame
         objectName: "frame"
@@ -82,6 +93,7 @@ Item {
                     height: root.win.page_area_height
 
                     PageLoader {
+                        id: library_page_loader
                         objectName: "libraryPageLoader"
                         active: root.win.current_page === 1
                         sourceComponent: LibraryPage {
@@ -95,6 +107,7 @@ Item {
                         }
                     }
                     PageLoader {
+                        id: store_page_loader
                         objectName: "storePageLoader"
                         active: root.win.current_page === 0
                         sourceComponent: StorePageView {
@@ -110,6 +123,7 @@ Item {
                         }
                     }
                     PageLoader {
+                        id: community_page_loader
                         objectName: "communityPageLoader"
                         active: root.win.current_page === 2
                         sourceComponent: CommunityPage {
@@ -130,6 +144,7 @@ Item {
                         }
                     }
                     PageLoader {
+                        id: profile_page_loader
                         objectName: "profilePageLoader"
                         active: root.win.current_page === 3
                         sourceComponent: ProfilePage {
@@ -143,6 +158,7 @@ Item {
                         }
                     }
                     PageLoader {
+                        id: downloads_page_loader
                         objectName: "downloadsPageLoader"
                         active: root.win.current_page === 4
                         sourceComponent: DownloadsPage {

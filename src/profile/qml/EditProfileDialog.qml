@@ -24,8 +24,10 @@ Rectangle {
     function save() {
         if (!page) return
         const target = page
-        target.profile.save_profile(target.edit_draft_display_name, target.edit_draft_bio, target.edit_draft_country,
-                                    target.edit_draft_avatar_url)
+        // Drafts of a profile no longer shown (another account signed in meanwhile) are not saved.
+        if (target.own && target.edit_draft_user_id === target.profile.profile_user_id)
+            target.profile.save_profile(target.edit_draft_display_name, target.edit_draft_bio,
+                                        target.edit_draft_country, target.edit_draft_avatar_url)
         target.edit_dialog_open = false
     }
     function remove_photo() {

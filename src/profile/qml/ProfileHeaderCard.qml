@@ -218,6 +218,7 @@ GradientRect {
                     onClicked: {
                         const page = card.page
                         if (!page) return
+                        page.edit_draft_user_id = card.profile.profile_user_id
                         page.edit_draft_display_name = page.shown_display_name
                         page.edit_draft_bio = card.profile.profile_bio
                         page.edit_draft_country = card.profile.profile_country !== "" ? card.profile.profile_country

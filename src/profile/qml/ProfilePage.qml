@@ -26,7 +26,9 @@ Item {
     readonly property bool signed_in: account ? account.signed_in : false
     readonly property bool own: profile ? profile.profile_is_own : false
 
-    // Drafts of the edit dialog, filled by the edit button just before it opens the dialog.
+    // Drafts of the edit dialog, filled by the edit button just before it opens the dialog, with the
+    // profile they were taken from: they are saved into that profile only.
+    property string edit_draft_user_id: ""
     property string edit_draft_display_name: ""
     property string edit_draft_bio: ""
     property string edit_draft_country: "Brasil"

@@ -60,6 +60,8 @@ public:
     void focus_message_field() { emit message_field_focus_requested(); }
     // Gives a message that could not go out back to the message field, before what was typed since.
     void return_message(const QString& text) { emit message_returned(text); }
+    // Empties the message field, a draft included; the root answers.
+    void clear_message_field() { emit message_field_clear_requested(); }
 
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
@@ -68,6 +70,7 @@ signals:
     void scroll_to_bottom_requested();
     void message_field_focus_requested();
     void message_returned(const QString& text);
+    void message_field_clear_requested();
 
 private:
     QPointer<QQuickWindow> m_window;

@@ -68,6 +68,9 @@ Item {
         function onMessage_returned(text) {
             message_field.text = message_field.text === "" ? text : text + " " + message_field.text
         }
+        function onMessage_field_clear_requested() {
+            message_field.clear()
+        }
     }
 
     WindowFrame {
