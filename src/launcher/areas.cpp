@@ -14,9 +14,11 @@
 #include "social/friends_controller.hpp"
 #include "social/invite_join.hpp"
 #include "social/social_windows.hpp"
+#include "store/store_state.hpp"
 #include "store/store_wiring.hpp"
 #include "ui/kept_by.hpp"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include "launcher/frame/main_window_state.hpp"
 
@@ -93,6 +95,11 @@ void start_social(const AreaStart& start) {
     const InstalledAreas& areas = start.areas;
     auto library_focus = library::make_library_join_services(win.library());
     areas.invite_join->library = library_focus;
+    areas.invite_join->open_store_page = [window = QPointer<launcher::MainWindowState>(&win)](const std::string& id) {
+        if (!window) return;
+        window->set_current_page(0);
+        window->store().open_store_game_details(QString::fromStdString(id));
+    };
     ui::keep_with(win, std::move(library_focus));
     ui::keep_with(win,
                   make_friends_controller(win, *areas.social_links, start.game_session, svc, start.toasts,
