@@ -26,7 +26,7 @@ Item {
     readonly property real natural_width: Math.max(sender_loader.active ? sender_metrics.implicitWidth : 0,
                                                    body_metrics.implicitWidth,
                                                    time_loader.active ? time_metrics.implicitWidth : 0,
-                                                   state_loader.item ? state_loader.item.implicitWidth : 0) + 24
+                                                   state_loader.item ? (state_loader.item as Item).implicitWidth : 0) + 24
     readonly property real bubble_width: Math.max(0, Math.min(natural_width, 320, width - report_width))
 
     implicitHeight: Math.max(lines.implicitHeight + 16, report_width)

@@ -18,14 +18,14 @@ Item {
 
     // The bubble's width: the wider text on one line plus the 24 px sides, at most 440 px and the row.
     readonly property real bubble_width: Math.min(Math.max(content_metrics.implicitWidth, time_metrics.implicitWidth,
-                                                           state_metrics.item ? state_metrics.item.implicitWidth : 0)
+                                                           state_metrics.item ? (state_metrics.item as Item).implicitWidth : 0)
                                                   + 24, 440, row_width)
     // The wrapped message and the time line at that width.
     readonly property real content_height: content_measure.implicitHeight
     readonly property real time_height: time_metrics.implicitHeight
     // A message that did not go out says so under its time, with the link that sends it again.
     readonly property bool has_send_state: send_state === "failed" || send_state === "unconfirmed"
-    readonly property real state_height: state_metrics.item ? state_metrics.item.implicitHeight + 4 : 0
+    readonly property real state_height: state_metrics.item ? (state_metrics.item as Item).implicitHeight + 4 : 0
 
     implicitWidth: bubble_width
     implicitHeight: content_height + time_height + state_height + 20
