@@ -14,7 +14,6 @@
 #include "social/friends_controller.hpp"
 #include "social/invite_join.hpp"
 #include "social/social_windows.hpp"
-#include "store/store_state.hpp"
 #include "store/store_wiring.hpp"
 #include "ui/kept_by.hpp"
 
@@ -95,10 +94,12 @@ void start_social(const AreaStart& start) {
     const InstalledAreas& areas = start.areas;
     auto library_focus = library::make_library_join_services(win.library());
     areas.invite_join->library = library_focus;
-    areas.invite_join->open_store_page = [window = QPointer<launcher::MainWindowState>(&win)](const std::string& id) {
-        if (!window) return;
+    // Page 0 is the store.
+    areas.invite_join->open_store_page = [window = QPointer<launcher::MainWindowState>(&win),
+                                          store = svc.store](const std::string& id) {
+        if (!window || !store->open_game_page) return;
         window->set_current_page(0);
-        window->store().open_store_game_details(QString::fromStdString(id));
+        store->open_game_page(id);
     };
     ui::keep_with(win, std::move(library_focus));
     ui::keep_with(win,
