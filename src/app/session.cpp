@@ -42,14 +42,34 @@ api::SessionApiClient Session::client(api::HttpClient client) const {
     return api::SessionApiClient{api(std::move(client)), m_token};
 }
 
+void RealtimeEvents::on_reconnected(std::function<void()> handler) {
+    std::lock_guard lock(m_mutex);
+    auto next = std::make_shared<std::vector<std::function<void()>>>(*m_reconnected);
+    next->push_back(std::move(handler));
+    m_reconnected = std::move(next);
+}
+
+void RealtimeEvents::reconnected() const {
+    std::shared_ptr<const std::vector<std::function<void()>>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        handlers = m_reconnected;
+    }
+    for (const auto& handler : *handlers) handler();
+}
+
 void Session::connect_realtime(const Connect& connect) {
     if (!connect) return;
     // The connection's handler holds the subscriptions, not the session: a session that ended must not
     // be kept alive by its own connection.
+    const std::weak_ptr<const RealtimeEvents> events = m_events;
     auto connection = connect(
         m_api_url, m_token,
-        [events = std::weak_ptr<const RealtimeEvents>(m_events)](const core::realtime::WsServerNotification& message) {
+        [events](const core::realtime::WsServerNotification& message) {
             if (const auto held = events.lock()) held->dispatch(message);
+        },
+        [events] {
+            if (const auto held = events.lock()) held->reconnected();
         });
     m_live.with([&](Live& live) {
         if (!live.ended) std::swap(live.connection, connection);

@@ -68,8 +68,12 @@ public:
     void on_every(Handler handler) { add(std::move(handler)); }
     // Replaces the gate; without one every message is accepted.
     void set_gate(Gate gate);
+    // Runs `handler` each time the connection is up again after it was lost: what came meanwhile never
+    // arrives on it. On the connection's task; must return quickly.
+    void on_reconnected(std::function<void()> handler);
 
     void dispatch(const Message& message) const;
+    void reconnected() const;
 
 private:
     void add(Handler handler);
@@ -77,6 +81,8 @@ private:
     mutable std::mutex m_mutex;
     // Replaced whole on each change, so a dispatch runs its handlers without the lock.
     std::shared_ptr<const std::vector<Handler>> m_handlers = std::make_shared<std::vector<Handler>>();
+    std::shared_ptr<const std::vector<std::function<void()>>> m_reconnected =
+        std::make_shared<std::vector<std::function<void()>>>();
     std::shared_ptr<const Gate> m_gate;
 };
 
@@ -108,9 +114,11 @@ public:
     // The subscriptions to this session's realtime messages; subscribe before connect_realtime.
     RealtimeEvents& events() const { return *m_events; }
 
-    // How a realtime connection is opened: the API base, the token and the handler of its messages.
+    // How a realtime connection is opened: the API base, the token, the handler of its messages and
+    // what to call when it is up again after it was lost.
     using Connect = std::function<core::realtime::RealtimeConnectionPtr(
-        std::string_view api_url, const api::SessionToken& token, core::realtime::RealtimeEventHandler handler)>;
+        std::string_view api_url, const api::SessionToken& token, core::realtime::RealtimeEventHandler handler,
+        std::function<void()> reconnected)>;
     // Opens the session's realtime connection, whose messages go to events(); once, before the session
     // is shared.
     void connect_realtime(const Connect& connect);

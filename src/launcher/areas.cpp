@@ -17,6 +17,7 @@
 #include "store/store_wiring.hpp"
 #include "ui/kept_by.hpp"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include "launcher/frame/main_window_state.hpp"
 
@@ -93,6 +94,13 @@ void start_social(const AreaStart& start) {
     const InstalledAreas& areas = start.areas;
     auto library_focus = library::make_library_join_services(win.library());
     areas.invite_join->library = library_focus;
+    // Page 0 is the store.
+    areas.invite_join->open_store_page = [window = QPointer<launcher::MainWindowState>(&win),
+                                          store = svc.store](const std::string& id) {
+        if (!window || !store->open_game_page) return;
+        window->set_current_page(0);
+        store->open_game_page(id);
+    };
     ui::keep_with(win, std::move(library_focus));
     ui::keep_with(win,
                   make_friends_controller(win, *areas.social_links, start.game_session, svc, start.toasts,

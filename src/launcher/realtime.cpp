@@ -140,11 +140,12 @@ std::shared_ptr<app::Session> open_session(const account::SessionOpenLinks& link
     core::realtime::PresenceOptions options;
     options.start_disconnected =
         links.config->read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; });
-    session->connect_realtime(
-        [&](std::string_view api_url, const api::SessionToken& token, core::realtime::RealtimeEventHandler handler) {
-            return core::realtime::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
-                                                             std::move(handler), options);
-        });
+    session->connect_realtime([&](std::string_view api_url, const api::SessionToken& token,
+                                  core::realtime::RealtimeEventHandler handler, std::function<void()> reconnected) {
+        options.on_reconnected = std::move(reconnected);
+        return core::realtime::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
+                                                         std::move(handler), options);
+    });
     return session;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <expected>
 #include <utility>
 
@@ -18,6 +19,14 @@ public:
 
     void select_game(const std::string& game_id) override {
         if (m_library) m_library->invoke_select_game(QString::fromStdString(game_id));
+    }
+    bool show_listed_game(const std::string& game_id) override {
+        if (!m_library) return false;
+        const QString id = QString::fromStdString(game_id);
+        const auto& rows = m_library->library_games().rows();
+        if (std::ranges::none_of(rows, [&](const LibraryGameItem& row) { return row.id == id; })) return false;
+        m_library->invoke_select_game(id);
+        return true;
     }
     void show_status(const QString& text, const QString& detail) override {
         if (!m_library) return;

@@ -1,5 +1,7 @@
 #include "social/chat_messages.hpp"
 
+#include "core/realtime/chat.hpp"
+
 #include "social/interface/chat_message_item.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -12,11 +14,25 @@ using ui::qtext;
 
 namespace {
 
+// A text longer than a message may be (sent by another client) is shown to the limit and marked cut.
+// The realtime link hands on more than the limit, so the live row and the history's read the same.
+QString shown_content(QString content) {
+    qsizetype end = 0;
+    for (std::size_t kept = 0; end < content.size() && kept < core::realtime::chat::kMaxMessageChars; ++kept) {
+        const bool pair =
+            content[end].isHighSurrogate() && end + 1 < content.size() && content[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    if (end >= content.size()) return content;
+    content.truncate(end);
+    return content + QString::fromUtf8(kCutMark.data(), static_cast<qsizetype>(kCutMark.size()));
+}
+
 // Every row of a conversation is made here, whichever view shows it.
 social::ChatMessageItem message_row(QString content, QString id, QString sender_id, QString sender_letter,
                                     QString sender_name, QString time, bool is_me) {
     social::ChatMessageItem item;
-    item.content = std::move(content);
+    item.content = shown_content(std::move(content));
     item.id = std::move(id);
     item.sender_id = std::move(sender_id);
     item.sender_letter = std::move(sender_letter);
@@ -58,6 +74,8 @@ std::optional<OwnMessage> own_message(const app::SessionSource& sessions, const 
                                       const QString& typed) {
     const QString content = typed.trimmed();
     if (content.isEmpty()) return std::nullopt;
+    // The composers hold to the limit; a longer text from elsewhere is not sent cut.
+    if (static_cast<std::size_t>(content.toUcs4().size()) > core::realtime::chat::kMaxMessageChars) return std::nullopt;
     auto session = sessions.current();
     if (!session) return std::nullopt;
     const auto user = config.read([](const core::state::config::LauncherConfig& c) { return c.auth_user; });
@@ -93,6 +111,12 @@ social::ChatMessageItem own_row(const QString& text, const std::optional<api::Au
 
 ui::Toast send_failure_toast(const std::string& error) {
     return ui::Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error, {}, {}};
+}
+
+ui::Toast send_unconfirmed_toast(const std::string& error) {
+    return ui::Toast{
+        "warning", "!", "ENVIO NÃO CONFIRMADO", "O servidor não respondeu; a mensagem pode ter sido entregue.", error,
+        {},        {}};
 }
 
 }  // namespace halvenport::social::chat_messages

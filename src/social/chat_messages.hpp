@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvenport::social::chat_messages {
@@ -44,9 +45,14 @@ struct OwnMessage {
     social::ChatMessageItem row;
 };
 
-// Nothing when the text is only white space or nobody is signed in: then nothing is shown or sent.
+// Nothing when the text is only white space, longer than a message may be, or nobody is signed in:
+// then nothing is shown or sent.
 std::optional<OwnMessage> own_message(const app::SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed);
+
+// What ends a message's text that was longer than a message may be, after its first
+// core::realtime::chat::kMaxMessageChars characters; every row below is cut so.
+inline constexpr std::string_view kCutMark = "… [mensagem cortada]";
 
 // A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".
 social::ChatMessageItem history_row(const api::ChatMessageDto& message);
@@ -62,5 +68,7 @@ social::ChatMessageItem own_row(const QString& text, const std::optional<api::Au
 
 // The main window's toast for a message the backend did not take; `error` is the request's text.
 ui::Toast send_failure_toast(const std::string& error);
+// The toast for a message whose answer did not come: the server may have it, so it is not called failed.
+ui::Toast send_unconfirmed_toast(const std::string& error);
 
 }  // namespace halvenport::social::chat_messages

@@ -113,6 +113,7 @@ void ChatWindowController::register_window_callbacks(ChatWindowState& w) {
     w.on_hide_window().set_handler(ui::bind(self, &ChatWindowController::hide_window));
     w.on_minimize_window().set_handler(ui::bind(self, &ChatWindowController::minimize_window));
     w.on_send_message().set_handler(ui::bind(self, &ChatWindowController::send_message));
+    w.on_resend_message().set_handler(ui::bind(self, &ChatWindowController::resend_message));
     w.on_typing_changed().set_handler(ui::bind(self, &ChatWindowController::typing_changed));
     w.on_report_message().set_handler(ui::bind(self, &ChatWindowController::report_message));
 }
@@ -145,6 +146,12 @@ void ChatWindowController::send_message(const QString& text) {
     if (m_shown == window) bind(conversation);
     if (!conversation.send(text, m_toasts, window_log())) return;
     queue_typing(*m_links.sessions, peer, false);
+}
+
+void ChatWindowController::resend_message(const QString& local_id) {
+    QPointer<ChatWindowState> window = m_windows->chat_window;
+    if (!window) return;
+    m_conversations->get(m_links, window->friend_user_id()).resend(local_id, m_toasts, window_log());
 }
 
 void ChatWindowController::typing_changed(bool typing) {

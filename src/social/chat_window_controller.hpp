@@ -75,6 +75,7 @@ private:
     void account_changed();
     void minimize_window();
     void send_message(const QString& text);
+    void resend_message(const QString& local_id);
     void typing_changed(bool typing);
     void report_message(const QString& message_id, const QString& reason);
 

@@ -1,6 +1,7 @@
 #include "social/conversation.hpp"
 
 #include "app/session_posts.hpp"
+#include "base/module_logger.hpp"
 #include "core/realtime/chat.hpp"
 #include "social/chat_messages.hpp"
 #include "social/interface/chat_message_item.hpp"
@@ -30,16 +31,28 @@ asio::awaitable<void> load_task(std::shared_ptr<const app::Session> session, std
                        [apply = std::move(apply), rows = std::move(rows)]() mutable { apply(std::move(rows)); });
 }
 
-asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const app::Session> session,
-                                std::string peer_id, std::string content, ConversationLog log) {
-    auto sent = co_await core::realtime::chat::post_chat_message(session->short_client(), std::move(peer_id),
+// How a send ended, on the UI thread: taken under `server_id`, or failed, or not confirmed.
+struct SendOutcome {
+    QString state;  // "" taken, "failed", "unconfirmed"
+    QString server_id;
+    std::string error;
+};
+
+asio::awaitable<void> send_task(std::shared_ptr<const app::Session> session, std::string peer_id, std::string content,
+                                ConversationLog log, std::function<void(SendOutcome)> apply) {
+    auto sent = co_await core::realtime::chat::send_chat_message(session->short_client(), std::move(peer_id),
                                                                  std::move(content));
-    if (sent) co_return;
-    const std::string error = sent.error().message();
-    log.logger.error("{}: {}", log.send_failed, error);
-    // The row stays; without a word the message would look delivered.
-    app::post_while_current(std::move(toasts), std::move(session),
-                            [error](ui::Toasts& shown) { shown.show(chat_messages::send_failure_toast(error)); });
+    SendOutcome outcome;
+    if (sent) {
+        outcome.server_id = ui::qtext(sent->id);
+    } else {
+        outcome.error = sent.error().error.message();
+        outcome.state = sent.error().unconfirmed ? QStringLiteral("unconfirmed") : QStringLiteral("failed");
+        log.logger.error("{}: {}", log.send_failed, outcome.error);
+    }
+    post_while_current(
+        app::no_owner, std::move(session),
+        [apply = std::move(apply), outcome = std::move(outcome)]() mutable { apply(std::move(outcome)); });
 }
 
 // The registry's key for a user id: ids that differ only in surrounding white space or ASCII case
@@ -53,15 +66,80 @@ QString peer_key(const QString& peer_id) {
 
 }  // namespace
 
+ConversationLog reread_log() {
+    // The log target keeps the name earlier versions wrote, which log filters and reports name.
+    return {base::module_logger<"halvenport::handlers::friends">(), "Erro ao buscar histórico de mensagens",
+            "Falha ao enviar mensagem de chat"};
+}
+
 void Conversation::start_history() {
-    m_rows.clear();
+    // A message that did not go out stays in view with its mark until it is sent or found delivered.
+    QList<social::ChatMessageItem> kept;
+    for (const social::ChatMessageItem& row : m_rows.rows())
+        if (!row.local_id.isEmpty()) kept.push_back(row);
+    if (kept.isEmpty())
+        m_rows.clear();
+    else
+        m_rows.set_rows(std::move(kept));
     emit history_started();
 }
 
 void Conversation::set_history(std::optional<QList<social::ChatMessageItem>> rows) {
     const bool loaded = rows.has_value();
-    if (rows) m_rows.set_rows(std::move(*rows));
+    if (rows) merge_history(std::move(*rows));
     emit history_loaded(loaded);
+}
+
+void Conversation::merge_history(QList<social::ChatMessageItem> rows) {
+    QSet<QString> in_history;
+    // The user's messages the server holds that no row has shown: what an unanswered send became.
+    std::vector<qsizetype> fresh_own;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        in_history.insert(rows[index].id);
+        if (rows[index].is_me && !m_known_ids.contains(rows[index].id)) fresh_own.push_back(index);
+    }
+    for (const social::ChatMessageItem& row : m_rows.rows()) {
+        if (!row.local_id.isEmpty()) {
+            const auto same = std::ranges::find_if(
+                fresh_own, [&](qsizetype index) { return index >= 0 && rows[index].content == row.content; });
+            if (same != fresh_own.end()) {
+                *same = -1;
+                continue;
+            }
+            rows.push_back(row);
+        } else if (!row.id.isEmpty() && !in_history.contains(row.id)) {
+            rows.push_back(row);
+        }
+    }
+    for (const social::ChatMessageItem& row : rows)
+        if (!row.id.isEmpty()) m_known_ids.insert(row.id);
+    if (rows != m_rows.rows()) m_rows.set_rows(std::move(rows));
+}
+
+std::optional<social::ChatMessageItem> Conversation::unsent(const QString& local_id) const {
+    for (const social::ChatMessageItem& row : m_rows.rows())
+        if (!local_id.isEmpty() && row.local_id == local_id) return row;
+    return std::nullopt;
+}
+
+void Conversation::set_send_state(const QString& local_id, const QString& state, const QString& server_id) {
+    for (int index = 0; index < m_rows.size(); ++index) {
+        if (local_id.isEmpty() || m_rows.row(index).local_id != local_id) continue;
+        social::ChatMessageItem row = m_rows.row(index);
+        if (!server_id.isEmpty() && m_known_ids.contains(server_id)) {
+            // A history found it first and shows it already.
+            m_rows.remove(index);
+            return;
+        }
+        row.send_state = state;
+        if (state.isEmpty()) {
+            row.id = server_id;
+            row.local_id.clear();
+            if (!server_id.isEmpty()) m_known_ids.insert(server_id);
+        }
+        m_rows.set_row(index, std::move(row));
+        return;
+    }
 }
 
 void Conversation::add_sent(const social::ChatMessageItem& row) {
@@ -70,6 +148,7 @@ void Conversation::add_sent(const social::ChatMessageItem& row) {
 }
 
 void Conversation::receive(const social::ChatMessageItem& row) {
+    if (!row.id.isEmpty()) m_known_ids.insert(row.id);
     m_rows.append(row);
     emit message_added(row, false);
 }
@@ -119,16 +198,60 @@ void SessionConversation::load(ConversationLog log) {
 bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
     auto own = chat_messages::own_message(*m_links.sessions, *m_links.config, typed);
     if (!own) return false;
-    m_links.runtime->spawn(send_task(std::move(toasts), std::move(own->session), peer_id().toStdString(),
-                                     std::move(own->content), std::move(log)));
+    own->row.local_id = QStringLiteral("local-%1").arg(++m_sent);
+    own->row.send_state = QStringLiteral("sending");
+    post(own->row.local_id, std::move(own->session), std::move(own->content), std::move(toasts), std::move(log));
     add_sent(own->row);
     return true;
 }
 
+void SessionConversation::post(const QString& local_id, std::shared_ptr<const app::Session> session,
+                               std::string content, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
+    auto apply = [self = QPointer<SessionConversation>(this), local_id,
+                  toasts = std::move(toasts)](SendOutcome outcome) {
+        if (!self) return;
+        self->set_send_state(local_id, outcome.state, outcome.server_id);
+        // The row keeps the mark; the toast, in the window that sent it, says why.
+        if (toasts && outcome.state == QLatin1String("failed"))
+            toasts->show(chat_messages::send_failure_toast(outcome.error));
+        else if (toasts && outcome.state == QLatin1String("unconfirmed"))
+            toasts->show(chat_messages::send_unconfirmed_toast(outcome.error));
+    };
+    m_links.runtime->spawn(
+        send_task(std::move(session), peer_id().toStdString(), std::move(content), std::move(log), std::move(apply)));
+}
+
+bool SessionConversation::resend(const QString& local_id, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
+    const std::optional<social::ChatMessageItem> row = unsent(local_id);
+    if (!row || row->send_state == QLatin1String("sending")) return false;
+    auto session = m_session.lock();
+    if (!session || !m_links.sessions->is_current(session.get())) return false;
+    const bool unconfirmed = row->send_state == QLatin1String("unconfirmed");
+    set_send_state(local_id, QStringLiteral("sending"));
+    // The server may hold it already: the history is read first, and only a message it lacks goes again.
+    fetch(log, [self = QPointer<SessionConversation>(this), local_id, unconfirmed, session, toasts,
+                log](std::optional<QList<social::ChatMessageItem>> rows) mutable {
+        if (!self) return;
+        if (rows) self->merge_history(std::move(*rows));
+        const std::optional<social::ChatMessageItem> still = self->unsent(local_id);
+        if (!still) return;
+        // Unread, the history cannot tell whether the server has it: sending it blind could double it.
+        if (!rows && unconfirmed) {
+            self->set_send_state(local_id, QStringLiteral("unconfirmed"));
+            return;
+        }
+        self->post(local_id, std::move(session), still->content.toStdString(), std::move(toasts), std::move(log));
+    });
+    return true;
+}
+
 void SessionConversation::confirm_read(ConversationLog log) {
+    // Only what the window now shows is read: the history's rows are merged in first.
     fetch(std::move(log),
           [self = QPointer<SessionConversation>(this)](std::optional<QList<social::ChatMessageItem>> rows) {
-              if (rows && self) self->mark_read();
+              if (!rows || !self) return;
+              self->merge_history(std::move(*rows));
+              self->mark_read();
           });
 }
 
@@ -177,8 +300,16 @@ void Conversations::seed_unread_counts(const SocialLinks& links, const QList<soc
     }
     for (const auto& [key, conversation] : m_conversations) {
         const auto listed = counts.find(key);
-        conversation->set_unread_count(listed == counts.end() ? 0 : listed->second);
+        const int count = listed == counts.end() ? 0 : listed->second;
+        conversation->set_unread_count(count);
+        // Unread messages in a conversation on screen are rows it lacks: fetched, shown, then read.
+        if (count != 0 && conversation->on_screen()) conversation->confirm_read(reread_log());
     }
+}
+
+void Conversations::catch_up() {
+    for (const auto& [key, conversation] : m_conversations)
+        if (conversation->on_screen()) conversation->confirm_read(reread_log());
 }
 
 void Conversations::clear_unread_counts() {

@@ -31,6 +31,10 @@ struct ConversationLog {
     std::string_view send_failed;
 };
 
+// A conversation fetched again to catch up or to mark a message read, in the log as the friends panel
+// names its own.
+ConversationLog reread_log();
+
 // The conversation with one friend in one session, fed over the session's HTTP: the history fetched
 // from the backend, a message the user has just typed shown at once and posted in the background, and
 // the friend's messages the realtime handler hands it. UI thread only.
@@ -48,19 +52,28 @@ public:
     // told through `toasts`. False (nothing shown, nothing sent) when the text is only white space or
     // nobody is signed in.
     bool send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log);
+    // Sends again the own message `local_id` that failed or was not confirmed: the history is read
+    // first, and a message the server holds already is shown delivered instead of going twice. False
+    // when there is no such message, it is on its way, or the session is no longer the current one.
+    bool resend(const QString& local_id, std::shared_ptr<ui::Toasts> toasts, ConversationLog log);
     // A message that arrived while the conversation was on screen has been read, but the backend counts
-    // it unread until the conversation is fetched: it is fetched again, quietly (no row changes), and
-    // read again once the backend has answered, for a friend-list sync that counted the message
-    // meanwhile.
+    // it unread until the conversation is fetched: it is fetched again, the rows the view lacks are
+    // merged in, and it is read again once the backend has answered, for a friend-list sync that
+    // counted the message meanwhile.
     void confirm_read(ConversationLog log);
 
 private:
     // Fetches the history; `apply` gets its rows, or nothing when the load failed, on the UI thread
     // and only while the session is still the current one.
     void fetch(ConversationLog log, std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply);
+    // Posts the own message `local_id` and marks its row with the answer.
+    void post(const QString& local_id, std::shared_ptr<const app::Session> session, std::string content,
+              std::shared_ptr<ui::Toasts> toasts, ConversationLog log);
 
     SocialLinks m_links;
     std::weak_ptr<const app::Session> m_session;
+    // Own messages sent in this conversation, for their local ids.
+    int m_sent = 0;
 };
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white
@@ -80,6 +93,9 @@ public:
     // The friend list of the current session of `links` arrived with these rows: each friend's
     // conversation counts what its row says unread, and a friend the list does not hold counts none.
     void seed_unread_counts(const SocialLinks& links, const QList<social::FriendItem>& rows);
+    // The realtime link is back: what came while it was down is fetched into every conversation on
+    // screen (then read); the friend lists' counts come from their own sync.
+    void catch_up();
     // No conversation counts any message unread (the account signed out).
     void clear_unread_counts();
     // `rows` show every friend's unread count from now on: a count that changes is one set_row of that

@@ -55,6 +55,11 @@ public:
         conversation.send(text, m_toasts, panel_log());
     }
 
+    void resend_chat_message(const QString& user_id, const QString& local_id) {
+        if (!ui::detail::on_ui_thread() || !m_panel) return;
+        m_conversations->get(m_links, user_id).resend(local_id, m_toasts, panel_log());
+    }
+
 private:
     // Whether the panel shows the conversation now: open, on its chat view, with this friend.
     bool showing() const {
@@ -100,6 +105,7 @@ void register_conversation_callbacks(FriendsState& panel, const SocialLinks& lin
                                                            std::move(account));
     panel.on_open_chat().set_handler(ui::bind(bound, &PanelConversation::open_chat));
     panel.on_send_chat_message().set_handler(ui::bind(bound, &PanelConversation::send_chat_message));
+    panel.on_resend_chat_message().set_handler(ui::bind(bound, &PanelConversation::resend_chat_message));
     ui::keep_with(panel, bound);
 }
 

@@ -40,6 +40,8 @@ class FriendsState : public QObject {
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK_1(open_chat, QString, user_id)
     HP_CALLBACK_2(send_chat_message, QString, user_id, QString, text)
+    // Sends again the user's own message of that conversation which did not go out, by its local id.
+    HP_CALLBACK_2(resend_chat_message, QString, user_id, QString, local_id)
     HP_CALLBACK_1(send_friend_request, QString, text)
     HP_CALLBACK_2(answer_friend_request, QString, friendship_id, QString, answer)
     HP_CALLBACK_1(remove_friend, QString, user_id)

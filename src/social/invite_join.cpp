@@ -55,8 +55,13 @@ void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& libr
         return core::content::game_install_dir(config, invite.game_id);
     });
     if (!core::content::read_installed_marker(dir)) {
-        library->show_status(QStringLiteral("Jogo não instalado"),
-                             QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
+        // What the user is offered next acts on the invited game, never on the game the page had selected.
+        if (library->show_listed_game(invite.game_id)) {
+            library->show_status(QStringLiteral("Jogo não instalado"),
+                                 QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
+        } else if (services.open_store_page) {
+            services.open_store_page(invite.game_id);
+        }
         return;
     }
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);
@@ -82,7 +87,8 @@ std::shared_ptr<JoinTarget> install_invite_join_services(app::GameServices& game
     auto target = std::make_shared<JoinTarget>();
     game.join_game_session = [toasts, target, bridge = app::weakly(bridge)](const app::PendingGameInvite& invite) {
         if (auto library = target->library.lock())
-            join_game_session(library, target->links, {toasts, bridge.lock(), target->game_session}, invite);
+            join_game_session(library, target->links,
+                              {toasts, bridge.lock(), target->game_session, target->open_store_page}, invite);
     };
     return target;
 }

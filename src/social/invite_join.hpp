@@ -8,6 +8,7 @@
 #include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,15 +20,19 @@ namespace halvenport::social::invite_join {
 // dropped); none when the invitation carries a network address.
 std::optional<std::string> p2p_peer(std::string_view connect_string, std::string_view from_user_id);
 
-// What joining a friend's game calls: the error toast, the network bridge and the game session.
+// What joining a friend's game calls: the error toast, the network bridge, the game session, and the
+// store page of a game the user does not own (nothing when unset).
 struct JoinLinks {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const app::BridgeServices> bridge;
     GameLinks game_session;
+    std::function<void(const std::string& game_id)> open_store_page;
 };
 
 // Joins the game of an accepted invitation, already taken out of the pending slot, and selects it on
-// `library`; a game that is not installed is told on its status line. On the UI thread.
+// `library`. A game that is not installed is not joined: an owned one is selected and told on its
+// status line, so the card's install acts on it; one the user does not own opens its store page. On
+// the UI thread.
 void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& library, const SocialLinks& links,
                        const JoinLinks& services, const app::PendingGameInvite& invite);
 
@@ -38,6 +43,7 @@ struct JoinTarget {
     std::weak_ptr<library::LibraryJoinServices> library;
     SocialLinks links;
     GameLinks game_session;
+    std::function<void(const std::string& game_id)> open_store_page;
 };
 
 // Fills `game`'s join_game_session, which tells a missing game on the returned target's page.

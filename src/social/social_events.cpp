@@ -29,13 +29,6 @@ constexpr auto social_events_log = base::module_logger<"halvenport::handlers::au
 
 using ui::qtext;
 
-// A conversation fetched again to mark a message read, in the log as the friends panel names its own.
-ConversationLog reread_log() {
-    // The log target keeps the name earlier versions wrote, which log filters and reports name.
-    return {base::module_logger<"halvenport::handlers::friends">(), "Erro ao buscar histórico de mensagens",
-            "Falha ao enviar mensagem de chat"};
-}
-
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
     return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
 }
@@ -140,6 +133,16 @@ void SocialEvents::subscribe(const std::shared_ptr<const app::Session>& session)
     on<ws::PresenceUpdate>(events, subscription, &SocialEvents::presence_update);
     on<ws::DirectMessage>(events, subscription, &SocialEvents::direct_message);
     on<ws::UserTyping>(events, subscription, &SocialEvents::user_typing);
+    events.on_reconnected([subscription] {
+        const auto live = subscription.lock();
+        if (!live) return;
+        live->self->post(*live, [](SocialEvents& self) {
+            // Messages sent while the link was down come on no link: the unread counts and the
+            // conversations on screen are read again from the server.
+            self.refresh_friends();
+            self.m_conversations->catch_up();
+        });
+    });
 }
 
 bool SocialEvents::accepts(const core::realtime::WsServerNotification& message) const {

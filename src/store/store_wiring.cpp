@@ -20,6 +20,10 @@ std::shared_ptr<StoreServiceLinks> install_store_services(store::StoreServices& 
     store.schedule_owned_games_refresh = [made] {
         if (auto controller = made->controller.lock()) controller->schedule_owned_games_refresh();
     };
+    store.open_game_page = [made](const std::string& game_id) {
+        if (auto controller = made->controller.lock())
+            controller->open_store_game_details(QString::fromStdString(game_id));
+    };
     return made;
 }
 

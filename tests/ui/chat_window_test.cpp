@@ -37,6 +37,7 @@ protected:
             [this](const QString& id, const QString& key) { raised << "report " + id + " " + key; });
         state.on_hide_window().set_handler([this] { raised << "hide"; });
         state.on_minimize_window().set_handler([this] { raised << "minimize"; });
+        state.on_resend_message().set_handler([this](const QString& id) { raised << "resend " + id; });
     }
 
     void load_window(QSize size = {440, 540}) {
@@ -352,6 +353,56 @@ TEST_F(ChatWindowView, TheDialogOffersFourReasonsAndNarrowsUnder364) {
         EXPECT_DOUBLE_EQ(window_rect(item("report_card")).top(), -15) << "270 high, centred over 240";
         EXPECT_DOUBLE_EQ(window_rect(item("report_card")).left(), (width - item("report_card")->width()) / 2);
     }
+}
+
+// An own message that did not go out says so under its text for as long as it is in the list, with the
+// link that sends it again; a sent one says nothing.
+TEST_F(ChatWindowView, AMessageThatDidNotGoOutIsMarkedAndCanBeSentAgain) {
+    load_window();
+    ChatMessageItem failed = message("perdida", "", true);
+    failed.local_id = QStringLiteral("local-1");
+    failed.send_state = QStringLiteral("failed");
+    ChatMessageItem unconfirmed = message("talvez", "", true);
+    unconfirmed.local_id = QStringLiteral("local-2");
+    unconfirmed.send_state = QStringLiteral("unconfirmed");
+    ChatMessageItem sending = message("indo", "", true);
+    sending.local_id = QStringLiteral("local-3");
+    sending.send_state = QStringLiteral("sending");
+    state.messages().set_rows({message("entregue", "m-1", true), failed, unconfirmed, sending});
+    harness.settle();
+    const auto list = rows();
+    ASSERT_EQ(list.size(), 4);
+    struct Case {
+        int index;
+        const char* said;
+    };
+    const Case cases[] = {{0, nullptr}, {1, "Não enviada"}, {2, "Envio não confirmado"}, {3, nullptr}};
+    for (const Case& c : cases) {
+        QQuickItem* said = find(list[c.index], "send_state_text");
+        if (!c.said) {
+            EXPECT_EQ(said, nullptr) << c.index;
+            continue;
+        }
+        ASSERT_NE(said, nullptr) << c.index;
+        EXPECT_EQ(said->property("text").toString(), QString::fromUtf8(c.said)) << c.index;
+        EXPECT_TRUE(said->isVisible()) << c.index;
+        EXPECT_GT(said->height(), 0) << c.index;
+    }
+    harness.click_item(find(list[1], "resend_area"));
+    EXPECT_EQ(raised, (QStringList{"resend local-1"}));
+}
+
+// The composer holds to the message limit and, near it, says how much is used.
+TEST_F(ChatWindowView, TheComposerHoldsToTheLimitAndSaysIt) {
+    load_window();
+    QQuickItem* field = item("message_field");
+    EXPECT_EQ(field->property("maximumLength").toInt(), 2000);
+    EXPECT_EQ(item("message_count"), nullptr);
+    field->setProperty("text", QString(2500, 'a'));
+    harness.settle();
+    EXPECT_EQ(field->property("text").toString().size(), 2000);
+    ASSERT_NE(item("message_count"), nullptr);
+    EXPECT_EQ(text_of("message_count"), "2000/2000");
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ protected:
             [this](const QString& id, const QString& g) { calls.push_back("join:" + id + "," + g); });
         f.on_send_chat_message().set_handler(
             [this](const QString& id, const QString& t) { calls.push_back("send:" + id + "," + t); });
+        f.on_resend_chat_message().set_handler(
+            [this](const QString& id, const QString& local) { calls.push_back("resend:" + id + "," + local); });
         panel =
             harness.load(QStringLiteral("import Halvenport.Social\nFriendsChatPanel"),
                          {{QStringLiteral("friends"), QVariant::fromValue<QObject*>(&state.friends())}}, {1280, 800});
@@ -770,6 +772,36 @@ TEST_F(ChatPanelView, TheComposerSendsToThePeerOfTheMomentAndEmptiesItsField) {
     harness.settle();
     EXPECT_EQ(calls, (std::vector<QString>{"send:u-2,  ", "send:u-3,oi"}));
     EXPECT_EQ(field->property("text").toString(), "");
+}
+
+// An own message that did not go out says so in its bubble, which grows to hold the line, and its link
+// sends it again; the composer holds to the message limit and says so near it.
+TEST_F(ChatPanelView, AMessageThatDidNotGoOutIsMarkedAndTheComposerHoldsToTheLimit) {
+    ChatMessageItem failed;
+    failed.content = QStringLiteral("oi");
+    failed.time = QStringLiteral("14:05");
+    failed.is_me = true;
+    failed.local_id = QStringLiteral("local-1");
+    failed.send_state = QStringLiteral("failed");
+    state.friends().chat_messages().set_rows({failed});
+    harness.settle();
+    QQuickItem* own = item("chatViewOwnBubble");
+    ASSERT_NE(own, nullptr);
+    QQuickItem* said = in(own, "send_state_text");
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(text_of(said), "Não enviada");
+    EXPECT_LE(window_rect(said).bottom(), window_rect(own).bottom());
+    EXPECT_GT(own->height(), in(own, "messageText")->height() + in(own, "timeText")->height() + 20);
+    click(in(own, "resend_area"));
+    EXPECT_EQ(calls, (std::vector<QString>{"resend:u-2,local-1"}));
+
+    QQuickItem* field = item("chatComposerField");
+    EXPECT_EQ(field->property("maximumLength").toInt(), 2000);
+    field->setProperty("text", QString(2500, 'a'));
+    harness.settle();
+    EXPECT_EQ(field->property("text").toString().size(), 2000);
+    ASSERT_NE(item("chatComposerCount"), nullptr);
+    EXPECT_EQ(text_of(item("chatComposerCount")), "2000/2000");
 }
 
 // Asked to (the chat toast's answer), the conversation puts the keyboard in its message field: what

@@ -59,5 +59,30 @@ TEST(ChatItems, OwnMessageUsesTheUsersNameOrVoce) {
     EXPECT_EQ(own_row("x", user, "10:00").sender_letter, "V");
 }
 
+// Every row reads a text to the message limit whole and a longer one cut there, marked; a character
+// outside the basic plane counts once.
+TEST(ChatItems, ATextOverTheLimitIsShownCutAndMarked) {
+    const QString mark = QString::fromUtf8(kCutMark.data(), static_cast<qsizetype>(kCutMark.size()));
+    const QString face = QString::fromUtf8("\xF0\x9F\x99\x82");
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QString(2000, 'a'), QString(2000, 'a')},
+        {QString(2001, 'a'), QString(2000, 'a') + mark},
+        {face.repeated(2000), face.repeated(2000)},
+        {face.repeated(2001), face.repeated(2000) + mark},
+    };
+    for (const Case& c : cases) {
+        api::ChatMessageDto message;
+        message.content = c.text.toStdString();
+        EXPECT_EQ(history_row(message).content, c.shown) << c.text.size();
+        core::realtime::ws::DirectMessage pushed;
+        pushed.content = message.content;
+        EXPECT_EQ(pushed_row(pushed, "10:00").content, c.shown) << c.text.size();
+    }
+}
+
 }  // namespace
 }  // namespace halvenport::social::chat_messages

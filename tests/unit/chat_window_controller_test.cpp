@@ -11,6 +11,7 @@
 #include "record_edit.hpp"
 #include "social/friends_state.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
@@ -21,6 +22,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "social/chat_messages.hpp"
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_panel.hpp"
@@ -726,6 +728,143 @@ TEST_F(ChatWindowController, EveryWayIntoTheChatWindowPutsTheKeyboardInItsMessag
     services.social->hide_social_windows();
     delete windows->chat_window->window();
     delete friends_window->window();
+}
+
+// Messages that came while the realtime link was down arrive on no link: once it is back, the open
+// conversation shows them and reads them, and the unread counts agree with the server.
+TEST_F(ChatWindowController, MessagesSentWhileTheLinkWasDownShowInTheOpenConversationOnceItIsBack) {
+    connect_realtime();
+    social::ChatWindowState& w = open_loaded("u-2");
+    const int before = w.messages().size();
+    const std::size_t handshakes = backend.realtime_handshakes();
+    backend.refuse_realtime(503);
+    backend.drop_realtime_connections();
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
+    demo.send_greeting();
+    demo.send_greeting();
+    backend.refuse_realtime(0);
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_handshakes() > handshakes; }, 30s));
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == before + 2; }));
+    EXPECT_EQ(w.messages().row(before).content, "Oi! Bora jogar Emberfold hoje?");
+    EXPECT_FALSE(w.messages().row(before + 1).id.isEmpty());
+    const auto rows = win.friends().friend_rows().rows();
+    const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
+    ASSERT_NE(amiga, rows.end());
+    EXPECT_EQ(amiga->unread_count, 0) << "shown, so read";
+}
+
+// A send whose answer does not come in time may have been stored: it is not called failed, and sending
+// it again finds it in the history instead of posting it twice.
+TEST_F(ChatWindowController, ASendThatTimesOutAndLandsIsNotCalledFailedNorDoubledByAResend) {
+    context.api_short = api::api_client_for(
+        backend.base_url(), api::make_http_client(api::HttpClientOptions{.timeout = std::chrono::milliseconds(2000)}));
+    testing::follow_config_session(context);
+    // The server keeps what arrives and shows it in the history, but its answer to the post is held.
+    auto stored = std::make_shared<std::vector<nlohmann::json>>();
+    testing::ReplyHold hold;
+    backend.route("GET", "/api/chat/u-2", [stored](const testing::RecordedRequest&) {
+        return json_reply(200, nlohmann::json(*stored).dump());
+    });
+    backend.route("POST", "/api/chat/u-2", [stored, hold](const testing::RecordedRequest& request) {
+        nlohmann::json message = {{"id", "m-" + std::to_string(stored->size() + 1)},
+                                  {"sender_id", "u-1"},
+                                  {"sender_username", "demo"},
+                                  {"sender_display_name", "Demo"},
+                                  {"sender_avatar_letter", "D"},
+                                  {"recipient_id", "u-2"},
+                                  {"content", nlohmann::json::parse(request.body).value("content", "")},
+                                  {"is_me", true},
+                                  {"created_at", "2026-12-18T09:30:00Z"}};
+        stored->push_back(message);
+        testing::ScriptedReply reply = json_reply(200, message.dump());
+        reply.hold = hold;
+        return reply;
+    });
+    social::ChatWindowState& w = open_loaded("u-2");
+    w.send_message("chegou?");
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(w.messages().row(0).send_state, "sending");
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(0).send_state != "sending"; }));
+    EXPECT_EQ(w.messages().row(0).send_state, "unconfirmed");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "ENVIO NÃO CONFIRMADO");
+    EXPECT_NE(toasts[0].message, "Não foi possível entregar a mensagem.");
+    hold.release();
+
+    w.resend_message(w.messages().row(0).local_id);
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(0).send_state.isEmpty(); }));
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(w.messages().row(0).id, "m-1");
+    EXPECT_EQ(w.messages().row(0).content, "chegou?");
+    EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 3u) << "the first load, the post and the check";
+    EXPECT_EQ(stored->size(), 1u) << "posted once";
+}
+
+// A refused message keeps its mark in the conversation after the toast has gone, with the server's own
+// words in the toast; sent again once the server takes it, it is one delivered row.
+TEST_F(ChatWindowController, AFailedMessageStaysMarkedAndGoesWhenSentAgain) {
+    social::ChatWindowState& w = open_loaded("u-2");
+    backend.route("POST", "/api/chat/u-2", testing::error_reply(404, "Amigo não encontrado"));
+    w.send_message("oi");
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts[0].title, "ERRO NO ENVIO");
+    EXPECT_EQ(toasts[0].detail, "Erro ao enviar mensagem: Amigo não encontrado");
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(w.messages().row(0).send_state, "failed");
+    EXPECT_TRUE(w.messages().row(0).id.isEmpty());
+
+    // Reopened, the conversation still shows it, marked.
+    open_loaded("u-2");
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(w.messages().row(0).content, "oi");
+    EXPECT_EQ(w.messages().row(0).send_state, "failed");
+
+    backend.route("POST", "/api/chat/u-2",
+                  json_reply(200, R"({"id":"m-9","sender_id":"u-1","sender_username":"demo",)"
+                                  R"("sender_display_name":"Demo","sender_avatar_letter":"D",)"
+                                  R"("recipient_id":"u-2","content":"oi","is_me":true,)"
+                                  R"("created_at":"2026-12-18T09:30:00Z"})"));
+    w.resend_message(w.messages().row(0).local_id);
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(0).send_state.isEmpty(); }));
+    EXPECT_EQ(w.messages().row(0).id, "m-9");
+    EXPECT_EQ(toasts.size(), 1u);
+}
+
+// A message longer than a message may be reads the same live as in the history later: cut to the
+// limit, with the mark that says so.
+TEST_F(ChatWindowController, ALongMessageReadsTheSameLiveAndInTheHistory) {
+    connect_realtime();
+    const std::string long_text(10000, 'a');
+    nlohmann::json live = direct_message("m-long", "u-2", "Amiga");
+    live["content"] = long_text;
+    nlohmann::json stored = live;
+    stored.erase("type");
+    stored["is_me"] = false;
+    backend.route("GET", "/api/chat/u-2", json_reply(200, nlohmann::json::array({stored}).dump()));
+
+    social::ChatWindowState& w = open_loaded("u-2");
+    ASSERT_EQ(w.messages().size(), 1);
+    const QString later = w.messages().row(0).content;
+    backend.route("GET", "/api/chat/u-2", json_reply(200, "[]"));
+    open_loaded("u-2");
+    ASSERT_EQ(w.messages().size(), 0);
+    backend.push_realtime_to("u-1", live.dump());
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == 1; }));
+    EXPECT_EQ(w.messages().row(0).content, later);
+    EXPECT_EQ(later,
+              QString(2000, 'a') + QString::fromUtf8(social::chat_messages::kCutMark.data(),
+                                                     static_cast<qsizetype>(social::chat_messages::kCutMark.size())));
+}
+
+// A text longer than a message may be is neither shown nor sent, whatever put it in the field.
+TEST_F(ChatWindowController, ATextOverTheLimitIsNotSent) {
+    social::ChatWindowState& w = open_loaded("u-2");
+    w.send_message(QString(2001, 'a'));
+    EXPECT_EQ(w.messages().size(), 0);
+    w.send_message(QString(2000, 'a'));
+    ASSERT_EQ(w.messages().size(), 1);
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/chat/u-2").size() == 2; }));
+    EXPECT_EQ(nlohmann::json::parse(backend.requests_to("/api/chat/u-2")[1].body)["content"], std::string(2000, 'a'));
 }
 
 }  // namespace

@@ -251,7 +251,17 @@ TEST_F(FriendsPanelController, EachFailedSendShowsOneToastAndKeepsItsRow) {
         EXPECT_EQ(toast.message, "Não foi possível entregar a mensagem.");
         EXPECT_FALSE(toast.detail.empty());
         EXPECT_FALSE(toast.accept_label.has_value());
+        EXPECT_EQ(toast.detail, "Erro ao enviar mensagem: Amigo não encontrado") << "the server's words, not its JSON";
     }
+    EXPECT_EQ(f.chat_messages().count(), 2);
+    for (int index = 0; index < 2; ++index) EXPECT_EQ(f.chat_messages().row(index).send_state, "failed") << index;
+
+    // Sent again from the panel, it goes once more and, refused again, keeps its mark.
+    const std::size_t before = backend.requests_to("/api/chat/u-nobody").size();
+    f.resend_chat_message(QStringLiteral("u-nobody"), f.chat_messages().row(0).local_id);
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 3; }));
+    EXPECT_EQ(backend.requests_to("/api/chat/u-nobody").size(), before + 2) << "the history, then the post";
+    EXPECT_EQ(f.chat_messages().row(0).send_state, "failed");
     EXPECT_EQ(f.chat_messages().count(), 2);
 }
 

@@ -160,9 +160,8 @@ protected:
             halvenport::app::SessionClients{});
         // The session's connection is the recording one the presence is published on.
         session->connect_realtime(
-            [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler) {
-                return hc::realtime::RealtimeConnectionPtr(m_connection);
-            });
+            [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler,
+                   std::function<void()>) { return hc::realtime::RealtimeConnectionPtr(m_connection); });
         m_sessions->replace(std::move(session));
     }
 

@@ -9,6 +9,7 @@
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
 #include "launcher/frame/main_window_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
@@ -90,8 +91,20 @@ protected:
         ij::join_game_session(
             library_page, halvenport::testing::social_links(context),
             {std::make_shared<RecordingToasts>(toasts), services.bridge,
-             halvenport::launcher::social_game_links(context.game_session(), services.game)},
+             halvenport::launcher::social_game_links(context.game_session(), services.game),
+             [this](const std::string& game_id) { store_pages.push_back(game_id); }},
             halvenport::app::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
+    }
+    // The library page lists these games, the one shown first selected.
+    void list_games(const std::vector<std::string>& ids) {
+        QList<halvenport::library::LibraryGameItem> rows;
+        for (const auto& id : ids) {
+            halvenport::library::LibraryGameItem row;
+            row.id = QString::fromStdString(id);
+            row.selected = rows.isEmpty();
+            rows.push_back(row);
+        }
+        window.library().library_games().set_rows(std::move(rows));
     }
 
     halvenport::test::TempDir dir;
@@ -106,14 +119,30 @@ protected:
     std::vector<std::string> connects;
     std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> selected;
+    std::vector<std::string> store_pages;
     std::optional<udp::endpoint> bridge_answer;
 };
 
 TEST_F(InviteJoinFixture, AGameThatIsNotInstalledIsNotJoined) {
+    // Owned, it is the game the page shows, so the card's install is the invited game's.
+    list_games({"lanterns", "emberfold"});
     accept("127.0.0.1:7777");
     QCoreApplication::processEvents();
     EXPECT_EQ(window.library().status_text(), "Jogo não instalado");
     EXPECT_EQ(window.library().status_detail_text(), "Instale Emberfold para aceitar o convite");
+    EXPECT_EQ(selected, (std::vector<std::string>{"emberfold"}));
+    EXPECT_TRUE(store_pages.empty());
+    EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(InviteJoinFixture, AGameTheUserDoesNotOwnOpensItsStorePageAndLeavesTheSelectedGameAlone) {
+    list_games({"lanterns"});
+    const QString status = window.library().status_text();
+    accept("127.0.0.1:7777");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store_pages, (std::vector<std::string>{"emberfold"}));
+    EXPECT_TRUE(selected.empty());
+    EXPECT_EQ(window.library().status_text(), status) << "nothing beside another game's card speaks of it";
     EXPECT_TRUE(launches.empty());
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,22 @@ TEST_F(PresenceConnection, ReconnectsAfterADroppedConnectionWithTheLatestPresenc
     ASSERT_TRUE(wait_until([&] { return backend.realtime_handshakes() == 2 && !frames().empty(); }));
     EXPECT_EQ(backend.requests_to("/ws").at(1).header("x-orvek-presence"), "away");
     EXPECT_EQ(frames().at(0), R"({"type":"set_presence","status":"away"})");
+}
+
+// The listener hears each connection that follows a lost one, not the first: what came meanwhile is
+// for it to fetch.
+TEST_F(PresenceConnection, TellsEachReconnectButNotTheFirstConnection) {
+    auto reconnects = std::make_shared<std::atomic<int>>(0);
+    PresenceOptions options = fast();
+    options.on_reconnected = [reconnects] { ++*reconnects; };
+    auto connection = start("online", options);
+    ASSERT_TRUE(wait_until([&] { return connection->connected() && !frames().empty(); }));
+    EXPECT_EQ(reconnects->load(), 0);
+    for (int round = 1; round <= 2; ++round) {
+        backend.drop_realtime_connections();
+        ASSERT_TRUE(wait_until([&] { return reconnects->load() == round; })) << round;
+        EXPECT_EQ(backend.realtime_handshakes(), static_cast<std::size_t>(round + 1));
+    }
 }
 
 TEST_F(PresenceConnection, StopsForGoodWhenTheSessionIsRefused) {

@@ -43,9 +43,8 @@ protected:
         const auto session = std::make_shared<halvenport::app::Session>(halvenport::app::SessionAccount{"", "t", "u-1"},
                                                                         halvenport::app::SessionClients{});
         session->connect_realtime(
-            [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler) {
-                return hc::realtime::RealtimeConnectionPtr(connection);
-            });
+            [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler,
+                   std::function<void()>) { return hc::realtime::RealtimeConnectionPtr(connection); });
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
             halvenport::social::PresenceLinks{.sessions = sessions,

@@ -965,8 +965,8 @@ TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut)
     const auto session =
         std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"}, SessionClients{});
     const auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
-    session->connect_realtime(
-        [&](std::string_view, const api::SessionToken&, core::realtime::RealtimeEventHandler) { return connection; });
+    session->connect_realtime([&](std::string_view, const api::SessionToken&, core::realtime::RealtimeEventHandler,
+                                  std::function<void()>) { return connection; });
     sessions->replace(session);
     services.game->send_typing_notice("u2", true);
     services.game->send_presence_update("in_game", "emberfold", 1002, "Na fase 3");

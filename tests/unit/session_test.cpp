@@ -36,14 +36,14 @@ struct Connected {
 
 Connected connected(std::string user_id) {
     Connected out{session_of(std::move(user_id)), {}, {}, {}};
-    out.session->connect_realtime(
-        [&](std::string_view, const halvenport::api::SessionToken& token, hc::realtime::RealtimeEventHandler handler) {
-            auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
-            out.connection = connection;
-            out.handler = std::move(handler);
-            out.token_seen = halvenport::api::bearer_value(token);
-            return connection;
-        });
+    out.session->connect_realtime([&](std::string_view, const halvenport::api::SessionToken& token,
+                                      hc::realtime::RealtimeEventHandler handler, std::function<void()>) {
+        auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
+        out.connection = connection;
+        out.handler = std::move(handler);
+        out.token_seen = halvenport::api::bearer_value(token);
+        return connection;
+    });
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "run_task.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
+#include "store/store_wiring.hpp"
 #include "store_game_page_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/images.hpp"
@@ -45,6 +46,20 @@ TEST_F(StoreGamePageController, OwnedFollowsTheSignedInUser) {
     }
     ASSERT_TRUE(test::wait_until([&] { return store_page().store_game_detail().id == "lanterns"; }));
     EXPECT_FALSE(store_page().store_game_detail().owned);
+}
+
+// What other areas call to show a game's store page (an invitation to a game the user does not own)
+// opens that game's page.
+TEST_F(StoreGamePageController, TheAreasServiceOpensTheGamesPage) {
+    store::StoreServices services;
+    const auto made = store::install_store_services(services);
+    made->controller = controller;
+    page.set_store_page_index(3);
+    services.open_game_page("lanterns");
+    EXPECT_EQ(page.store_game_id(), "lanterns");
+    EXPECT_EQ(page.store_view(), 1);
+    EXPECT_EQ(page.store_page_index(), 0);
+    ASSERT_TRUE(test::wait_until([&] { return page.store_game_detail().id == "lanterns"; }));
 }
 
 TEST_F(StoreGamePageController, CatalogueRowAtOnceThenTheFetchedRecordWithItsExtras) {

@@ -25,6 +25,7 @@
 #include <expected>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace halvenport::core::realtime {
@@ -226,6 +227,8 @@ struct Task {
     RealtimeEventHandler handler;
     PresenceOptions options;
     std::shared_ptr<asio::ssl::context> tls;
+    // Whether a connection was up before: the next one is a reconnect.
+    bool was_connected = false;
 };
 
 // How a connection ended.
@@ -313,6 +316,8 @@ asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     presence_log().info("Conectado com sucesso ao WebSocket de Presença e Chat Orvek!");
     const std::string presence = encode_client_message({task.shared->presence()});
     (void)co_await send_text(ws, presence);
+    // What the server sent while the link was down never comes on it: the listener catches up.
+    if (std::exchange(task.was_connected, true) && task.options.on_reconnected) task.options.on_reconnected();
     auto ended = co_await (read_frames(ws, task.handler) || write_commands(ws, task));
     task.shared->connected = false;
     beast::error_code ignored;

@@ -44,6 +44,9 @@ struct PresenceOptions {
     std::chrono::milliseconds handshake_timeout = std::chrono::seconds(15);
     // Starts away (offline mode): no handshake until queue_reconnect.
     bool start_disconnected = false;
+    // Called on the connection's task after each handshake that follows a lost or closed connection;
+    // must return quickly.
+    std::function<void()> on_reconnected;
     // Extra trusted CA bundle for "wss://" (tests); the system's CAs are always trusted.
     std::string ca_file;
 };

@@ -24,6 +24,11 @@ struct ChatMessageItem {
     HP_FIELD(QString, sender_name)
     HP_FIELD(QString, time)
     HP_FIELD(bool, is_me, false)
+    // The user's own message until the server has it: its key in the conversation ("" otherwise).
+    HP_FIELD(QString, local_id)
+    // How its sending went: "" taken by the server (or not the user's own), "sending" on its way,
+    // "failed" refused or never sent, "unconfirmed" sent but its answer did not come.
+    HP_FIELD(QString, send_state)
 
 public:
     bool operator==(const ChatMessageItem&) const = default;

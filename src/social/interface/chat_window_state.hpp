@@ -48,6 +48,8 @@ class ChatWindowState : public QObject {
     HP_CALLBACK(hide_window)
     HP_CALLBACK(minimize_window)
     HP_CALLBACK_1(send_message, QString, text)
+    // Sends again the user's own message which did not go out, by its local id.
+    HP_CALLBACK_1(resend_message, QString, local_id)
     HP_CALLBACK_1(typing_changed, bool, is_typing)
     HP_CALLBACK_2(report_message, QString, message_id, QString, reason)
 

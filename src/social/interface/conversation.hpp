@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -36,10 +37,22 @@ public:
     // The same rows as the list model the views bind.
     ui::GadgetListModel<social::ChatMessageItem>& rows() { return m_rows; }
 
-    // The rows go and a history is on its way.
+    // The rows go, but for the user's own messages the server does not have yet, and a history is on its way.
     void start_history();
-    // The history's answer: the rows become `rows` when there are any, else stay.
+    // The history's answer: the rows become `rows` when there are any (merged as merge_history does),
+    // else stay.
     void set_history(std::optional<QList<social::ChatMessageItem>> rows);
+    // The server's rows in its order, followed by what it does not hold yet: messages that came after
+    // it answered and the user's own that it does not have. An own message still waiting for its
+    // answer, or whose answer did not come, that shows up in the history as a new message of the user
+    // with the same text is that message, delivered. One row reset when anything changed.
+    void merge_history(QList<social::ChatMessageItem> rows);
+    // The user's own message `local_id`, if it is still waiting to be taken.
+    std::optional<social::ChatMessageItem> unsent(const QString& local_id) const;
+    // The own message `local_id` went as far as `state` ("sending", "failed", "unconfirmed"), or was
+    // taken by the server under `server_id` (`state` ""). Nothing when the row is gone or the history
+    // has it already.
+    void set_send_state(const QString& local_id, const QString& state, const QString& server_id = {});
     // Adds the user's own message at the end.
     void add_sent(const social::ChatMessageItem& row);
     // Adds a message the friend sent at the end.
@@ -75,6 +88,8 @@ signals:
 private:
     QString m_peer_id;
     int m_unread_count = 0;
+    // Every server id a row has shown: a history row outside it is new since.
+    QSet<QString> m_known_ids;
     ui::GadgetListModel<social::ChatMessageItem> m_rows;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
 };

@@ -13,7 +13,11 @@ Item {
     property string sender_name
     property string time
     property bool is_me: false
+    property string send_state
     signal report_clicked()
+    signal resend_clicked()
+
+    readonly property bool has_send_state: send_state === "failed" || send_state === "unconfirmed"
 
     readonly property bool has_report: !is_me && message_id !== ""
     readonly property real report_width: has_report ? 24 : 0
@@ -21,7 +25,8 @@ Item {
     // texts: the shown ones take the bubble's width, and their measure would feed back into it.
     readonly property real natural_width: Math.max(sender_loader.active ? sender_metrics.implicitWidth : 0,
                                                    body_metrics.implicitWidth,
-                                                   time_loader.active ? time_metrics.implicitWidth : 0) + 24
+                                                   time_loader.active ? time_metrics.implicitWidth : 0,
+                                                   state_loader.item ? (state_loader.item as Item).implicitWidth : 0) + 24
     readonly property real bubble_width: Math.max(0, Math.min(natural_width, 320, width - report_width))
 
     implicitHeight: Math.max(lines.implicitHeight + 16, report_width)
@@ -100,6 +105,16 @@ Item {
                     color: row.is_me ? Theme.accent_text : Theme.text_dim
                     font.pixelSize: Theme.font_micro
                     horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
+                }
+            }
+            Loader {
+                id: state_loader
+                objectName: "send_state_loader"
+                active: row.has_send_state
+                visible: active
+                sourceComponent: ChatSendState {
+                    send_state: row.send_state
+                    onResend_clicked: row.resend_clicked()
                 }
             }
         }

@@ -236,6 +236,8 @@ Item {
                         content: model.content
                         time: model.time
                         is_me: model.is_me
+                        send_state: model.send_state
+                        onResend_clicked: view.friends.resend_chat_message(view.friends.chat_peer_id, model.local_id)
                     }
                 }
                 // The bubbles stack from the top; the height they leave stays below the last one.
@@ -266,7 +268,25 @@ Item {
                 height: 38
                 font.pixelSize: Theme.font_text
                 placeholderText: "Digite sua mensagem (Enter para enviar)..."
+                // The longest message the launcher sends; near it the field says how much is left.
+                maximumLength: 2000
+                rightPadding: count_loader.active ? 64 : 6
                 onAccepted: view.send()
+
+                Loader {
+                    id: count_loader
+                    objectName: "chatComposerCountLoader"
+                    active: field.length >= 1800
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: PlainLabel {
+                        objectName: "chatComposerCount"
+                        text: field.length + "/2000"
+                        color: field.length >= 2000 ? Theme.danger_text : Theme.text_dim
+                        font.pixelSize: Theme.font_micro
+                    }
+                }
             }
             PanelButton {
                 objectName: "chatSendButton"

@@ -10,19 +10,32 @@ Item {
     property string content
     property string time
     property bool is_me: false
+    property string send_state
+    signal resend_clicked()
     // The width the column gives the row, known before it is placed, so the row's height (the wrapped
     // text) never waits for its own placement.
     property real row_width: width
 
     // The bubble's width: the wider text on one line plus the 24 px sides, at most 440 px and the row.
-    readonly property real bubble_width: Math.min(Math.max(content_metrics.implicitWidth, time_metrics.implicitWidth)
+    readonly property real bubble_width: Math.min(Math.max(content_metrics.implicitWidth, time_metrics.implicitWidth,
+                                                           state_metrics.item ? (state_metrics.item as Item).implicitWidth : 0)
                                                   + 24, 440, row_width)
     // The wrapped message and the time line at that width.
     readonly property real content_height: content_measure.implicitHeight
     readonly property real time_height: time_metrics.implicitHeight
+    // A message that did not go out says so under its time, with the link that sends it again.
+    readonly property bool has_send_state: send_state === "failed" || send_state === "unconfirmed"
+    readonly property real state_height: state_metrics.item ? (state_metrics.item as Item).implicitHeight + 4 : 0
 
     implicitWidth: bubble_width
-    implicitHeight: content_height + time_height + 20
+    implicitHeight: content_height + time_height + state_height + 20
+
+    Loader {
+        id: state_metrics
+        visible: false
+        active: row.has_send_state
+        sourceComponent: ChatSendState { send_state: row.send_state }
+    }
 
     PlainLabel {
         id: content_metrics
@@ -79,6 +92,16 @@ Item {
                 text: row.time
                 color: row.is_me ? Theme.text : Theme.text_dim
                 font.pixelSize: Theme.font_micro
+            }
+            Loader {
+                objectName: "sendStateLoader"
+                x: 12
+                y: 8 + row.content_height + box.spare + 4 + row.time_height + 4
+                active: row.has_send_state
+                sourceComponent: ChatSendState {
+                    send_state: row.send_state
+                    onResend_clicked: row.resend_clicked()
+                }
             }
         }
     }

@@ -255,7 +255,9 @@ Item {
                         sender_name: model.sender_name
                         time: model.time
                         is_me: model.is_me
+                        send_state: model.send_state
                         onReport_clicked: root.win.report_message_id = model.id
+                        onResend_clicked: root.win.resend_message(model.local_id)
                     }
                 }
             }
@@ -327,6 +329,9 @@ Item {
                     // The style's placeholder reads markup and the friend's name is theirs to choose,
                     // so the hint is a plain label of our own.
                     Accessible.description: message_placeholder.text
+                    // The longest message the launcher sends; near it the field says how much is left.
+                    maximumLength: 2000
+                    rightPadding: count_loader.active ? 64 : 6
                     onAccepted: root.send_typed()
                     // User edits only: emptying the field after a send raises nothing.
                     onTextEdited: root.win.typing_changed(text !== "")
@@ -345,6 +350,20 @@ Item {
                         elide: Text.ElideRight
                         visible: !message_field.length && !message_field.preeditText
                         Accessible.ignored: true
+                    }
+                    Loader {
+                        id: count_loader
+                        objectName: "message_count_loader"
+                        active: message_field.length >= 1800
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: PlainLabel {
+                            objectName: "message_count"
+                            text: message_field.length + "/2000"
+                            color: message_field.length >= 2000 ? Theme.danger_text : Theme.text_dim
+                            font.pixelSize: Theme.font_micro
+                        }
                     }
                 }
                 Rectangle {
