@@ -31,6 +31,14 @@ void GameActivity::set_running(RunningGame game) {
     m_running = std::move(game);
 }
 
+bool GameActivity::adopt(RunningGame game) {
+    std::lock_guard lock(m_mutex);
+    if (m_running || m_launching) return false;
+    m_launching = game.game_id;
+    m_running = std::move(game);
+    return true;
+}
+
 void GameActivity::end() {
     std::lock_guard lock(m_mutex);
     m_running.reset();

@@ -24,6 +24,9 @@ struct RunningGame {
     // Set by the game through the SDK; shown to friends with the presence.
     std::optional<std::string> rich_presence;
     std::optional<std::uint32_t> app_id;
+    // Set when a launcher before this one started the game: the game's process, which alone (with its
+    // children) may take the session back over the SDK.
+    std::optional<std::int64_t> adopted_pid;
 };
 
 class GameActivity {
@@ -39,6 +42,9 @@ public:
     bool begin_launch(const std::string& game_id);
     // The launched game's session is on record; it stays the launch's until end().
     void set_running(RunningGame game);
+    // A game a launcher before this one started, and which still runs, is this launcher's running game
+    // until it ends; false while a game runs or a launch is under way.
+    bool adopt(RunningGame game);
     // The launch failed or the game exited: no game, no launch.
     void end();
     // The running game's text for friends; nothing while no game runs.

@@ -7,6 +7,7 @@
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
+#include "base/unique_fd.hpp"
 #include "core/content/cloud_sync.hpp"
 #include "core/content/launch_options.hpp"
 #include "core/content/library.hpp"
@@ -18,8 +19,11 @@
 
 #include <fmt/ranges.h>
 
+#include <poll.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +33,7 @@ namespace halvenport::app::game_session {
 
 namespace asio = boost::asio;
 namespace cloud = core::content::cloud_sync;
+namespace running = core::content::running;
 using namespace std::chrono_literals;
 
 namespace {
@@ -163,12 +168,58 @@ std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
         std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count()));
 }
 
+// The game a watch follows: a child of this launcher, or a game an earlier launcher left running.
+struct WatchedGame {
+    std::string game_id;
+    std::string install_dir;
+    // The session a launched game's cloud saves and play time go to.
+    std::shared_ptr<const Session> account;
+    // An adopted game's: the account it was launched for ("" for none), looked at when it ends.
+    std::optional<std::string> adopted_user;
+    std::optional<running::ProcessIdentity> identity;
+    pid_t child = -1;                         // reaped here
+    base::UniqueFd pidfd = base::UniqueFd();  // an adopted game's, readable once it has ended
+    // What the record says of the session, so the launcher after this one shows it the same way.
+    running::RunningGameRecord record;
+
+    bool exited() {
+        if (child > 0) {
+            int status = 0;
+            const pid_t polled = ::waitpid(child, &status, WNOHANG);
+            return polled == child || (polled < 0 && errno != EINTR);
+        }
+        if (pidfd) {
+            pollfd ready{.fd = pidfd.get(), .events = POLLIN, .revents = 0};
+            const int rc = ::poll(&ready, 1, 0);
+            return rc > 0 || (rc < 0 && errno != EINTR);
+        }
+        return !identity || !running::still_runs(*identity);
+    }
+};
+
+// The session an adopted game's cloud saves and play-time report go to at its end: the one signed in
+// now, online, and only when it is the account the game was launched for.
+std::shared_ptr<const Session> adopted_account(const GameSessionLinks& links, const WatchedGame& game) {
+    const LaunchInputs inputs = read_launch_inputs(links, game.game_id);
+    auto account = inputs.account();
+    if (!account) return nullptr;
+    if (!game.adopted_user || account->user_id() != *game.adopted_user) {
+        game_session_log().info({{"game_id", game.game_id}},
+                                "The game was launched for another account; its saves stay on this computer");
+        return nullptr;
+    }
+    return account;
+}
+
 // After the game has exited, still on the watch thread.
 void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeerLinks& services,
-                            const std::string& game_id, const std::string& install_dir,
-                            const std::shared_ptr<const Session>& account, const SessionClock& clock,
+                            const WatchedGame& game, const SessionClock& clock,
                             std::chrono::steady_clock::time_point started,
                             std::chrono::steady_clock::time_point flushed) {
+    const std::string& game_id = game.game_id;
+    const std::string& install_dir = game.install_dir;
+    const std::shared_ptr<const Session> account = game.adopted_user ? adopted_account(links, game) : game.account;
+    if (links.running_records && game.identity) links.running_records->remove(game_id, *game.identity);
     const auto now = clock.now();
     const std::string playtime =
         add_session_playtime(services.play_time, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
@@ -191,15 +242,22 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread. A quit
 // leaves the game running (it is the user's) and records nothing more of its session.
-void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks& services, const std::string& game_id,
-                       const std::string& install_dir, const std::shared_ptr<const Session>& account,
-                       core::content::runner::GameProcess process, const SessionClock& clock) {
+void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks& services, WatchedGame& game,
+                       const SessionClock& clock) {
+    const std::string& game_id = game.game_id;
+    // A launched game is on record while it runs, for the launcher after this one.
+    if (links.running_records && game.identity && !game.adopted_user) {
+        game.record.process = *game.identity;
+        if (auto written = links.running_records->write(game.record); !written)
+            game_session_log().warn({{"game_id", game_id}},
+                                    "The running game is not on record; a launcher started after a quit will not know "
+                                    "it: {}",
+                                    written.error().message());
+    }
     const auto started = clock.now();
     auto flushed = started;
     for (;;) {
-        int status = 0;
-        const pid_t polled = ::waitpid(process.pid, &status, WNOHANG);
-        if (polled == process.pid || (polled < 0 && errno != EINTR)) break;
+        if (game.exited()) break;
         if (links.runtime->stopping()) {
             game_session_log().info({{"game_id", game_id}}, "Launcher quit while the game runs; leaving it running");
             return;
@@ -210,7 +268,7 @@ void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks
         }
         clock.sleep(*links.runtime, 1s);
     }
-    on_game_process_exited(links, services, game_id, install_dir, account, clock, started, flushed);
+    on_game_process_exited(links, services, game, clock, started, flushed);
 }
 
 void fail_start(const GameSessionLinks& links, const GameSessionPeerLinks& services, const std::string& game_id,
@@ -288,12 +346,33 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     post_launch_status(links, services, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
 
+    WatchedGame watched{.game_id = request.game_id,
+                        .install_dir = request.install_dir,
+                        .account = account,
+                        .identity = running::identify_process(process->pid),
+                        .child = process->pid,
+                        .record = {.game_id = request.game_id,
+                                   .game_name = request.game_name,
+                                   .app_id = request.app_id,
+                                   .install_dir = request.install_dir,
+                                   .user_id = account ? account->user_id() : std::string(),
+                                   .ipc_token = *token,
+                                   .rich_presence = request.rich_presence,
+                                   .status_title = request.status_title,
+                                   .status_detail = request.status_detail}};
     links.runtime->spawn_blocking(
-        [links, services, game_id = request.game_id, install_dir = request.install_dir, account,
-         process = std::move(*process), clock = std::move(clock)]() mutable {
-            wait_game_process(links, services, game_id, install_dir, account, std::move(process), clock);
+        [links, services, watched = std::move(watched), clock = std::move(clock)]() mutable {
+            wait_game_process(links, services, watched, clock);
         },
         "a game's watch");
+}
+
+// A pidfd names the process itself, so a reused id cannot stand in for it; it is taken before the
+// record's identity is looked at again, so both name one process.
+base::UniqueFd open_pidfd(const running::ProcessIdentity& identity) {
+    base::UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(identity.pid), 0u)));
+    if (!fd || !running::still_runs(identity)) return base::UniqueFd();
+    return fd;
 }
 
 }  // namespace
@@ -415,10 +494,58 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
         });
 }
 
+void adopt_running_games(const GameSessionLinks& links, const GameSessionPeerLinks& services, SessionClock clock) {
+    if (!links.running_records) return;
+    auto found = links.running_records->read();
+    if (!found.stale.empty()) {
+        links.runtime->spawn_blocking(
+            [stale = std::move(found.stale)] {
+                for (const auto& path : stale) {
+                    std::error_code ignored;
+                    std::filesystem::remove(path, ignored);
+                }
+            },
+            "removing records of games that ended");
+    }
+    for (auto& record : found.running) {
+        base::UniqueFd pidfd = open_pidfd(record.process);
+        if (!pidfd && !running::still_runs(record.process)) continue;  // it ended just now
+        const RunningGame game{.game_id = record.game_id,
+                               .ipc_token = record.ipc_token,
+                               .started_at = std::chrono::steady_clock::now(),
+                               .game_name = record.game_name,
+                               .rich_presence = record.rich_presence,
+                               .app_id = record.app_id,
+                               .adopted_pid = record.process.pid};
+        if (!links.game_activity->adopt(game)) {
+            game_session_log().warn({{"game_id", record.game_id}},
+                                    "A game left running is not followed: another game is this launcher's");
+            continue;
+        }
+        game_session_log().info({{"game_id", record.game_id}, {"pid", std::to_string(record.process.pid)}},
+                                "Game left running by an earlier launcher is still running");
+        services.game_started();
+        post_launch_status(links, services, record.game_id,
+                           {record.status_title.empty() ? "Jogo em execução" : record.status_title,
+                            record.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
+        WatchedGame watched{.game_id = record.game_id,
+                            .install_dir = record.install_dir,
+                            .adopted_user = record.user_id,
+                            .identity = record.process,
+                            .pidfd = std::move(pidfd),
+                            .record = std::move(record)};
+        links.runtime->spawn_blocking([links, services, watched = std::move(watched),
+                                       clock]() mutable { wait_game_process(links, services, watched, clock); },
+                                      "a game's watch");
+    }
+}
+
 void install_game_session_services(GameServices& game, GameSessionPeerLinks services) {
-    game.request_game_launch = [services = std::move(services)](const GameSessionLinks& links,
-                                                                const GameSessionRequest& request) {
+    game.request_game_launch = [services](const GameSessionLinks& links, const GameSessionRequest& request) {
         request_game_launch(links, services, request);
+    };
+    game.adopt_running_games = [services = std::move(services)](const GameSessionLinks& links) {
+        adopt_running_games(links, services);
     };
 }
 

@@ -11,6 +11,7 @@
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/content/activity.hpp"
+#include "core/content/running_record.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
@@ -83,6 +84,9 @@ struct GameSessionLinks {
     // What the content engine is doing: a game being moved is not launched.
     std::shared_ptr<core::content::ContentActivity> content_activity;
     std::shared_ptr<GameActivity> game_activity;
+    // The profile's records of the games it runs, so the next launcher knows a game left running; none
+    // keeps no record.
+    std::shared_ptr<const core::content::running::RunningGameRecords> running_records;
 };
 
 // What a game session reaches: toasts and the network bridge that ends with the game, and whom it
@@ -143,6 +147,11 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
 void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username);
+
+// At start: a game of the profile left running by a launcher before this one (quit or killed) is this
+// launcher's running game until it ends; its end runs the steps of any game's end. Records of games that
+// no longer run are removed. On the UI thread; the files are few and small.
+void adopt_running_games(const GameSessionLinks& links, const GameSessionPeerLinks& services, SessionClock clock = {});
 
 // Fills the game session's entries of `game`.
 void install_game_session_services(GameServices& game, GameSessionPeerLinks services);

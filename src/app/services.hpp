@@ -85,6 +85,8 @@ struct OverlayHostAddress {
 struct GameServices {
     // Starts an installed game (the game session).
     std::function<void(const game_session::GameSessionLinks&, const GameSessionRequest&)> request_game_launch;
+    // Takes on the games of the profile that an earlier launcher left running (the game session).
+    std::function<void(const game_session::GameSessionLinks&)> adopt_running_games;
     // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
     std::function<void(const PendingGameInvite&)> join_game_session;
     std::function<void(const sdk_server::SdkServerLinks&)> spawn_sdk_server_thread;

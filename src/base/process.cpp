@@ -145,6 +145,20 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
     return *pid;
 }
 
+std::expected<int, std::error_code> spawn_detached_with_streams(const std::vector<std::string>& argv, int input,
+                                                                int output) {
+    auto pid = spawn_process(argv, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // It may outlive the launcher: nothing of the launcher's (its profile's lock above all) goes with it.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    });
+    if (!pid) return std::unexpected(pid.error());
+    reap_in_background(*pid);
+    return *pid;
+}
+
 std::expected<int, std::error_code> spawn_detached_with_env(const std::vector<std::string>& argv,
                                                             const std::vector<std::string>& environment) {
     std::vector<char*> env;

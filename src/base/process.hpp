@@ -62,6 +62,11 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
 std::expected<int, std::error_code> spawn_detached_with_env(const std::vector<std::string>& argv,
                                                             const std::vector<std::string>& environment);
 
+// Starts a program (searched in PATH) with the descriptors `input` and `output` as its standard input
+// and output and the null device as its standard error, and never waits for it.
+std::expected<int, std::error_code> spawn_detached_with_streams(const std::vector<std::string>& argv, int input,
+                                                                int output);
+
 // Starts a program (searched in PATH) with `input` on its standard input and the launcher's standard
 // output and error, writes the whole input, closes the pipe and never waits for the program. Only a
 // program that cannot be started is an error; a failed write just ends the input early.

@@ -17,6 +17,7 @@
 #include "app/session_tasks.hpp"
 #include "app/updater.hpp"
 #include "base/module_logger.hpp"
+#include "base/paths.hpp"
 #include "base/version.hpp"
 #include "core/desktop/desktop_entries.hpp"
 #include "core/state/catalogue.hpp"
@@ -431,13 +432,16 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     QThread* const ui_thread = QThread::currentThread();
     const api::Clients clients = app::make_launcher_clients(config);
     const std::shared_ptr<app::SessionSource>& sessions = session_handles.sessions;
-    const app::game_session::GameSessionLinks game_links{.runtime = &runtime,
-                                                         .config = config_file,
-                                                         .sessions = sessions,
-                                                         .clients = clients,
-                                                         .catalogue = catalogue,
-                                                         .content_activity = svc.library->content_activity,
-                                                         .game_activity = game_activity};
+    const app::game_session::GameSessionLinks game_links{
+        .runtime = &runtime,
+        .config = config_file,
+        .sessions = sessions,
+        .clients = clients,
+        .catalogue = catalogue,
+        .content_activity = svc.library->content_activity,
+        .game_activity = game_activity,
+        .running_records = std::make_shared<const core::content::running::RunningGameRecords>(
+            core::content::running::RunningGameRecords::beside(base::config_path()))};
     win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, app::remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     running.file_chooser = ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
@@ -490,6 +494,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     // The tray, and whether to start hidden in it.
     app::StartedTray tray = start_tray(args);
     start_lifecycle(start, session_handles, game_activity, tray.tray != nullptr, args);
+
+    // A game an earlier launcher left running is known before anything may launch, move or remove it.
+    if (svc.game->adopt_running_games) svc.game->adopt_running_games(game_links);
 
     // The areas connect to the main window, in order.
     for (const AreaEntry entry : kAreaEntries) entry(start);

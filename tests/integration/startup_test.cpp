@@ -24,6 +24,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -788,4 +789,94 @@ TEST_F(Launcher, AStartThatCannotRunWithAnUnreachableDisplayEndsWithItsStatus) {
     close(std::exchange(m_stdout_fd, -1));
     EXPECT_EQ(wait_exit(), 1) << read_all(output);
     EXPECT_NE(read_all(output).find("is not private: it is a link"), std::string::npos) << read_all(output);
+}
+
+// A game the launcher leaves running (at a quit, or when the launcher is killed) is the next launcher's
+// running game: no second copy starts, and its end is noticed (its record goes, its saves go up). The game
+// goes on writing its log with no launcher there at all.
+TEST_F(Launcher, AGameLeftRunningIsKnownToTheNextStartUntilItEnds) {
+    const fs::path config = m_home / "config.json";
+    const fs::path record = m_home / "config.json.games/emberfold.json";
+    const fs::path pids = m_home / "game.pids";
+    const fs::path stop = m_home / "stop-game";
+    const fs::path game_program = m_home / "game.sh";
+    // The demo's Emberfold, published with this program: it runs until told to stop and prints meanwhile.
+    std::ofstream(game_program) << "#!/bin/sh\necho $$ >> \"$HOME/game.pids\"\n"
+                                   "while [ ! -e \"$HOME/stop-game\" ]; do echo tick; sleep 0.05; done\n";
+    fs::permissions(game_program, fs::perms(0755));
+    const fs::path port_file = m_home / "backend.port";
+    std::vector<std::string> backend_args = {halvenport::test::build::fake_backend_exe,
+                                             "--port-file",
+                                             port_file.string(),
+                                             "--demo-config",
+                                             config.string(),
+                                             "--demo-game",
+                                             game_program.string()};
+    std::vector<char*> backend_argv;
+    for (auto& a : backend_args) backend_argv.push_back(a.data());
+    backend_argv.push_back(nullptr);
+    pid_t backend = 0;
+    ASSERT_EQ(posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ), 0);
+    ChildGuard backend_guard{backend};
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return fs::exists(port_file); }, 120s));
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+    // However the test ends, the game is told to end.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> stop_game(
+        &stop, [](const fs::path* path) { std::ofstream(*path).close(); });
+
+    // Each start appends to the day's log: a line counts from where the log stood.
+    std::size_t from = 0;
+    const auto logged = [&](std::string_view text) {
+        return halvenport::test::poll_until([&] { return read_all(log_file()).find(text, from) != std::string::npos; },
+                                            60s);
+    };
+    const auto mark = [&] { from = read_all(log_file()).size(); };
+    // A second start hands its `--launch` to the running launcher and leaves.
+    const auto ask_launch = [&] {
+        const pid_t running = m_pid;
+        start({"--launch", "emberfold"});
+        EXPECT_EQ(wait_exit(), 0);
+        m_pid = running;
+    };
+
+    start({"--launch", "emberfold"});
+    ASSERT_TRUE(logged("Game download finished")) << read_all(log_file());
+    for (const int quit : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(quit == SIGTERM ? "left at a quit" : "left by a killed launcher");
+        fs::remove(pids);
+        fs::remove(stop);
+        const fs::path game_log = logs_dir() / "games/emberfold.log";
+        mark();
+        ask_launch();
+        ASSERT_TRUE(logged("Game console output is written to the game log")) << read_all(log_file()).substr(from);
+        ASSERT_TRUE(halvenport::test::poll_until([&] { return fs::exists(record); }, 60s));
+        ASSERT_TRUE(halvenport::test::poll_until([&] { return !read_all(pids).empty(); }, 60s));
+        const pid_t game = std::stoi(read_all(pids));
+        kill(m_pid, quit);
+        EXPECT_EQ(wait_exit(), quit == SIGTERM ? 0 : -SIGKILL);
+        if (quit == SIGTERM) {
+            EXPECT_NE(read_all(log_file()).find("Launcher quit while the game runs; leaving it running", from),
+                      std::string::npos);
+        }
+        ASSERT_EQ(kill(game, 0), 0) << "the game ended with the launcher";
+        const auto size = fs::file_size(game_log);
+        EXPECT_TRUE(halvenport::test::poll_until([&] { return fs::file_size(game_log) > size; }, 60s))
+            << "the game's output no longer reaches its log";
+
+        mark();
+        start({"--launch", "emberfold"});
+        ASSERT_TRUE(logged("Game left running by an earlier launcher is still running"))
+            << read_all(log_file()).substr(from);
+        ASSERT_TRUE(logged("Launch ignored: a game is already running")) << read_all(log_file()).substr(from);
+        ask_launch();
+        EXPECT_EQ(read_all(pids), std::to_string(game) + "\n") << "a second copy of the game started";
+        EXPECT_TRUE(fs::exists(record));
+
+        std::ofstream(stop).close();
+        ASSERT_TRUE(logged("Game process exited")) << read_all(log_file()).substr(from);
+        EXPECT_TRUE(logged("Cloud saves synced (up) game_id=emberfold")) << read_all(log_file()).substr(from);
+        EXPECT_TRUE(halvenport::test::poll_until([&] { return !fs::exists(record); }, 60s));
+    }
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
 }

@@ -1,16 +1,20 @@
 #include "core/content/runner.hpp"
 
 #include "broken_pipes.hpp"
+#include "poll.hpp"
 #include "test_env.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -38,6 +42,13 @@ int wait_for(pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits for the game and then for its log's writer, which ends once it has written what the game said.
+int finish(const GameProcess& game) {
+    const int status = wait_for(game.pid);
+    EXPECT_TRUE(test::poll_until([&] { return game.log_writer < 0 || test::process_gone(game.log_writer); }));
+    return status;
 }
 
 // Waits for a file a detached child writes.
@@ -81,7 +92,7 @@ TEST_F(GameProcessTest, GameSeesItsCommandLineEnvironmentDirectoryAndOnlyItsStan
 
     auto game = spawn_game_process(r);
     ASSERT_TRUE(game.has_value()) << game.error().text;
-    EXPECT_EQ(wait_for(game->pid), 0);
+    EXPECT_EQ(finish(*game), 0);
     EXPECT_EQ(game->log_path, m_dir / "logs" / "games" / "nebula_drift_1.log");
     const std::string log = read_file(game->log_path);
     EXPECT_NE(log.find("wrapped:-w\n"), std::string::npos) << log;
@@ -141,7 +152,7 @@ TEST_F(GameProcessTest, SecondLaunchKeepsTheFirstSessionsLogAsThePreviousLog) {
         r.args = {run};
         auto started = spawn_game_process(r);
         ASSERT_TRUE(started.has_value());
-        wait_for(started->pid);
+        finish(*started);
     }
     const fs::path games = m_dir / "logs" / "games";
     EXPECT_EQ(read_file(games / "nebula_drift_1.log"), "run two\n");
@@ -182,6 +193,78 @@ TEST_F(GameProcessTest, WithoutAnyTerminalTheGameStillStartsAndAWarningIsLogged)
     EXPECT_NE(logs.text().find("Could not open a terminal for the game console: nenhum emulador de terminal "
                                "encontrado (defina a variável TERMINAL)"),
               std::string::npos);
+}
+
+std::uint64_t bytes_written_by(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("wchar: ")) return std::stoull(line.substr(7));
+    return 0;
+}
+
+// Whatever a game prints, its log keeps the first bytes up to its bound and then one line saying the rest
+// was cut; a game printing on past that is never held or broken by it (no SIGPIPE), and one that says
+// little keeps all of it.
+TEST_F(GameProcessTest, TheLogKeepsItsBoundWhateverTheGamePrints) {
+    const std::string cut = "\n" + std::string(kGameLogCutText) + "\n";
+    const std::string spam = "spam spam spam\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        bool runs_on;  // prints until it is ended
+        std::uint64_t size;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"prints in a loop", "exec yes 'spam spam spam'\n", true, kGameLogLimit + cut.size(), cut},
+        {"prints 40 MB and exits", "yes 'spam spam spam' | head -c 40000000\n", false, kGameLogLimit + cut.size(), cut},
+        {"prints exactly the bound", "head -c " + std::to_string(kGameLogLimit) + " /dev/zero | tr '\\0' x\n", false,
+         kGameLogLimit, "xxxx"},
+        {"says little", "echo hello\n", false, 6, "hello\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_script(m_dir / "game" / "bin" / "game.sh", c.script);
+        auto game = spawn_game_process(request());
+        ASSERT_TRUE(game.has_value()) << game.error().text;
+        ASSERT_GT(game->log_writer, 0);
+        if (c.runs_on) {
+            // Cut, and still printing: what it prints after the cut goes nowhere.
+            ASSERT_TRUE(
+                test::poll_until([&] { return fs::file_size(game->log_path) == c.size; }, std::chrono::seconds(60)))
+                << fs::file_size(game->log_path);
+            ASSERT_TRUE(test::poll_until([&] { return bytes_written_by(game->pid) > 3 * kGameLogLimit; },
+                                         std::chrono::seconds(60)));
+            int status = 0;
+            EXPECT_EQ(::waitpid(game->pid, &status, WNOHANG), 0) << "the game ended while printing";
+            EXPECT_EQ(fs::file_size(game->log_path), c.size);
+            ::kill(game->pid, SIGKILL);
+            finish(*game);
+        } else {
+            EXPECT_EQ(finish(*game), 0);
+        }
+        const std::string log = read_file(game->log_path);
+        EXPECT_EQ(log.size(), c.size);
+        EXPECT_TRUE(log.ends_with(c.tail)) << log.substr(log.size() - std::min<std::size_t>(log.size(), 200));
+        if (c.tail == cut) {
+            EXPECT_TRUE(log.starts_with(spam + spam));
+        }
+    }
+}
+
+// What a game prints reaches its log while the game runs, line by line (the console follows the log).
+TEST_F(GameProcessTest, ALineTheGamePrintsIsInTheLogWhileTheGameRuns) {
+    const fs::path hold = m_dir / "hold";
+    ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+    write_script(m_dir / "game" / "bin" / "game.sh", "echo early\nread _ < '" + hold.string() + "'\n");
+    auto game = spawn_game_process(request());
+    ASSERT_TRUE(game.has_value()) << game.error().text;
+    EXPECT_TRUE(test::poll_until([&] { return read_file(game->log_path) == "early\n"; }, std::chrono::seconds(60)))
+        << read_file(game->log_path);
+    int status = 0;
+    EXPECT_EQ(::waitpid(game->pid, &status, WNOHANG), 0) << "the game ended";
+    std::ofstream(hold) << "\n";
+    EXPECT_EQ(finish(*game), 0);
 }
 
 TEST(TerminalLookup, NamesAreSearchedAlongPathAndPathsTakenAsTheyAre) {

@@ -5,6 +5,7 @@
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/unique_fd.hpp"
+#include "core/content/running_record.hpp"
 #include "core/desktop/instance.hpp"
 #include "orvek/line_io.hpp"
 
@@ -175,7 +176,19 @@ struct GameSessionSnapshot {
     std::optional<std::string> game_id;
     std::optional<std::uint32_t> app_id;
     std::optional<api::AuthUserInfo> user;
+    std::optional<std::int64_t> adopted_pid;
 };
+
+// A game an earlier launcher started kept its token in the profile's record, which other programs of the
+// user could read: the token counts only from that game's own process (or one it started), or from a
+// program of this launcher's (the overlay host).
+bool peer_runs_in(int fd, std::int64_t game_pid) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) return false;
+    return core::content::running::descends_from(peer.pid, static_cast<pid_t>(game_pid)) ||
+           core::content::running::descends_from(peer.pid, ::getpid());
+}
 
 GameSessionSnapshot snapshot(const SdkServerContext& context) {
     GameSessionSnapshot copy;
@@ -184,6 +197,7 @@ GameSessionSnapshot snapshot(const SdkServerContext& context) {
         if (!running->ipc_token.empty()) copy.ipc_token = running->ipc_token;
         copy.game_id = running->game_id;
         copy.app_id = running->app_id;
+        copy.adopted_pid = running->adopted_pid;
     }
     copy.user =
         context.config->read([](const core::state::config::LauncherConfig& config) { return config.auth_user; });
@@ -298,6 +312,8 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     if (!session.ipc_token || !same_token(hello->token, *session.ipc_token) || session.game_id != hello->game_id) {
         return reject_sdk_connection(fd, "invalid session");
     }
+    if (session.adopted_pid && !peer_runs_in(fd, *session.adopted_pid))
+        return reject_sdk_connection(fd, "invalid session");
     if (!session.user) return reject_sdk_connection(fd, "not logged in");
     auto [sender, receiver] = OutgoingChannel::make();
     // Followed before the welcome, so a sign-out from here on reaches the game after its welcome.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 extern char** environ;
 
@@ -75,16 +76,46 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
     }
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
 };
+
+// Where the game's output goes: the write end of a pipe whose reader, the log's writer, keeps the log
+// under its bound. Without a writer the game writes its log itself, unbounded, rather than not start.
+struct GameOutput {
+    Fd fd;
+    pid_t writer = -1;
+};
+
+std::expected<GameOutput, std::error_code> game_output(int log_fd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(last_error());
+    const Fd read_end(ends[0]);
+    Fd write_end(ends[1]);
+    const std::vector<std::string> argv{"sh",
+                                        "-c",
+                                        std::string(kGameLogWriterScript),
+                                        "sh",
+                                        std::to_string(kGameLogLimit),
+                                        std::string(kGameLogCutText)};
+    auto writer = base::spawn_detached_with_streams(argv, read_end.get(), log_fd);
+    if (!writer) {
+        runner_log().warn("The game's log has no bound: its writer did not start: {}", writer.error().message());
+        const int copy = ::fcntl(log_fd, F_DUPFD_CLOEXEC, 3);
+        if (copy < 0) return std::unexpected(last_error());
+        return GameOutput{.fd = Fd(copy)};
+    }
+    return GameOutput{.fd = std::move(write_end), .writer = *writer};
+}
 
 }  // namespace
 
@@ -147,14 +178,15 @@ std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchReque
     const Fd log_fd(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (log_fd.get() < 0)
         return std::unexpected(RunnerError{"não foi possível criar o log do jogo " + log_path.string(), last_error()});
-    const Fd out_fd(::fcntl(log_fd.get(), F_DUPFD_CLOEXEC, 3));
-    if (out_fd.get() < 0) return std::unexpected(system_error(last_error()));
+    auto output = game_output(log_fd.get());
+    if (!output) return std::unexpected(system_error(output.error()));
+    const Fd out_fd(output->fd.release());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_fd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, log_fd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out_fd.get(), STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, request.install_dir.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -171,7 +203,7 @@ std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchReque
         if (auto console = open_game_console(log_path, static_cast<std::uint32_t>(pid), request.game_id); !console)
             runner_log().warn("Could not open a terminal for the game console: {}", console.error().text);
     }
-    return GameProcess{.pid = pid, .log_path = log_path};
+    return GameProcess{.pid = pid, .log_path = log_path, .log_writer = output->writer};
 }
 
 std::optional<fs::path> find_terminal_program(std::string_view name) {
