@@ -126,6 +126,24 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                          "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
 }
 
+// The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
+// below the save folder), with why.
+void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud::CloudUploadOutcome& outcome) {
+    const std::vector<cloud::RefusedSave>& refused = outcome.refused;
+    const auto shown = [](std::string_view remote_path) {
+        const std::size_t slash = remote_path.find('/');
+        return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
+    };
+    std::vector<std::string> reasons;
+    for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
+    post_cloud_toast(services, "SAVES NA NUVEM",
+                     refused.size() == 1
+                         ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
+                         : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
+                     fmt::format("{}.{}", fmt::join(reasons, "; "),
+                                 outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : ""));
+}
+
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
@@ -137,10 +155,13 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
                          "Eles continuam neste computador e serão enviados na próxima sessão.");
     } else if (*result) {
+        const cloud::CloudUploadOutcome& outcome = **result;
         game_session_log().info({{"game_id", game_id},
-                                 {"uploaded", std::to_string((*result)->uploaded)},
-                                 {"deleted", std::to_string((*result)->deleted)}},
+                                 {"uploaded", std::to_string(outcome.uploaded)},
+                                 {"deleted", std::to_string(outcome.deleted)},
+                                 {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
+        if (!outcome.refused.empty()) post_refused_saves_toast(services, outcome);
     }
 }
 
