@@ -54,6 +54,12 @@ void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, s
                                                      .detail = std::move(detail)}] { toasts->show(toast); });
 }
 
+// Whichever side lost a conflict, its copy is in the backup folder.
+void post_conflict_toast(const GameSessionPeerLinks& services, const std::filesystem::path& backup_folder) {
+    post_cloud_toast(services, "SAVES NA NUVEM", "Saves alterados em dois computadores: ficou a versão mais recente.",
+                     "A outra cópia foi guardada em " + backup_folder.string());
+}
+
 const LaunchStatus::Action kPlay{"JOGAR", true};
 constexpr const char* kWaitingForUpload = "Aguardando o envio dos saves da sessão anterior.";
 
@@ -120,10 +126,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty())
-        post_cloud_toast(services, "SAVES NA NUVEM",
-                         "Saves alterados em dois computadores: ficou a versão mais recente.",
-                         "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
+    if (!outcome.backups.empty()) post_conflict_toast(services, outcome.first_backup_folder());
 }
 
 // The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
@@ -161,6 +164,7 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
+        if (!outcome.backups.empty()) post_conflict_toast(services, outcome.backups.front().parent_path());
         if (!outcome.refused.empty()) post_refused_saves_toast(services, outcome);
     }
 }

@@ -1,5 +1,6 @@
 // What the upload after a session leaves alone: saves it cannot read (never taken as deleted), saves the
-// storage refuses (never holding back the others), and names the server would confuse or not give back.
+// storage refuses (never holding back the others), another computer's copy it replaces (kept in the
+// backup folder), and names the server would confuse or not give back.
 #include "cloud_sync_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,29 @@ TEST_F(CloudSyncLoopback, RefusedSaveDoesNotHoldBackTheNext) {
     for (const auto& request : backend.requests_to("/api/cloud/" + std::string(kGame) + "/upload")) {
         EXPECT_EQ(request.body.find("b-big.sav"), std::string::npos);
     }
+}
+
+TEST_F(CloudSyncLoopback, CopySentByAnotherComputerDuringTheSessionIsKeptBeforeItIsReplaced) {
+    Computer a;
+    write_text(a.saves() / "slot.sav", "v1");
+    ASSERT_TRUE(upload(a).has_value());
+    ASSERT_TRUE(download(a).has_value());
+    // While this computer plays, another one sends its own progress.
+    cloud.put_file("0/slot.sav", "v2 from the other computer", "2030-06-01T00:00:00Z");
+    write_text(a.saves() / "slot.sav", "v2 from this computer");
+
+    auto up = upload(a);
+    ASSERT_TRUE(up.has_value()) << up.error().detailed();
+    EXPECT_EQ(cloud.file("0/slot.sav")->bytes, "v2 from this computer");
+    ASSERT_EQ((*up)->backups.size(), 1u);
+    EXPECT_EQ(read_text((*up)->backups.front()), "v2 from the other computer");
+    EXPECT_EQ((*up)->backups.front().filename(), "slot.sav");
+
+    // Once this computer's copy is the synced one, nothing more is set aside.
+    write_text(a.saves() / "slot.sav", "v3 from this computer");
+    up = upload(a);
+    ASSERT_TRUE(up.has_value()) << up.error().detailed();
+    EXPECT_TRUE((*up)->backups.empty());
 }
 
 TEST_F(CloudSyncLoopback, NamesTheServerWouldConfuseOrNotGiveBackStayHere) {

@@ -236,6 +236,8 @@ struct CloudUploadOutcome {
     std::uint64_t uploaded = 0;  // paths committed, sent or not
     std::uint64_t deleted = 0;
     std::vector<RefusedSave> refused;  // in upload order
+    // Server copies another computer sent since the last sync, set aside before this one's replaced them.
+    std::vector<fs::path> backups;
 };
 
 using CloudUploadResult = std::expected<std::optional<CloudUploadOutcome>, CloudError>;

@@ -454,6 +454,31 @@ std::vector<std::string> confirmed_deletions(const BothSides& sides, const Cloud
     return deleted;
 }
 
+// Fetches the server's copies of `paths` into the backup folder, each checked against its digest.
+asio::awaitable<std::expected<std::vector<fs::path>, CloudError>> back_up_server_copies(
+    base::Runtime& runtime, const api::SessionApiClient& client, const CloudSyncTarget& target,
+    const std::map<std::string_view, std::string_view>& server, std::vector<std::string> paths) {
+    auto urls = co_await api::request_cloud_download(client, target.game_id, paths);
+    if (!urls) co_return std::unexpected(std::move(urls.error()));
+    std::vector<fs::path> copies;
+    for (const auto& path : paths) {
+        const auto url = urls->urls.find(path);
+        if (url == urls->urls.end()) continue;
+        auto body = co_await api::get_cloud_file(client, url->second);
+        if (!body) co_return std::unexpected(std::move(body.error()));
+        const std::string_view expected_digest = server.at(path);
+        auto copy = co_await on_pool(runtime, [&]() -> std::expected<fs::path, CloudError> {
+            if (to_hex(sha256_of(*body)) != expected_digest) {
+                return std::unexpected(CloudError(fmt::format("Save corrompido no download: {}", path)));
+            }
+            return write_backup(target, path, *body);
+        });
+        if (!copy) co_return std::unexpected(std::move(copy.error()));
+        copies.push_back(std::move(*copy));
+    }
+    co_return copies;
+}
+
 asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api::SessionApiClient& client,
                                               const CloudSyncTarget& target, BothSides sides) {
     const api::CloudStatus& cloud = sides.cloud;
@@ -485,6 +510,23 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
         entries.push_back({path, file.sha256, file.size});
     }
     if (entries.empty() && set.deleted.empty()) co_return outcome;
+
+    // A server copy that changed since the last sync here came from another computer while this one
+    // played: it loses to this computer's copy and is kept in the backup folder first.
+    std::map<std::string_view, std::string_view> server;
+    for (const auto& file : cloud.files) server[file.path] = file.sha256;
+    std::vector<std::string> contested;
+    for (const auto& entry : entries) {
+        const auto held = server.find(entry.path);
+        if (held == server.end()) continue;
+        const auto synced = state.find(entry.path);
+        if (synced == state.end() || synced->second != held->second) contested.push_back(entry.path);
+    }
+    if (!contested.empty()) {
+        auto kept = co_await back_up_server_copies(runtime, client, target, server, std::move(contested));
+        if (!kept) co_return std::unexpected(std::move(kept.error()));
+        outcome.backups = std::move(*kept);
+    }
 
     auto urls = co_await api::request_cloud_upload(client, target.game_id, entries, set.deleted);
     if (!urls) co_return std::unexpected(std::move(urls.error()));
