@@ -31,7 +31,8 @@
 //                                      std::move(claim));
 //
 //   which waits for its turn, syncs and releases the slot when it ends, whatever the result:
-//   - a CloudUploadOutcome: INFO "Cloud saves synced (up)" with `uploaded` and `deleted`;
+//   - a CloudUploadOutcome: INFO "Cloud saves synced (up)" with `uploaded` and `deleted`; with `backups`,
+//     the same conflict toast as the download's; with `refused`, a toast naming each save and why;
 //   - error: WARN "Cloud save upload failed: {}" with result.error().message(), and the toast
 //     "Não foi possível enviar seus saves para a nuvem.";
 //   - none: nothing.
