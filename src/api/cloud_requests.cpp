@@ -53,17 +53,22 @@ nlohmann::json file_entries(const std::vector<CloudFileEntry>& files) {
     return entries;
 }
 
-// Sends to a signed URL; 400 to 599 is a failure worded like a transport error, with the URL's query cut.
+bool is_refused_status(int status) {
+    return status >= 400 && status <= 599;
+}
+
+// A refused signed transfer worded like a transport error, with the URL's query cut.
+RequestError signed_status_error(int status, std::string_view safe_url) {
+    return RequestError(fmt::format("HTTP status {} error ({}) for url ({})", status < 500 ? "client" : "server",
+                                    status_text(status), safe_url));
+}
+
+// Sends to a signed URL; 400 to 599 is a failure.
 CloudTask<HttpResponse> send_signed(const SessionApiClient& client, HttpRequest request) {
     const std::string safe_url = strip_url_query(request.url);
     HttpResult result = co_await client.api.client.send(std::move(request));
     if (!result) co_return std::unexpected(result.error().to_error());
-    const int status = result->status();
-    if (status >= 400 && status <= 599) {
-        co_return std::unexpected(
-            RequestError(fmt::format("HTTP status {} error ({}) for url ({})", status < 500 ? "client" : "server",
-                                     status_text(status), safe_url)));
-    }
+    if (is_refused_status(result->status())) co_return std::unexpected(signed_status_error(result->status(), safe_url));
     co_return std::move(*result);
 }
 
@@ -118,14 +123,23 @@ CloudTask<std::string> get_cloud_file(SessionApiClient client, std::string url) 
     co_return std::move(response->body);
 }
 
-CloudTask<void> put_cloud_file(SessionApiClient client, std::string url, std::string bytes) {
+boost::asio::awaitable<std::expected<void, CloudPutFailure>> put_cloud_file(SessionApiClient client, std::string url,
+                                                                            std::shared_ptr<BodySource> body) {
     HttpRequest request;
     request.method = "PUT";
     request.url = std::move(url);
-    request.body = std::move(bytes);
-    auto response = co_await send_signed(client, std::move(request));
-    if (!response) co_return std::unexpected(std::move(response.error()));
-    co_return std::expected<void, RequestError>{};
+    request.body_source = std::move(body);
+    const std::string safe_url = strip_url_query(request.url);
+    HttpResult result = co_await client.api.client.send(std::move(request));
+    if (!result) co_return std::unexpected(CloudPutFailure{result.error().to_error(), false});
+    const int status = result->status();
+    if (status >= 400 && status <= 499) {
+        // The storage's own words when it gives them, the status otherwise.
+        co_return std::unexpected(CloudPutFailure{
+            RequestError(read_cloud_error(*result).message(), signed_status_error(status, safe_url)), true});
+    }
+    if (is_refused_status(status)) co_return std::unexpected(CloudPutFailure{signed_status_error(status, safe_url)});
+    co_return std::expected<void, CloudPutFailure>{};
 }
 
 }  // namespace halvenport::api

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +53,17 @@ CloudTask<void> commit_cloud_upload(SessionApiClient client, std::string game_id
 // URL's query, which holds its credentials.
 CloudTask<std::string> get_cloud_file(SessionApiClient client, std::string url);
 
-// PUT of the bytes to a signed URL, under the same rules.
-CloudTask<void> put_cloud_file(SessionApiClient client, std::string url, std::string bytes);
+// A PUT to a signed URL that did not store the object. `refused`: the storage answered 400 to 499, so
+// this object alone was turned away (too large, a signature it no longer takes) and the error is its
+// reason in words; otherwise the transfer itself failed (no answer, a server error, a source that
+// stopped) and later transfers would most likely fail the same way.
+struct CloudPutFailure {
+    RequestError error;
+    bool refused = false;
+};
+
+// PUT of the source's bytes to a signed URL, under the same rules, streamed from the source.
+boost::asio::awaitable<std::expected<void, CloudPutFailure>> put_cloud_file(SessionApiClient client, std::string url,
+                                                                            std::shared_ptr<BodySource> body);
 
 }  // namespace halvenport::api

@@ -104,6 +104,7 @@ struct Transfer {
     std::optional<int> final_status;  // set once the final head is complete
     bool head_delivered = false;
     bool sink_refused = false;
+    bool source_failed = false;
     std::string body;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -179,6 +180,24 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
         transfer->body.append(piece);
     }
     return piece.size();
+}
+
+size_t on_body_read(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto given = transfer->request.body_source->read(std::span<char>(buffer, size * count));
+    if (!given || *given > size * count) {
+        transfer->source_failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return *given;
+}
+
+// libcurl rewinds a body it must send again (a redirect keeping the method); only a rewind to the start
+// is asked of the source.
+int on_body_seek(void* user, curl_off_t offset, int origin) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset != 0 || !transfer->request.body_source->rewind()) return CURL_SEEKFUNC_CANTSEEK;
+    return CURL_SEEKFUNC_OK;
 }
 
 // Runs once a hop's connection stands and before its request is sent, so a refused hop gets nothing:
@@ -502,7 +521,15 @@ void EngineCore::start(std::unique_ptr<Transfer> transfer) {
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
-    if (request.body) {
+    if (request.body_source) {
+        // An upload that is PUT unless the method above names another.
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body_source->size()));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, on_body_read);
+        curl_easy_setopt(easy, CURLOPT_READDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, on_body_seek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, transfer.get());
+    } else if (request.body) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
     } else if (request.method != "GET" && request.method != "HEAD") {
@@ -527,7 +554,7 @@ void EngineCore::start(std::unique_ptr<Transfer> transfer) {
         // "Name;" is libcurl's way of sending a header whose value is empty.
         headers_ok = headers_ok && add_header(value.empty() ? name + ";" : name + ": " + value);
     }
-    if (request.body) {
+    if (request.body || request.body_source) {
         headers_ok = headers_ok && add_header(request.content_type.empty() ? std::string("Content-Type:")
                                                                            : "Content-Type: " + request.content_type);
     } else {
@@ -569,6 +596,10 @@ HttpError EngineCore::error_for(const Transfer& transfer, CURLcode code) const {
     } else if (transfer.sink_refused) {
         error.kind = HttpError::Kind::Aborted;
         error.message = "transfer stopped by its receiver";
+        error.detail.clear();
+    } else if (transfer.source_failed) {
+        error.kind = HttpError::Kind::Aborted;
+        error.message = "transfer stopped by its body source";
         error.detail.clear();
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         error.kind = HttpError::Kind::Timeout;

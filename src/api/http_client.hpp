@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -30,12 +31,29 @@ std::optional<std::string_view> find_header(const HttpHeaders& headers, std::str
 // True when every byte may stand in an HTTP header value: tab, 32-126, or 128 and above.
 bool is_valid_header_value(std::string_view value);
 
+// A request body read piece by piece on the client's transfer thread, so that a large file is sent
+// without ever being held whole. Each call must be quick (a file read).
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+    // The number of bytes read() gives in all, sent as the body's length.
+    virtual std::uint64_t size() const = 0;
+    // Fills the front of `buffer` with the next bytes and says how many; none stops the transfer
+    // (HttpError::Kind::Aborted).
+    virtual std::optional<std::size_t> read(std::span<char> buffer) = 0;
+    // Starts again from the first byte, for a body sent a second time; false when it cannot.
+    virtual bool rewind() = 0;
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
     HttpHeaders headers;
     // Sent as is, with content_type; absent means no body and no content type.
     std::optional<std::string> body;
+    // In place of `body`, for a method other than GET and HEAD: the bytes come from the source as they
+    // are sent, with content_type.
+    std::shared_ptr<BodySource> body_source;
     std::string content_type;
     // Ask for the bytes from `range_start` on (to `range_end` inclusive, when given).
     std::optional<std::uint64_t> range_start;
@@ -69,7 +87,7 @@ struct HttpError {
         Body,       // the head arrived but the body could not be read to its end
         Cancelled,  // the request's cancel flag was set
         Paused,     // the request's pause flag was set
-        Aborted,    // the body sink refused more data
+        Aborted,    // the body sink refused more data, or the body source gave none
     };
 
     Kind kind = Kind::Request;

@@ -59,6 +59,12 @@ void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, s
                                                      .detail = std::move(detail)}] { toasts->show(toast); });
 }
 
+// Whichever side lost a conflict, its copy is in the backup folder.
+void post_conflict_toast(const GameSessionPeerLinks& services, const std::filesystem::path& backup_folder) {
+    post_cloud_toast(services, "SAVES NA NUVEM", "Saves alterados em dois computadores: ficou a versão mais recente.",
+                     "A outra cópia foi guardada em " + backup_folder.string());
+}
+
 const LaunchStatus::Action kPlay{"JOGAR", true};
 constexpr const char* kWaitingForUpload = "Aguardando o envio dos saves da sessão anterior.";
 
@@ -132,10 +138,25 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty())
-        post_cloud_toast(services, "SAVES NA NUVEM",
-                         "Saves alterados em dois computadores: ficou a versão mais recente.",
-                         "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
+    if (!outcome.backups.empty()) post_conflict_toast(services, outcome.first_backup_folder());
+}
+
+// The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
+// below the save folder), with why.
+void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud::CloudUploadOutcome& outcome) {
+    const std::vector<cloud::RefusedSave>& refused = outcome.refused;
+    const auto shown = [](std::string_view remote_path) {
+        const std::size_t slash = remote_path.find('/');
+        return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
+    };
+    std::vector<std::string> reasons;
+    for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
+    post_cloud_toast(services, "SAVES NA NUVEM",
+                     refused.size() == 1
+                         ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
+                         : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
+                     fmt::format("{}.{}", fmt::join(reasons, "; "),
+                                 outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : ""));
 }
 
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
@@ -156,10 +177,14 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
                          "Eles continuam neste computador e serão enviados na próxima sessão.");
     } else if (*result) {
+        const cloud::CloudUploadOutcome& outcome = **result;
         game_session_log().info({{"game_id", game_id},
-                                 {"uploaded", std::to_string((*result)->uploaded)},
-                                 {"deleted", std::to_string((*result)->deleted)}},
+                                 {"uploaded", std::to_string(outcome.uploaded)},
+                                 {"deleted", std::to_string(outcome.deleted)},
+                                 {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
+        if (!outcome.backups.empty()) post_conflict_toast(services, outcome.backups.front().parent_path());
+        if (!outcome.refused.empty()) post_refused_saves_toast(services, outcome);
     }
 }
 

@@ -66,6 +66,8 @@ struct FakeCloud::State {
     std::set<std::string> corrupt;
     std::set<std::string> withheld;
     std::map<std::string, ScriptedReply> failures;
+    std::map<std::string, ScriptedReply> refused_uploads;
+    std::uint64_t quota = 1 << 30;
     std::function<void()> upload_hook;
 
     std::string store_prefix() const { return "/cloud-store/" + game_id + "/"; }
@@ -87,7 +89,7 @@ struct FakeCloud::State {
                                   {"size", file.bytes.size()},
                                   {"updated_at", file.updated_at}});
         }
-        json body{{"rules", json::parse(rules)}, {"quota_bytes", 1 << 30}, {"used_bytes", 0}, {"files", files_json}};
+        json body{{"rules", json::parse(rules)}, {"quota_bytes", quota}, {"used_bytes", 0}, {"files", files_json}};
         return json_reply(200, body.dump());
     }
 
@@ -133,6 +135,7 @@ struct FakeCloud::State {
         }
         const std::string path = decode_path(request.path.substr(store_prefix().size()));
         if (request.method == "PUT") {
+            if (auto refused = refused_uploads.find(path); refused != refused_uploads.end()) return refused->second;
             staged[path] = request.body;
             return ScriptedReply{200, "", ""};
         }
@@ -247,6 +250,16 @@ void FakeCloud::clear_failure(const std::string& action) {
 void FakeCloud::on_upload_request(std::function<void()> hook) {
     std::lock_guard lock(m_state->mutex);
     m_state->upload_hook = std::move(hook);
+}
+
+void FakeCloud::refuse_upload_of(const std::string& path, int status, std::string body) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->refused_uploads[path] = ScriptedReply{status, std::move(body), "application/xml"};
+}
+
+void FakeCloud::set_quota(std::uint64_t bytes) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->quota = bytes;
 }
 
 }  // namespace halvenport::testing

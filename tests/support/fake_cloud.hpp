@@ -2,6 +2,7 @@
 
 #include "fake_backend.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,10 @@ public:
     void fail_route(const std::string& action, int status, std::string body);
     void clear_failure(const std::string& action);
     void on_upload_request(std::function<void()> hook);  // runs before the upload reply is sent
+    // The storage answers a PUT of this path with this, and keeps nothing of it.
+    void refuse_upload_of(const std::string& path, int status, std::string body);
+    // The status's "quota_bytes".
+    void set_quota(std::uint64_t bytes);
 
     // The secret the signed URLs carry; it must never appear in a log line or an error text.
     static constexpr std::string_view kSignature = "s1gn4ture-S3CRET";

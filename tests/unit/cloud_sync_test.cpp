@@ -1,6 +1,8 @@
 #include "core/content/cloud_sync.hpp"
 #include "api/client_factory.hpp"
 
+#include "cloud_sync_fixture.hpp"
+
 #include "core/content/sha256.hpp"
 #include "fake_backend.hpp"
 #include "fake_cloud.hpp"
@@ -29,34 +31,7 @@ using api::RemoteFile;
 using testing::FakeBackend;
 using testing::FakeCloud;
 
-void write_text(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void set_mtime(const fs::path& path, std::chrono::sys_seconds when) {
-    const timespec times[2] = {{when.time_since_epoch().count(), 0}, {when.time_since_epoch().count(), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-std::string digest(std::string_view bytes) {
-    return to_hex(sha256_of(bytes));
-}
-
-CloudRule rule(std::string os, std::string root, std::string path, std::string pattern = "*", bool recursive = true) {
-    return CloudRule{std::move(os), std::move(root), std::move(path), std::move(pattern), recursive};
-}
-
-SaveRoots roots_at(const fs::path& base) {
-    return SaveRoots{base / "home", base / "config", base / "data", base / "docs", base / "game"};
-}
+using namespace fixture;
 
 // ---------------------------------------------------------------------------------------------------
 // Rules, remote paths, wildcard
@@ -264,7 +239,7 @@ TEST(CloudPlan, EveryBranchWithAndWithoutSyncEntry) {
         remote("0/server-changed", "R", t0),        // entry = local: only server changed
         remote("0/both-server-newer", "R", later),  // entry differs from both, server newer: conflict
         remote("0/both-equal-time", "R", t0),       // equal instants favour the server
-        remote("0/both-local-newer", "R", t0),      // local newer: nothing
+        remote("0/both-local-newer", "R", t0),      // local newer: the server's copy is backed up
         remote("0/nosync-server-newer", "R", later),
         remote("0/nosync-local-newer", "R", t0),
     };
@@ -294,7 +269,9 @@ TEST(CloudPlan, EveryBranchWithAndWithoutSyncEntry) {
         {K::fetch, "0/server-changed"},
         {K::fetch_conflict, "0/both-server-newer"},
         {K::fetch_conflict, "0/both-equal-time"},
+        {K::back_up_remote, "0/both-local-newer"},
         {K::fetch_conflict, "0/nosync-server-newer"},
+        {K::back_up_remote, "0/nosync-local-newer"},
         {K::delete_local, "0/gone-unchanged"},
     };
     EXPECT_EQ(plan_cloud_download(server, snapshot, state), expected);
@@ -356,46 +333,6 @@ TEST(CloudState, RoundTripAndDamagedFiles) {
 
 // ---------------------------------------------------------------------------------------------------
 // Against the fake backend
-
-constexpr std::string_view kToken = "tok-123";
-constexpr std::string_view kGame = "orvek-quest";
-constexpr std::string_view kRules = R"([{"os":"linux","root":"home","path":"saves","pattern":"*.sav"}])";
-
-// One computer: its own home, install directory and launcher data directory.
-struct Computer {
-    test::TempDir dir;
-
-    SaveRoots roots() const { return roots_at(dir.path()); }
-    fs::path saves() const { return roots().home / "saves"; }
-    fs::path data() const { return dir / "launcher"; }
-    CloudSyncTarget target() const { return CloudSyncTarget{"user-1", std::string(kGame), roots(), data()}; }
-    CloudSyncState state() const { return load_cloud_sync_state(target()); }
-};
-
-class CloudSyncLoopback : public ::testing::Test {
-protected:
-    CloudSyncLoopback() : cloud(backend, std::string(kGame), std::string(kToken)) {
-        cloud.set_rules(std::string(kRules));
-    }
-
-    api::SessionApiClient client() const {
-        return api::new_session_api_client(backend.base_url() + "/", http, api::SessionToken(std::string(kToken)));
-    }
-    CloudDownloadResult download(const Computer& computer) {
-        return testing::run_task(runtime, download_cloud_saves(runtime, client(), computer.target(), {}));
-    }
-    CloudUploadResult upload(const Computer& computer) {
-        return testing::run_task(runtime, upload_cloud_saves(runtime, client(), computer.target(), {}));
-    }
-    std::size_t requests_to(std::string_view action) const {
-        return backend.requests_to("/api/cloud/" + std::string(kGame) + std::string(action)).size();
-    }
-
-    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    FakeBackend backend;
-    FakeCloud cloud;
-    api::HttpClient http = api::make_http_client(api::HttpClientOptions{.timeout = std::chrono::seconds(120)});
-};
 
 TEST_F(CloudSyncLoopback, SavesFollowTheUserBetweenTwoComputers) {
     Computer a;
@@ -499,23 +436,32 @@ TEST_F(CloudSyncLoopback, ConflictWithNewerServerCopyKeepsABackup) {
     EXPECT_EQ(a.state().at("0/slot.sav"), digest("theirs"));
 }
 
-TEST_F(CloudSyncLoopback, ConflictWithNewerLocalCopyKeepsIt) {
+TEST_F(CloudSyncLoopback, ConflictTheLocalCopyWinsKeepsTheServersCopy) {
     Computer a;
     write_text(a.saves() / "slot.sav", "mine");
     set_mtime(a.saves() / "slot.sav", std::chrono::sys_seconds(1800000000s));
     cloud.put_file("0/slot.sav", "theirs", "2024-01-01T00:00:00Z");
 
     auto down = download(a);
-    ASSERT_TRUE(down.has_value());
-    EXPECT_TRUE((*down)->backups.empty());
+    ASSERT_TRUE(down.has_value()) << down.error().detailed();
     EXPECT_EQ((*down)->downloaded, 0u);
+    EXPECT_EQ((*down)->conflicts, 1u);
     EXPECT_EQ(read_text(a.saves() / "slot.sav"), "mine");
-    EXPECT_FALSE(fs::exists(a.data() / "cloud-backups"));
+    // The server's copy, which the upload is about to replace, is set aside like a local copy that loses.
+    ASSERT_EQ((*down)->backups.size(), 1u);
+    const fs::path backup = (*down)->backups.front();
+    EXPECT_EQ(read_text(backup), "theirs");
+    EXPECT_EQ(backup.filename(), "slot.sav");
+    EXPECT_EQ(backup.parent_path().parent_path().parent_path(), a.data() / "cloud-backups/user-1/orvek-quest");
+    EXPECT_EQ((*down)->first_backup_folder(), backup.parent_path());
 
-    // The upload after the session sends the newer local copy.
+    // The upload after the session sends the newer local copy, and the next download backs up nothing more.
     auto up = upload(a);
-    ASSERT_TRUE(up.has_value());
+    ASSERT_TRUE(up.has_value()) << up.error().detailed();
     EXPECT_EQ(cloud.file("0/slot.sav")->bytes, "mine");
+    down = download(a);
+    ASSERT_TRUE(down.has_value()) << down.error().detailed();
+    EXPECT_TRUE((*down)->backups.empty());
 }
 
 TEST_F(CloudSyncLoopback, CorruptDownloadLeavesTargetAndStateUntouched) {
@@ -550,15 +496,19 @@ TEST_F(CloudSyncLoopback, FailedCommitLeavesStateUnchanged) {
 }
 
 TEST_F(CloudSyncLoopback, FileChangedDuringUploadCommitsNothing) {
-    Computer a;
-    write_text(a.saves() / "slot.sav", "before");
-    cloud.on_upload_request([&] { write_text(a.saves() / "slot.sav", "rewritten by the game"); });
-    auto up = upload(a);
-    ASSERT_FALSE(up.has_value());
-    EXPECT_EQ(up.error().message(), "O arquivo mudou durante a sincronização: 0/slot.sav");
-    EXPECT_EQ(requests_to("/commit"), 0u);
-    EXPECT_FALSE(cloud.file("0/slot.sav"));
-    EXPECT_TRUE(a.state().empty());
+    // Another length is seen before the transfer, the same length with other bytes only by the digest of
+    // what was sent, before its last byte goes.
+    for (const std::string rewritten : {"rewritten by the game", "BEFORE"}) {
+        Computer a;
+        write_text(a.saves() / "slot.sav", "before");
+        cloud.on_upload_request([&] { write_text(a.saves() / "slot.sav", rewritten); });
+        auto up = upload(a);
+        ASSERT_FALSE(up.has_value()) << rewritten;
+        EXPECT_EQ(up.error().message(), "O arquivo mudou durante a sincronização: 0/slot.sav");
+        EXPECT_EQ(requests_to("/commit"), 0u);
+        EXPECT_FALSE(cloud.file("0/slot.sav"));
+        EXPECT_TRUE(a.state().empty());
+    }
 }
 
 TEST_F(CloudSyncLoopback, PathWithoutUploadUrlIsStillCommitted) {

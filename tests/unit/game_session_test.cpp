@@ -6,6 +6,7 @@
 #include "base/runtime.hpp"
 #include "core/content/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "fake_cloud.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
@@ -427,6 +428,30 @@ TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
         EXPECT_EQ(shown[i].message, expected[i].message) << i;
         EXPECT_EQ(shown[i].detail, expected[i].detail) << i;
     }
+}
+
+// A save the storage turns away after the game stays on this computer: the toast names it and why, and
+// says the others went up.
+TEST_F(GameSessionTest, RefusedSaveIsNamedWhileTheOthersGoUp) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    cloud.refuse_upload_of("0/big.sav", 413, "<Error>EntityTooLarge</Error>");
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    fs::create_directories(m_dir / "game" / "saves");
+    std::ofstream(m_dir / "game" / "saves" / "big.sav") << "far too much";
+    std::ofstream(m_dir / "game" / "saves" / "slot.sav") << "progress";
+    end_game();
+    ASSERT_TRUE(wait_until([this] { return !m_recording_toasts->shown.empty(); }));
+    const auto toast = m_recording_toasts->shown.front();
+    EXPECT_EQ(toast.title, "SAVES NA NUVEM");
+    EXPECT_EQ(toast.message, "Não foi possível enviar big.sav para a nuvem.");
+    EXPECT_EQ(toast.detail, "big.sav: HTTP 413 Content Too Large. Os outros saves foram enviados.");
+    ASSERT_TRUE(cloud.file("0/slot.sav"));
+    EXPECT_EQ(cloud.file("0/slot.sav")->bytes, "progress");
+    EXPECT_FALSE(cloud.file("0/big.sav"));
 }
 
 // From the request on (the cloud saves come first) the game counts as running for everything that would

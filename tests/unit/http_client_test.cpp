@@ -12,10 +12,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -265,6 +269,57 @@ TEST_F(HttpClientTest, ASinkThatRefusesDataStopsTheTransfer) {
                                                 .on_data = [](std::string_view) { return true; }}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HttpError::Kind::Aborted);
+}
+
+// A body read from its source as it is sent: `fail_at` stops it once that many bytes have gone.
+class PieceSource final : public BodySource {
+public:
+    PieceSource(std::string bytes, std::size_t fail_at) : m_bytes(std::move(bytes)), m_fail_at(fail_at) {}
+    std::uint64_t size() const override { return m_bytes.size(); }
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        if (m_at >= m_fail_at) return std::nullopt;
+        const std::size_t n = std::min({buffer.size(), m_bytes.size() - m_at, std::size_t{4096}});
+        std::copy_n(m_bytes.data() + m_at, n, buffer.data());
+        m_at += n;
+        ++reads;
+        return n;
+    }
+    bool rewind() override {
+        m_at = 0;
+        return true;
+    }
+    int reads = 0;
+
+private:
+    std::string m_bytes;
+    std::size_t m_fail_at;
+    std::size_t m_at = 0;
+};
+
+TEST_F(HttpClientTest, ABodySourceIsSentAsItIsReadAndOneThatStopsEndsTheTransfer) {
+    server.route("PUT", "/streamed", json_reply(200, "{}"));
+    std::string bytes;
+    for (int i = 0; i < 50'000; ++i) bytes += static_cast<char>(i % 251);
+
+    HttpRequest put = get("/streamed");
+    put.method = "PUT";
+    put.content_type = "application/octet-stream";
+    auto source = std::make_shared<PieceSource>(bytes, bytes.size());
+    put.body_source = source;
+    ASSERT_TRUE(send(client, put));
+    const auto received = server.requests_to("/streamed");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body, bytes);
+    EXPECT_EQ(received[0].header("content-length"), std::to_string(bytes.size()));
+    EXPECT_EQ(received[0].header("content-type"), "application/octet-stream");
+    EXPECT_GT(source->reads, 1);
+
+    put.body_source = std::make_shared<PieceSource>(bytes, 8192);
+    const HttpResult stopped = send(client, put);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind, HttpError::Kind::Aborted);
+    EXPECT_EQ(stopped.error().message, "transfer stopped by its body source");
+    EXPECT_EQ(server.requests_to("/streamed").size(), 1u);
 }
 
 TEST_F(HttpClientTest, ADefaultHandleIsNoClientAndSendsNothing) {

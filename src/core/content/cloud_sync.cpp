@@ -9,6 +9,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,35 +94,97 @@ struct Walk {
     const api::CloudRule* rule = nullptr;
     const fs::path* rule_dir = nullptr;
     int max_depth = 1;
-    SaveSnapshot* snapshot = nullptr;
+    SaveScan* scan = nullptr;
+    // Remote paths that more than one name on disk decodes to: none of those names is recorded.
+    std::map<std::string, std::vector<std::string>>* alike = nullptr;
 };
+
+// Bytes that are not UTF-8 written as \xNN, so a log line says which name it was.
+std::string escaped_name(std::string_view raw) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size();) {
+        std::size_t valid = 1;
+        while (valid <= 4 && i + valid <= raw.size() && !base::is_valid_utf8(raw.substr(i, valid))) ++valid;
+        if (valid <= 4 && i + valid <= raw.size()) {
+            out.append(raw.substr(i, valid));
+            i += valid;
+        } else {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(raw[i]));
+            ++i;
+        }
+    }
+    return out;
+}
+
+void pass_over(const Walk& walk, const std::string& remote_path, std::string why) {
+    walk.scan->passed_over.insert_or_assign(remote_path, std::move(why));
+}
 
 // `raw` and `decoded` are the directory's path below the rule directory ("" or ending in "/").
 void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, const std::string& decoded) {
+    const std::string prefix = std::to_string(walk.rule_index) + "/";
     for (const std::string& name : entry_names(dir_fd)) {
-        struct stat st {};
-        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const std::string decoded_name = base::decode_lossy_utf8(name);
+        const std::string remote_path = prefix + decoded + decoded_name;
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) pass_over(walk, remote_path, "unreadable: " + system_error(last_error()).message());
+            continue;
+        }
         if (S_ISDIR(st.st_mode)) {
             if (depth >= walk.max_depth) continue;
             UniqueFd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (child) walk_dir(walk, child.get(), depth + 1, raw + name + "/", decoded + decoded_name + "/");
+            if (!child) {
+                pass_over(walk, remote_path + "/", "unreadable folder: " + system_error(last_error()).message());
+                continue;
+            }
+            walk_dir(walk, child.get(), depth + 1, raw + name + "/", decoded + decoded_name + "/");
             continue;
         }
-        if (!S_ISREG(st.st_mode) || !wildcard_match(decoded_name, walk.rule->pattern)) continue;
+        if (!wildcard_match(decoded_name, walk.rule->pattern)) continue;
+        if (S_ISLNK(st.st_mode)) {
+            pass_over(walk, remote_path, "a symbolic link");
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            pass_over(walk, remote_path, "not a regular file");
+            continue;
+        }
+        const std::string relative = raw + name;
+        // The server's paths cannot hold a backslash: such a save would go up and never come back.
+        if (relative.find('\\') != std::string::npos) {
+            pass_over(walk, remote_path, "its name holds a backslash: " + escaped_name(relative));
+            continue;
+        }
+        if (auto same = walk.alike->find(remote_path); same != walk.alike->end()) {
+            same->second.push_back(relative);
+            continue;
+        }
+        if (auto earlier = walk.scan->files.find(remote_path); earlier != walk.scan->files.end()) {
+            // Two names that differ only in bytes that are not UTF-8 would share one server copy.
+            (*walk.alike)[remote_path] = {earlier->second.relative, relative};
+            walk.scan->files.erase(earlier);
+            continue;
+        }
         auto fd = open_regular(dir_fd, name);
-        if (!fd) continue;
+        if (!fd) {
+            pass_over(walk, remote_path, "unreadable: " + system_error(fd.error()).message());
+            continue;
+        }
         auto hashed = hash_file(fd->get());
-        if (!hashed) continue;
+        if (!hashed) {
+            pass_over(walk, remote_path, "unreadable: " + system_error(last_error()).message());
+            continue;
+        }
         LocalSaveFile file;
-        file.local_path = *walk.rule_dir / (raw + name);
+        file.local_path = *walk.rule_dir / relative;
         file.sha256 = std::move(hashed->sha256);
         file.size = hashed->size;
         file.modified = std::chrono::sys_seconds(std::chrono::seconds(st.st_mtim.tv_sec)) +
                         std::chrono::nanoseconds(st.st_mtim.tv_nsec);
         file.rule_dir = *walk.rule_dir;
-        file.relative = raw + name;
-        (*walk.snapshot)[std::to_string(walk.rule_index) + "/" + decoded + decoded_name] = std::move(file);
+        file.relative = relative;
+        walk.scan->files.insert_or_assign(remote_path, std::move(file));
     }
 }
 
@@ -282,18 +346,30 @@ bool wildcard_match(std::string_view name_text, std::string_view pattern_text) {
     return p == pattern.size();
 }
 
-SaveSnapshot snapshot_save_files(const std::vector<api::CloudRule>& rules, const std::optional<SaveRoots>& roots) {
-    SaveSnapshot snapshot;
+SaveScan scan_save_files(const std::vector<api::CloudRule>& rules, const std::optional<SaveRoots>& roots) {
+    SaveScan scan;
     for (std::size_t index = 0; index < rules.size(); ++index) {
         const auto rule_dir = linux_rule_dirs(rules, index, roots);
         if (!rule_dir) continue;
         // The rule directory itself may be a link to a directory.
         UniqueFd dir(::open(rule_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dir) continue;
-        const Walk walk{index, &rules[index], &*rule_dir, rules[index].recursive ? kMaxRecursiveDepth : 1, &snapshot};
+        std::map<std::string, std::vector<std::string>> alike;
+        const Walk walk{index, &rules[index], &*rule_dir, rules[index].recursive ? kMaxRecursiveDepth : 1,
+                        &scan, &alike};
         walk_dir(walk, dir.get(), 1, "", "");
+        for (auto& [remote_path, names] : alike) {
+            std::vector<std::string> shown;
+            for (const auto& name : names) shown.push_back(escaped_name(name));
+            pass_over(walk, remote_path,
+                      fmt::format("names that differ only in bytes that are not UTF-8: {}", fmt::join(shown, ", ")));
+        }
     }
-    return snapshot;
+    return scan;
+}
+
+SaveSnapshot snapshot_save_files(const std::vector<api::CloudRule>& rules, const std::optional<SaveRoots>& roots) {
+    return scan_save_files(rules, roots).files;
 }
 
 // ---------------------------------------------------------------------------------------------------

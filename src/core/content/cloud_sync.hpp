@@ -31,7 +31,8 @@
 //                                      std::move(claim));
 //
 //   which waits for its turn, syncs and releases the slot when it ends, whatever the result:
-//   - a CloudUploadOutcome: INFO "Cloud saves synced (up)" with `uploaded` and `deleted`;
+//   - a CloudUploadOutcome: INFO "Cloud saves synced (up)" with `uploaded` and `deleted`; with `backups`,
+//     the same conflict toast as the download's; with `refused`, a toast naming each save and why;
 //   - error: WARN "Cloud save upload failed: {}" with result.error().message(), and the toast
 //     "Não foi possível enviar seus saves para a nuvem.";
 //   - none: nothing.
@@ -130,8 +131,21 @@ struct LocalSaveFile {
 // Remote path -> local file, in ascending byte order (the order of uploads).
 using SaveSnapshot = std::map<std::string, LocalSaveFile>;
 
+// What a walk found under a save's name and left out, remote path -> why (for the log): a link, a special
+// file, an unreadable file or folder (the folder's path ends in "/"), a name holding a backslash (the
+// server's paths cannot give it back), or names that differ only in bytes that are not UTF-8 (they would
+// share one server copy). Such a save is neither sent nor taken as deleted.
+using PassedOver = std::map<std::string, std::string>;
+
+struct SaveScan {
+    SaveSnapshot files;
+    PassedOver passed_over;
+};
+
 // Walks every usable rule (regular files only, no link below a rule directory followed, depth 1 or 16)
 // and hashes what matches. Blocking.
+SaveScan scan_save_files(const std::vector<api::CloudRule>& rules, const std::optional<SaveRoots>& roots);
+// The scan's files alone.
 SaveSnapshot snapshot_save_files(const std::vector<api::CloudRule>& rules, const std::optional<SaveRoots>& roots);
 
 // ---------------------------------------------------------------------------------------------------
@@ -154,7 +168,9 @@ void save_cloud_sync_state(const CloudSyncTarget& target, const CloudSyncState& 
 // ---------------------------------------------------------------------------------------------------
 // Download before a session
 
-enum class CloudDownloadKind { fetch, fetch_conflict, delete_local };
+// back_up_remote: changed on both sides with the local copy newer; the local copy stays (the upload
+// after the session sends it) and the server's copy, which it replaces, is kept in the backup folder.
+enum class CloudDownloadKind { fetch, fetch_conflict, back_up_remote, delete_local };
 
 struct CloudDownloadStep {
     CloudDownloadKind kind = CloudDownloadKind::fetch;
@@ -174,7 +190,7 @@ CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote
 std::string temporary_download_name(std::string_view file_name);
 
 struct CloudDownloadOutcome {
-    std::vector<fs::path> backups;  // local copies set aside, in the order made
+    std::vector<fs::path> backups;  // the copies that lost a conflict, set aside in the order made
     std::uint64_t downloaded = 0;
     std::uint64_t deleted = 0;
     std::uint64_t conflicts = 0;  // the number of backups
@@ -208,9 +224,21 @@ struct CloudUploadSet {
 CloudUploadSet collect_upload_set(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
                                   const CloudSyncState& state, bool after_failed_download);
 
+// A save left on this computer while the others went up: the storage turned it away, or it is larger
+// than the whole quota. `reason` is shown to the user.
+struct RefusedSave {
+    std::string remote_path;
+    std::string reason;
+
+    friend bool operator==(const RefusedSave&, const RefusedSave&) = default;
+};
+
 struct CloudUploadOutcome {
-    std::uint64_t uploaded = 0;  // paths in the set, sent or not
+    std::uint64_t uploaded = 0;  // paths committed, sent or not
     std::uint64_t deleted = 0;
+    std::vector<RefusedSave> refused;  // in upload order
+    // Server copies another computer sent since the last sync, set aside before this one's replaced them.
+    std::vector<fs::path> backups;
 };
 
 using CloudUploadResult = std::expected<std::optional<CloudUploadOutcome>, CloudError>;
@@ -245,9 +273,12 @@ private:
 // Queues a claim without waiting; callable from any thread, the game's watch thread included.
 CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
 
-// Sends what changed locally (signed PUTs between the upload and commit requests) and records the new
-// state after the commit. Waits for the claim's turn (an empty claim is made here) and releases it
-// when it ends. Any failure leaves the state as it was, so the next upload computes the same set.
+// Sends what changed locally (signed PUTs between the upload and commit requests, each streamed from its
+// file) and records the new state after the commit. A save the storage refuses, or one larger than the
+// quota, is left out and the rest is sent and committed. A synced save counts as deleted only when
+// nothing is at its place: a link, a special or unreadable file keeps the server's copy. Waits for the claim's turn (an
+// empty claim is made here) and releases it when it ends. Any failure leaves the state as it was, so the next upload
+// computes the same set.
 asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                       CloudSyncTarget target, CloudSyncClaim claim);
 

@@ -140,4 +140,22 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+std::optional<std::string> presence_at(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
+                                       const std::optional<SaveRoots>& roots) {
+    const auto location = resolve_location(rules, remote_path, roots);
+    if (!location) return "no rule gives it a place on this computer";
+    auto parent = open_parent(*location, false);
+    if (!parent) return "its folder cannot be read: " + system_error(parent.error()).message();
+    if (parent->reach == Reach::missing) return std::nullopt;
+    if (parent->reach == Reach::crosses_link) return "a symbolic link is in its way";
+    struct stat st {};
+    if (::fstatat(parent->fd.get(), location->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return "unreadable: " + system_error(last_error()).message();
+    }
+    if (S_ISDIR(st.st_mode)) return "a folder stands under its name";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    return "the file is there but was left out of the walk";
+}
+
 }  // namespace halvenport::core::content::cloud_sync

@@ -61,6 +61,12 @@ std::expected<std::string, std::error_code> read_all(int fd);
 
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
 
+// What stands at a save's place on disk, for a save the walk did not record: none only when nothing is
+// there (the file or a folder above it does not exist); otherwise why it counts as present (a link, a
+// folder, a special or unreadable file, a place that cannot be looked at, or a path no rule gives here).
+std::optional<std::string> presence_at(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
+                                       const std::optional<SaveRoots>& roots);
+
 // Where a remote path of the rules is on this machine; none when the path or its rule is refused.
 std::optional<SaveLocation> resolve_location(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
                                              const std::optional<SaveRoots>& roots);

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -39,6 +42,8 @@ CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote
         } else if (file.updated_at.as_sys_time() >= local->second.modified) {
             // Changed on both sides, or never synced: the newer copy wins, and equal times favour the server.
             plan.push_back({CloudDownloadKind::fetch_conflict, file.path});
+        } else {
+            plan.push_back({CloudDownloadKind::back_up_remote, file.path});
         }
     }
     for (const auto& [path, digest] : state) {
@@ -72,7 +77,24 @@ std::string backup_stamp() {
     return fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(Clock::to_time_t(Clock::now())));
 }
 
-// Copies the snapshot's file to {backup root}/{stamp}/{remote path}; the copy's path on success.
+// Writes a copy that lost a conflict to {backup root}/{stamp}/{remote path}; the copy's path on success.
+std::expected<fs::path, CloudError> write_backup(const CloudSyncTarget& target, std::string_view remote_path,
+                                                 std::string_view bytes) {
+    fs::path copy = cloud_backup_root(target.data_dir, target.user_id, target.game_id) / backup_stamp();
+    const auto components = checked_components(remote_path);
+    for (const auto& part : components.value_or(std::vector<std::string>{})) copy /= part;
+    std::error_code error;
+    fs::create_directories(copy.parent_path(), error);
+    if (error) return std::unexpected(system_error(error));
+    // O_EXCL: an earlier backup under the same stamp is never overwritten.
+    UniqueFd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out) return std::unexpected(system_error(last_error()));
+    if (auto written = write_all(out.get(), bytes); !written) return std::unexpected(system_error(written.error()));
+    if (::fsync(out.get()) != 0) return std::unexpected(system_error(last_error()));
+    return copy;
+}
+
+// Copies the snapshot's file to the backup folder; none when a link is now in its way.
 std::expected<std::optional<fs::path>, CloudError> back_up(const CloudSyncTarget& target, const LocalSaveFile& file,
                                                            std::string_view remote_path) {
     const SaveLocation source = location_of(file);
@@ -83,21 +105,9 @@ std::expected<std::optional<fs::path>, CloudError> back_up(const CloudSyncTarget
         return std::unexpected(system_error(std::make_error_code(std::errc::no_such_file_or_directory)));
     auto in = open_regular(parent->fd.get(), source.leaf);
     if (!in) return std::unexpected(system_error(in.error()));
-
-    fs::path copy = cloud_backup_root(target.data_dir, target.user_id, target.game_id) / backup_stamp();
-    const auto components = checked_components(remote_path);
-    for (const auto& part : components.value_or(std::vector<std::string>{})) copy /= part;
-    std::error_code error;
-    fs::create_directories(copy.parent_path(), error);
-    if (error) return std::unexpected(system_error(error));
-    // O_EXCL: an earlier backup under the same stamp is never overwritten.
-    UniqueFd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out) return std::unexpected(system_error(last_error()));
     auto bytes = read_all(in->get());
     if (!bytes) return std::unexpected(system_error(bytes.error()));
-    if (auto written = write_all(out.get(), *bytes); !written) return std::unexpected(system_error(written.error()));
-    if (::fsync(out.get()) != 0) return std::unexpected(system_error(last_error()));
-    return copy;
+    return write_backup(target, remote_path, *bytes);
 }
 
 // Writes a checked download to its temporary name beside the target, then renames it over the target.
@@ -145,6 +155,7 @@ auto on_pool(base::Runtime& runtime, F job) -> asio::awaitable<std::invoke_resul
 struct BothSides {
     api::CloudStatus cloud;
     SaveSnapshot snapshot;
+    PassedOver passed_over;
     CloudSyncState state;
 };
 
@@ -154,9 +165,11 @@ asio::awaitable<std::expected<std::optional<BothSides>, CloudError>> read_both_s
     auto status = co_await api::fetch_cloud_status(client, target.game_id);
     if (!status) co_return std::unexpected(std::move(status.error()));
     if (!*status) co_return std::nullopt;
-    BothSides sides{std::move(**status), {}, {}};
+    BothSides sides{std::move(**status), {}, {}, {}};
     auto local = co_await on_pool(runtime, [&]() -> std::expected<void, CloudError> {
-        sides.snapshot = snapshot_save_files(sides.cloud.rules, target.roots);
+        SaveScan scan = scan_save_files(sides.cloud.rules, target.roots);
+        sides.snapshot = std::move(scan.files);
+        sides.passed_over = std::move(scan.passed_over);
         sides.state = load_cloud_sync_state(target);
         return {};
     });
@@ -223,6 +236,36 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
         if (url == urls.urls.end() || remote == remote_by_path.end()) continue;
         const auto location = resolve_location(cloud.rules, path, target.roots);
         if (!location) continue;
+        const std::string& expected_digest = remote->second->sha256;
+        if (step.kind == CloudDownloadKind::back_up_remote) {
+            auto body = co_await api::get_cloud_file(client, url->second);
+            if (!body) co_return std::unexpected(std::move(body.error()));
+            auto copy = co_await on_pool(runtime, [&]() -> std::expected<fs::path, CloudError> {
+                if (to_hex(sha256_of(*body)) != expected_digest) {
+                    return std::unexpected(CloudError(fmt::format("Save corrompido no download: {}", path)));
+                }
+                return write_backup(target, path, *body);
+            });
+            if (!copy) co_return std::unexpected(std::move(copy.error()));
+            outcome.backups.push_back(std::move(*copy));
+            ++outcome.conflicts;
+            // The server's copy is kept safe: what is left to send is the local change.
+            state[path] = expected_digest;
+            continue;
+        }
+        if (local == snapshot.end()) {
+            // Something the walk could not record stands there: it is never written over.
+            auto present = co_await on_pool(runtime, [&]() -> std::expected<std::optional<std::string>, CloudError> {
+                if (const auto passed = sides.passed_over.find(path); passed != sides.passed_over.end())
+                    return passed->second;
+                return presence_at(cloud.rules, path, target.roots);
+            });
+            if (!present) co_return std::unexpected(std::move(present.error()));
+            if (*present) {
+                logger().info({{"path", path}}, "Cloud save not downloaded: {}", **present);
+                continue;
+            }
+        }
         auto probe = co_await on_pool(runtime, [&location]() -> std::expected<Reach, CloudError> {
             auto parent = open_parent(*location, false);
             if (!parent) return Reach::open;  // not a link: the write reports what is wrong
@@ -247,7 +290,6 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
 
         auto body = co_await api::get_cloud_file(client, url->second);
         if (!body) co_return std::unexpected(std::move(body.error()));
-        const std::string& expected_digest = remote->second->sha256;
         auto written = co_await on_pool(runtime, [&]() -> FileStepResult {
             // Checked before anything is written, so a corrupt transfer never touches the target.
             if (to_hex(sha256_of(*body)) != expected_digest) {
@@ -310,28 +352,131 @@ CloudUploadSet collect_upload_set(const std::vector<api::RemoteFile>& remote, co
 
 namespace {
 
-// Reads a snapshot file again for its transfer; it must still hold what the snapshot hashed.
-std::expected<std::string, CloudError> read_for_upload(const LocalSaveFile& file, std::string_view remote_path) {
-    const auto changed = [&] {
-        return CloudError(fmt::format("O arquivo mudou durante a sincronização: {}", remote_path));
-    };
-    const auto unreadable = [&](std::error_code code) {
-        return CloudError(fmt::format("lendo {}", file.local_path.string()), system_error(code));
-    };
+// A save file's bytes for its PUT, read from the file while they are sent (never held whole) and hashed
+// on the way: a file that no longer holds what the snapshot hashed stops the transfer before its last
+// byte, so the storage never takes it. Read on the HTTP client's thread.
+class SaveUploadSource final : public api::BodySource {
+public:
+    enum class Stop { none, changed, unreadable };
+
+    SaveUploadSource(UniqueFd fd, const LocalSaveFile& file)
+        : m_fd(std::move(fd)), m_size(file.size), m_sha256(file.sha256) {}
+
+    std::uint64_t size() const override { return m_size; }
+
+    std::optional<std::size_t> read(std::span<char> buffer) override {
+        const std::uint64_t left = m_size - m_sent;
+        if (left == 0) return 0;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+        ssize_t n = 0;
+        do {
+            n = ::read(m_fd.get(), buffer.data(), want);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return stop(Stop::unreadable, last_error());
+        if (n == 0) return stop(Stop::changed, {});  // shorter than the snapshot saw
+        m_hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        m_sent += static_cast<std::uint64_t>(n);
+        if (m_sent == m_size && to_hex(m_hash.finish()) != m_sha256) return stop(Stop::changed, {});
+        return static_cast<std::size_t>(n);
+    }
+
+    bool rewind() override {
+        if (::lseek(m_fd.get(), 0, SEEK_SET) != 0) return false;
+        m_hash = Sha256();
+        m_sent = 0;
+        return true;
+    }
+
+    // Why the source stopped its transfer; read once the transfer has ended.
+    Stop stopped() const { return m_stop; }
+    std::error_code error() const { return m_error; }
+
+private:
+    std::nullopt_t stop(Stop why, std::error_code error) {
+        m_stop = why;
+        m_error = error;
+        return std::nullopt;
+    }
+
+    UniqueFd m_fd;
+    std::uint64_t m_size = 0;
+    std::string m_sha256;
+    Sha256 m_hash;
+    std::uint64_t m_sent = 0;
+    Stop m_stop = Stop::none;
+    std::error_code m_error;
+};
+
+CloudError changed_during_upload(std::string_view remote_path) {
+    return CloudError(fmt::format("O arquivo mudou durante a sincronização: {}", remote_path));
+}
+
+CloudError unreadable_for_upload(const LocalSaveFile& file, std::error_code code) {
+    return CloudError(fmt::format("lendo {}", file.local_path.string()), system_error(code));
+}
+
+// Opens a snapshot file again for its transfer, where the walk found it.
+std::expected<std::shared_ptr<SaveUploadSource>, CloudError> open_for_upload(const LocalSaveFile& file,
+                                                                             std::string_view remote_path) {
     const SaveLocation location = location_of(file);
     auto parent = open_parent(location, false);
-    if (!parent) return std::unexpected(unreadable(parent.error()));
+    if (!parent) return std::unexpected(unreadable_for_upload(file, parent.error()));
     // A link where the snapshot saw a regular file: the file was replaced after the snapshot.
-    if (parent->reach == Reach::crosses_link) return std::unexpected(changed());
+    if (parent->reach == Reach::crosses_link) return std::unexpected(changed_during_upload(remote_path));
     if (parent->reach == Reach::missing) {
-        return std::unexpected(unreadable(std::make_error_code(std::errc::no_such_file_or_directory)));
+        return std::unexpected(unreadable_for_upload(file, std::make_error_code(std::errc::no_such_file_or_directory)));
     }
     auto fd = open_regular(parent->fd.get(), location.leaf);
-    if (!fd) return std::unexpected(unreadable(fd.error()));
-    auto bytes = read_all(fd->get());
-    if (!bytes) return std::unexpected(unreadable(bytes.error()));
-    if (to_hex(sha256_of(*bytes)) != file.sha256) return std::unexpected(changed());
-    return std::move(*bytes);
+    if (!fd) return std::unexpected(unreadable_for_upload(file, fd.error()));
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0) return std::unexpected(unreadable_for_upload(file, last_error()));
+    if (static_cast<std::uint64_t>(st.st_size) != file.size) return std::unexpected(changed_during_upload(remote_path));
+    return std::make_shared<SaveUploadSource>(std::move(*fd), file);
+}
+
+// Synced saves the snapshot lacks count as deleted only when nothing is at their place.
+std::vector<std::string> confirmed_deletions(const BothSides& sides, const CloudSyncTarget& target,
+                                             const std::vector<std::string>& candidates) {
+    std::vector<std::string> deleted;
+    for (const auto& path : candidates) {
+        std::optional<std::string> present;
+        if (const auto passed = sides.passed_over.find(path); passed != sides.passed_over.end()) {
+            present = passed->second;
+        } else {
+            present = presence_at(sides.cloud.rules, path, target.roots);
+        }
+        if (!present) {
+            deleted.push_back(path);
+            continue;
+        }
+        logger().info({{"game_id", target.game_id}, {"path", path}}, "Cloud save kept on the server: {}", *present);
+    }
+    return deleted;
+}
+
+// Fetches the server's copies of `paths` into the backup folder, each checked against its digest.
+asio::awaitable<std::expected<std::vector<fs::path>, CloudError>> back_up_server_copies(
+    base::Runtime& runtime, const api::SessionApiClient& client, const CloudSyncTarget& target,
+    const std::map<std::string_view, std::string_view>& server, std::vector<std::string> paths) {
+    auto urls = co_await api::request_cloud_download(client, target.game_id, paths);
+    if (!urls) co_return std::unexpected(std::move(urls.error()));
+    std::vector<fs::path> copies;
+    for (const auto& path : paths) {
+        const auto url = urls->urls.find(path);
+        if (url == urls->urls.end()) continue;
+        auto body = co_await api::get_cloud_file(client, url->second);
+        if (!body) co_return std::unexpected(std::move(body.error()));
+        const std::string_view expected_digest = server.at(path);
+        auto copy = co_await on_pool(runtime, [&]() -> std::expected<fs::path, CloudError> {
+            if (to_hex(sha256_of(*body)) != expected_digest) {
+                return std::unexpected(CloudError(fmt::format("Save corrompido no download: {}", path)));
+            }
+            return write_backup(target, path, *body);
+        });
+        if (!copy) co_return std::unexpected(std::move(copy.error()));
+        copies.push_back(std::move(*copy));
+    }
+    co_return copies;
 }
 
 asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api::SessionApiClient& client,
@@ -340,34 +485,87 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
     const SaveSnapshot& snapshot = sides.snapshot;
     CloudSyncState& state = sides.state;
 
+    for (const auto& [path, why] : sides.passed_over) {
+        logger().info({{"game_id", target.game_id}, {"path", path}}, "Cloud save not sent: {}", why);
+    }
     const bool after_failed_download = last_download_failed(slot_key(target.user_id, target.game_id));
-    const CloudUploadSet set = collect_upload_set(cloud.files, snapshot, state, after_failed_download);
-    const CloudUploadOutcome outcome{set.files.size(), set.deleted.size()};
-    if (set.files.empty() && set.deleted.empty()) co_return outcome;
+    CloudUploadSet set = collect_upload_set(cloud.files, snapshot, state, after_failed_download);
+    if (!set.deleted.empty()) {
+        auto deleted = co_await on_pool(runtime, [&]() -> std::expected<std::vector<std::string>, CloudError> {
+            return confirmed_deletions(sides, target, set.deleted);
+        });
+        if (!deleted) co_return std::unexpected(std::move(deleted.error()));
+        set.deleted = std::move(*deleted);
+    }
 
+    CloudUploadOutcome outcome;
     std::vector<api::CloudFileEntry> entries;
     for (const auto& path : set.files) {
         const LocalSaveFile& file = snapshot.at(path);
+        // The storage could never take it, so it is not offered.
+        if (cloud.quota_bytes >= 0 && file.size > static_cast<std::uint64_t>(cloud.quota_bytes)) {
+            outcome.refused.push_back({path, "maior que a cota de saves na nuvem"});
+            continue;
+        }
         entries.push_back({path, file.sha256, file.size});
     }
+    if (entries.empty() && set.deleted.empty()) co_return outcome;
+
+    // A server copy that changed since the last sync here came from another computer while this one
+    // played: it loses to this computer's copy and is kept in the backup folder first.
+    std::map<std::string_view, std::string_view> server;
+    for (const auto& file : cloud.files) server[file.path] = file.sha256;
+    std::vector<std::string> contested;
+    for (const auto& entry : entries) {
+        const auto held = server.find(entry.path);
+        if (held == server.end()) continue;
+        const auto synced = state.find(entry.path);
+        if (synced == state.end() || synced->second != held->second) contested.push_back(entry.path);
+    }
+    if (!contested.empty()) {
+        auto kept = co_await back_up_server_copies(runtime, client, target, server, std::move(contested));
+        if (!kept) co_return std::unexpected(std::move(kept.error()));
+        outcome.backups = std::move(*kept);
+    }
+
     auto urls = co_await api::request_cloud_upload(client, target.game_id, entries, set.deleted);
     if (!urls) co_return std::unexpected(std::move(urls.error()));
 
-    for (const auto& path : set.files) {
+    std::set<std::string> refused;
+    for (const auto& entry : entries) {
+        const std::string& path = entry.path;
         const auto url = urls->urls.find(path);
         if (url == urls->urls.end()) continue;
-        auto bytes = co_await on_pool(runtime, [&] { return read_for_upload(snapshot.at(path), path); });
-        if (!bytes) co_return std::unexpected(std::move(bytes.error()));
-        auto sent = co_await api::put_cloud_file(client, url->second, std::move(*bytes));
-        if (!sent) co_return std::unexpected(std::move(sent.error()));
+        auto source = co_await on_pool(runtime, [&] { return open_for_upload(snapshot.at(path), path); });
+        if (!source) co_return std::unexpected(std::move(source.error()));
+        auto sent = co_await api::put_cloud_file(client, url->second, *source);
+        if (sent) continue;
+        switch ((*source)->stopped()) {
+            case SaveUploadSource::Stop::changed:
+                co_return std::unexpected(changed_during_upload(path));
+            case SaveUploadSource::Stop::unreadable:
+                co_return std::unexpected(unreadable_for_upload(snapshot.at(path), (*source)->error()));
+            case SaveUploadSource::Stop::none:
+                break;
+        }
+        // The storage turned this one file away; the others still go, and it is neither committed nor recorded.
+        if (!sent.error().refused) co_return std::unexpected(std::move(sent.error().error));
+        logger().warn({{"game_id", target.game_id}, {"path", path}}, "Cloud save refused by the storage: {}",
+                      sent.error().error.detailed());
+        outcome.refused.push_back({path, sent.error().error.message()});
+        refused.insert(path);
     }
+    std::erase_if(entries, [&](const api::CloudFileEntry& entry) { return refused.contains(entry.path); });
 
-    auto committed = co_await api::commit_cloud_upload(client, target.game_id, std::move(entries), set.deleted);
-    if (!committed) co_return std::unexpected(std::move(committed.error()));
-
-    for (const auto& path : set.files) state[path] = snapshot.at(path).sha256;
-    for (const auto& path : set.deleted) state.erase(path);
-    co_await runtime.run_blocking([&] { save_cloud_sync_state(target, state); });
+    if (!entries.empty() || !set.deleted.empty()) {
+        auto committed = co_await api::commit_cloud_upload(client, target.game_id, entries, set.deleted);
+        if (!committed) co_return std::unexpected(std::move(committed.error()));
+        for (const auto& entry : entries) state[entry.path] = entry.sha256;
+        for (const auto& path : set.deleted) state.erase(path);
+        co_await runtime.run_blocking([&] { save_cloud_sync_state(target, state); });
+    }
+    outcome.uploaded = entries.size();
+    outcome.deleted = set.deleted.size();
     co_return outcome;
 }
 
