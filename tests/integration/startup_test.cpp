@@ -188,6 +188,20 @@ protected:
         return dir / halvenport::base::log_file_name_for(std::chrono::system_clock::now());
     }
 
+    // A start, logging into `logs`, that finds the owner, tells it and ends; a second owner is ended.
+    void expect_a_start_that_hands_over(const fs::path& logs, std::vector<std::string> env = {}) {
+        env.push_back("HALVENPORT_LOGS_DIR=" + logs.string());
+        start({}, env);
+        ChildGuard second{m_pid};
+        EXPECT_EQ(wait_exit(), 0) << read_all(log_file_in(logs));
+        if (m_pid < 0) second.pid = 0;  // it ended; else a second owner, which the guard ends
+        m_pid = -1;
+        EXPECT_NE(read_all(log_file_in(logs))
+                      .find("Another instance of Halvenport is already running. Notified and exiting gracefully."),
+                  std::string::npos)
+            << read_all(log_file_in(logs));
+    }
+
     // Starts the fake backend, which writes a configuration signed in to its demo account at `config`.
     pid_t start_backend(const fs::path& config) {
         const auto port_file = m_home / "backend.port";
@@ -575,18 +589,8 @@ TEST_F(Launcher, StartsWithAndWithoutARuntimeFolderMeetOneOwner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path logs = m_home / (std::string("logs ") + c.name);
-        auto env = c.env;
-        env.push_back("HALVENPORT_LOGS_DIR=" + logs.string());
         m_dropped_env = c.dropped;
-        start({}, env);
-        ChildGuard second{m_pid};
-        EXPECT_EQ(wait_exit(), 0);
-        if (m_pid < 0) second.pid = 0;  // it ended; else a second owner, which the guard ends
-        m_pid = -1;
-        EXPECT_NE(read_all(log_file_in(logs))
-                      .find("Another instance of Halvenport is already running. Notified and exiting gracefully."),
-                  std::string::npos)
-            << read_all(log_file_in(logs));
+        expect_a_start_that_hands_over(logs, c.env);
     }
     EXPECT_FALSE(fs::exists(m_home / ".local/share/halvenport/halvenport/instance.sock"));
     EXPECT_FALSE(fs::exists(other_runtime / "halvenport/instance.sock"));
@@ -679,15 +683,7 @@ TEST_P(SpoiltConfigurationFolder, TheLauncherStartsAndStaysTheOneOwner) {
         SCOPED_TRACE(second.name);
         const fs::path logs = m_home / (std::string("logs ") + second.name);
         m_dropped_env = second.dropped;
-        start({}, {"HALVENPORT_LOGS_DIR=" + logs.string()});
-        ChildGuard guard{m_pid};
-        EXPECT_EQ(wait_exit(), 0) << read_all(log_file_in(logs));
-        if (m_pid < 0) guard.pid = 0;  // it ended; else a second owner, which the guard ends
-        m_pid = -1;
-        EXPECT_NE(read_all(log_file_in(logs))
-                      .find("Another instance of Halvenport is already running. Notified and exiting gracefully."),
-                  std::string::npos)
-            << read_all(log_file_in(logs));
+        expect_a_start_that_hands_over(logs);
     }
     m_dropped_env.clear();
     EXPECT_TRUE(halvenport::test::poll_until(

@@ -500,19 +500,27 @@ TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
 // The backend stops answering as the game exits (its cloud status request is taken in and never
 // answered): the upload fails within the cloud client's limits and says so, and JOGAR pressed meanwhile
 // tells what the launch waits for.
-class GameSessionStoppedCloud : public GameSessionTest {};
+class GameSessionStoppedCloud : public GameSessionTest {
+protected:
+    // The game runs and exits while the backend holds the upload's status request.
+    void end_a_game_with_the_status_held() {
+        sign_in();
+        launch();
+        ASSERT_TRUE(wait_until([this] { return game_started(); }));
+        auto no_saves = halvenport::testing::error_reply(404, "not found");
+        no_saves.hold = stopped;
+        m_backend.route("GET", "/api/cloud/nebula", no_saves);
+        end_game();
+        exited = std::chrono::steady_clock::now();
+        ASSERT_TRUE(wait_until([&] { return stopped.waiting() == 1; })) << "the upload asked for the status";
+    }
+
+    halvenport::testing::ReplyHold stopped;
+    std::chrono::steady_clock::time_point exited;
+};
 
 TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
-    sign_in();
-    launch();
-    ASSERT_TRUE(wait_until([this] { return game_started(); }));
-    halvenport::testing::ReplyHold stopped;
-    auto no_saves = halvenport::testing::error_reply(404, "not found");
-    no_saves.hold = stopped;
-    m_backend.route("GET", "/api/cloud/nebula", no_saves);
-    end_game();
-    const auto exited = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_until([&] { return stopped.waiting() == 1; })) << "the upload asked for the status";
+    ASSERT_NO_FATAL_FAILURE(end_a_game_with_the_status_held());
 
     fs::remove(m_dir / "quit");
     fs::remove(m_dir / "env");
@@ -551,15 +559,7 @@ TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
 // a down-sync held before a launch ends the same way and starts no game.
 TEST_F(GameSessionStoppedCloud, AQuitCutsTheCloudWorkOffAndSaysSoInTheLog) {
     const halvenport::test::LogCapture logs;
-    sign_in();
-    launch();
-    ASSERT_TRUE(wait_until([this] { return game_started(); }));
-    halvenport::testing::ReplyHold stopped;
-    auto no_saves = halvenport::testing::error_reply(404, "not found");
-    no_saves.hold = stopped;
-    m_backend.route("GET", "/api/cloud/nebula", no_saves);
-    end_game();
-    ASSERT_TRUE(wait_until([&] { return stopped.waiting() == 1; })) << "the upload asked for the status";
+    ASSERT_NO_FATAL_FAILURE(end_a_game_with_the_status_held());
     fs::remove(m_dir / "quit");
     fs::remove(m_dir / "env");
     launch();

@@ -68,22 +68,11 @@ public:
         *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
-        account::AccountWindowLinks host;
-        host.create_login_window = [this] {
-            login_state = std::make_unique<account::LoginWindowState>();
-            return login_state.get();
-        };
-        host.show_login = [](account::LoginWindowState&) { return true; };
-        host.hide_login = [](account::LoginWindowState&) {};
-        host.minimize_login = [](account::LoginWindowState&) {};
-        host.show_main = [] { return true; };
-        host.hide_main = [] {};
-        host.request_shutdown = [](std::string_view) {};
         controller = account::register_account_callbacks(
             win.account(), context.main_window_account(),
             {services.account, services.library, services.inbox,
              launcher::make_session_reports(win, services, areas.store), services.social},
-            std::move(host));
+            testing::headless_account_windows(login_state));
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
