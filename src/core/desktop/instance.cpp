@@ -401,9 +401,11 @@ void stop_instance_commands() {
         g_listener.reset();
     }
     std::lock_guard lock(g_serving_mutex);
-    // Accept returns at once, and connecting is refused from now on; the profile's name stays bound.
-    if (g_serving_fd >= 0) shutdown(g_serving_fd, SHUT_RDWR);
+    // Accept returns at once, and connecting is refused from now on; the profile's name stays bound. The
+    // profile's name goes first: a start the runtime folder's socket refuses is refused there too, and never
+    // hands its command to a launcher that will not answer it.
     if (g_serving_profile_fd >= 0) shutdown(g_serving_profile_fd, SHUT_RDWR);
+    if (g_serving_fd >= 0) shutdown(g_serving_fd, SHUT_RDWR);
 }
 
 void InstanceReply::taken() {
