@@ -687,8 +687,9 @@ TEST_F(InstanceSocket, AnotherUsersProcessIsNeitherHandedNorGivesACommand) {
         UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         const auto [address, length] = profile_address(name);
         if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return 2;
-        if (send(fd.get(), "LAUNCH theirs\n", 14, MSG_NOSIGNAL) != 14) return 3;
-        // Closed (or reset, the command unread) without an answer: it was not taken.
+        // The owner may close the connection before the command is written, or after it (or reset it, the
+        // command unread), never answering: either way it was not taken.
+        if (send(fd.get(), "LAUNCH theirs\n", 14, MSG_NOSIGNAL) != 14) return 0;
         char answer[16];
         return recv(fd.get(), answer, sizeof answer, 0) <= 0 ? 0 : 4;
     });
