@@ -390,12 +390,13 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
     }
 
     websocket::stream<Stream> ws(std::move(stream));
-    auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
-    if (accept_ec) co_return;
     const auto executor = co_await asio::this_coro::executor;
     asio::experimental::channel<void(beast::error_code, std::string)> outgoing(executor, 1024);
     int id = 0;
     {
+        // Counted and reachable before the upgrade is answered: a client that has seen the answer is always
+        // counted, and a drop or a pushed message right after it connects reaches it (a message waits in
+        // `outgoing` until the upgrade is done).
         std::lock_guard lock(state->mutex);
         id = state->next_peer++;
         ++state->realtime_accepted;
@@ -403,7 +404,8 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
             executor, [&outgoing](std::string text) { outgoing.try_send(beast::error_code{}, std::move(text)); },
             [&ws] { close_stream(ws.next_layer()); }, user_id};
     }
-    co_await (read_client_frames(state, ws, outgoing, user_id) || write_pushed(ws, outgoing));
+    auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
+    if (!accept_ec) co_await (read_client_frames(state, ws, outgoing, user_id) || write_pushed(ws, outgoing));
     {
         std::lock_guard lock(state->mutex);
         state->realtime_peers.erase(id);
