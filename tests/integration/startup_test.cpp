@@ -478,6 +478,45 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     waitpid(backend, nullptr, 0);
 }
 
+// A start signed in while the server refuses every connection keeps the session: the library, not the
+// login window, and the configuration keeps the token, the user and "Ficar Offline" as chosen.
+TEST_F(Launcher, AStartWithTheServerUnreachableKeepsTheSessionAndTheOfflineChoice) {
+    for (const bool offline_chosen : {false, true}) {
+        SCOPED_TRACE(offline_chosen ? "offline mode chosen" : "online");
+        fs::remove_all(logs_dir());
+        const auto config = m_home / "config.json";
+        // Each round's backend writes its own configuration, and its port file says when.
+        fs::remove(config);
+        fs::remove(m_home / "backend.port");
+        {
+            ChildGuard backend{start_backend(config)};
+            ASSERT_GT(backend.pid, 0);
+        }  // gone: its port refuses connections from now on
+        std::string text = read_all(config);
+        ASSERT_NE(text.find("\"auth_token\""), std::string::npos) << text;
+        if (offline_chosen) text.insert(text.find('{') + 1, "\"offline_mode\": true,");
+        std::ofstream(config) << text;
+
+        start({}, {"HALVENPORT_CONFIG_PATH=" + config.string()});
+        const auto answered = [&] {
+            const std::string log = read_all(log_file());
+            return log.find("The stored session could not be checked") != std::string::npos ||
+                   log.find("LoginWindow shown") != std::string::npos;
+        };
+        ASSERT_TRUE(halvenport::test::poll_until(answered, 60s)) << read_all(log_file());
+        kill(m_pid, SIGTERM);
+        EXPECT_EQ(wait_exit(), 0);
+        const std::string log = read_all(log_file());
+        EXPECT_NE(log.find("The stored session could not be checked"), std::string::npos) << log;
+        EXPECT_EQ(log.find("LoginWindow shown"), std::string::npos) << log;
+        std::string kept = read_all(config);
+        EXPECT_NE(kept.find("\"auth_token\""), std::string::npos) << kept;
+        EXPECT_NE(kept.find("\"auth_user\""), std::string::npos) << kept;
+        std::erase_if(kept, [](char c) { return c == ' ' || c == '\n'; });
+        EXPECT_EQ(kept.find("\"offline_mode\":true") != std::string::npos, offline_chosen) << kept;
+    }
+}
+
 // Quitting while its threads are busy (TLS to the backend, pictures, the realtime connection) ends the
 // launcher cleanly every time: no thread of its own still runs when the process's exit clean-up frees
 // OpenSSL's, libcurl's and the logger's state. Under the sanitizers a race there is a crash report.
