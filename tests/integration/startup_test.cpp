@@ -517,6 +517,29 @@ TEST_F(Launcher, AStartWithTheServerUnreachableKeepsTheSessionAndTheOfflineChoic
     }
 }
 
+// A second start while the first-run setup is shown (a second click on the menu entry) brings the setup
+// back to the front and opens nothing over it: no sign-in beside a setup that is not completed.
+TEST_F(Launcher, ASecondStartDuringTheSetupRaisesTheWizardAndOpensNothingElse) {
+    std::ofstream(m_home / "config.json") << "{}";
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + (m_home / "config.json").string()};
+    start({});
+    ChildGuard first{m_pid};
+    ASSERT_TRUE(wait_for_log("Setup wizard shown"));
+
+    // The start ends once the owner has taken its command, so what the owner did with it is logged by then.
+    expect_a_start_that_hands_over(m_home / "second-start-logs");
+    m_pid = std::exchange(first.pid, 0);
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    const auto text = read_all(log_file());
+    EXPECT_NE(text.find("Received SHOW command from another instance"), std::string::npos) << text;
+    EXPECT_NE(text.find("Restore requested while the setup wizard is shown; bringing it to the front"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("LoginWindow shown"), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "Setup wizard shown"), 1u) << text;
+}
+
 // Quitting while its threads are busy (TLS to the backend, pictures, the realtime connection) ends the
 // launcher cleanly every time: no thread of its own still runs when the process's exit clean-up frees
 // OpenSSL's, libcurl's and the logger's state. Under the sanitizers a race there is a crash report.
