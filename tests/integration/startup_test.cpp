@@ -481,10 +481,22 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
 // A start signed in while the server refuses every connection keeps the session: the library, not the
 // login window, and the configuration keeps the token, the user and "Ficar Offline" as chosen.
 TEST_F(Launcher, AStartWithTheServerUnreachableKeepsTheSessionAndTheOfflineChoice) {
+    // Real saves, so the file is read back.
+    m_dropped_env = {"HALVENPORT_TEST_ENV"};
+    const auto config = m_home / "config.json";
+    // The file's text without its blanks, so a member reads the same however it was written.
+    const auto stored = [&] {
+        std::string text = read_all(config);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    const auto has_session = [&] {
+        const std::string text = stored();
+        return text.find("\"auth_token\":\"") != std::string::npos && text.find("\"auth_user\":{") != std::string::npos;
+    };
     for (const bool offline_chosen : {false, true}) {
         SCOPED_TRACE(offline_chosen ? "offline mode chosen" : "online");
         fs::remove_all(logs_dir());
-        const auto config = m_home / "config.json";
         // Each round's backend writes its own configuration, and its port file says when.
         fs::remove(config);
         fs::remove(m_home / "backend.port");
@@ -492,16 +504,17 @@ TEST_F(Launcher, AStartWithTheServerUnreachableKeepsTheSessionAndTheOfflineChoic
             ChildGuard backend{start_backend(config)};
             ASSERT_GT(backend.pid, 0);
         }  // gone: its port refuses connections from now on
+        ASSERT_TRUE(has_session()) << read_all(config);
         std::string text = read_all(config);
-        ASSERT_NE(text.find("\"auth_token\""), std::string::npos) << text;
         if (offline_chosen) text.insert(text.find('{') + 1, "\"offline_mode\": true,");
         std::ofstream(config) << text;
 
         start({}, {"HALVENPORT_CONFIG_PATH=" + config.string()});
+        // The check has ended once it logged that it could not be made, or once a sign-out showed.
         const auto answered = [&] {
             const std::string log = read_all(log_file());
             return log.find("The stored session could not be checked") != std::string::npos ||
-                   log.find("LoginWindow shown") != std::string::npos;
+                   log.find("LoginWindow shown") != std::string::npos || !has_session();
         };
         ASSERT_TRUE(halvenport::test::poll_until(answered, 60s)) << read_all(log_file());
         kill(m_pid, SIGTERM);
@@ -509,11 +522,8 @@ TEST_F(Launcher, AStartWithTheServerUnreachableKeepsTheSessionAndTheOfflineChoic
         const std::string log = read_all(log_file());
         EXPECT_NE(log.find("The stored session could not be checked"), std::string::npos) << log;
         EXPECT_EQ(log.find("LoginWindow shown"), std::string::npos) << log;
-        std::string kept = read_all(config);
-        EXPECT_NE(kept.find("\"auth_token\""), std::string::npos) << kept;
-        EXPECT_NE(kept.find("\"auth_user\""), std::string::npos) << kept;
-        std::erase_if(kept, [](char c) { return c == ' ' || c == '\n'; });
-        EXPECT_EQ(kept.find("\"offline_mode\":true") != std::string::npos, offline_chosen) << kept;
+        EXPECT_TRUE(has_session()) << read_all(config);
+        EXPECT_EQ(stored().find("\"offline_mode\":true") != std::string::npos, offline_chosen) << read_all(config);
     }
 }
 

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,10 @@ struct StartCase {
     // "Ficar Offline" chosen before the restart.
     bool offline_chosen = false;
 };
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 bool signs_out(Answer answer) {
     return answer == Answer::unauthorized || answer == Answer::forbidden;
