@@ -3,6 +3,7 @@
 #include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
+#include "api/failure_texts.hpp"
 #include "api/requests.hpp"
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
@@ -145,30 +146,30 @@ asio::awaitable<void> check_saved_session_task(Weak controller, core::state::Acc
     const api::SessionApiClient saved =
         api::new_session_api_client(api_url, std::move(client), api::SessionToken(token));
     if (!token.empty()) {
-        if (auto user = co_await api::validate_session(saved)) {
+        auto user = co_await api::check_stored_session(saved);
+        if (user) {
             post_to_controller(std::move(controller), [token, user = std::move(*user)](AccountController& held) {
                 held.complete_sign_in(token, user);
             });
             co_return;
         }
-    }
-    // A refused token is dead: the next start must not show a signed-in launcher with it. A server
-    // that cannot be reached says nothing about the token, which stays.
-    bool refused = token.empty();
-    if (!refused) {
-        if (auto sent = co_await api::send_users_me(saved)) {
-            const api::HttpResult& response = *sent;
-            refused = response && (response->status() == 401 || response->status() == 403);
+        // A server that cannot be reached, or that fails, says nothing about the token, which stays: the
+        // user hears that it could not be checked, never that it expired.
+        if (!user.error().refused) {
+            account_controller_log().warn("A saved session could not be checked: {}", user.error().error.detailed());
+            post_to_controller(std::move(controller), [](AccountController& held) {
+                held.login_failed(qtext(api::failure_texts(api::RequestFunction::validate_session).transport));
+            });
+            co_return;
         }
     }
-    if (refused) {
-        account_record.change([&](core::state::config::LauncherConfig& config) {
-            if (!config.auth_user || config.auth_user->id != user_id) return false;
-            config.auth_token.reset();
-            config.auth_user.reset();
-            return true;
-        });
-    }
+    // A refused token is dead: the next start must not show a signed-in launcher with it.
+    account_record.change([&](core::state::config::LauncherConfig& config) {
+        if (!config.auth_user || config.auth_user->id != user_id) return false;
+        config.auth_token.reset();
+        config.auth_user.reset();
+        return true;
+    });
     post_to_controller(std::move(controller), [](AccountController& held) { held.saved_session_expired(); });
 }
 

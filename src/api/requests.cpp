@@ -21,16 +21,38 @@ RequestTask<AuthResponse> register_request(ApiClient api, std::string username, 
 
 namespace {
 
-RequestTask<AuthUserInfo> check_session(SessionApiClient session, const FailureTexts& texts) {
-    auto response =
-        co_await send_request(session.api.client, routes::users_me(session.api.base_url, session.token), texts);
-    if (!response) co_return std::unexpected(std::move(response.error()));
+constexpr bool refuses_session(int status) {
+    return status == 401 || status == 403;
+}
+
+// GET /api/users/me judged as send_request judges a reply, keeping whether the server refused the token.
+asio::awaitable<std::expected<AuthUserInfo, SessionCheckFailure>> judge_session(SessionApiClient session,
+                                                                                const FailureTexts& texts) {
+    auto built = routes::users_me(session.api.base_url, session.token);
+    if (!built) co_return std::unexpected(SessionCheckFailure{build_error(built.error(), texts)});
+    HttpResult response = co_await session.api.client.send(std::move(*built));
+    if (!response) {
+        const std::optional<int> status = response.error().status;
+        co_return std::unexpected(
+            SessionCheckFailure{transfer_error(response.error(), texts), status && refuses_session(*status)});
+    }
+    if (const int status = response->status(); !is_success_status(status)) {
+        std::optional<std::string> member;
+        if (texts.rule == StatusRule::error_member) member = error_response_text(response->body);
+        co_return std::unexpected(SessionCheckFailure{status_failure(texts, status, member), refuses_session(status)});
+    }
 
     const auto content_type = response->header("content-type");
     const std::string text = decode_text(response->body, content_type_charset(content_type.value_or("")).value_or(""));
     if (auto wrapped = json::read_json_record<MeWrapper>(text)) co_return std::move(wrapped->user);
     if (auto bare = json::read_json_record<AuthUserInfo>(text)) co_return std::move(*bare);
-    co_return std::unexpected(RequestError(std::string(texts.invalid_shape)));
+    co_return std::unexpected(SessionCheckFailure{RequestError(std::string(texts.invalid_shape))});
+}
+
+RequestTask<AuthUserInfo> check_session(SessionApiClient session, const FailureTexts& texts) {
+    auto checked = co_await judge_session(std::move(session), texts);
+    if (!checked) co_return std::unexpected(std::move(checked.error().error));
+    co_return std::move(*checked);
 }
 
 }  // namespace
@@ -41,6 +63,10 @@ RequestTask<AuthUserInfo> validate_session(SessionApiClient session) {
 
 RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session) {
     co_return co_await check_session(std::move(session), failure_texts(RequestFunction::refresh_owned_games));
+}
+
+asio::awaitable<std::expected<AuthUserInfo, SessionCheckFailure>> check_stored_session(SessionApiClient session) {
+    co_return co_await judge_session(std::move(session), failure_texts(RequestFunction::refresh_owned_games));
 }
 
 RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ RequestTask<AuthResponse> register_request(ApiClient api, std::string username, 
 RequestTask<AuthUserInfo> validate_session(SessionApiClient session);
 // validate_session worded for the start-up refresh of the owned games.
 RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session);
+// Why a stored session's check gave no user. Only the server's refusal of the token (401, 403) says the
+// session is over; no answer, a timeout or a server fault says nothing about it.
+struct SessionCheckFailure {
+    RequestError error;
+    bool refused = false;
+};
+// refresh_owned_games, with the refusal told apart from every other failure.
+boost::asio::awaitable<std::expected<AuthUserInfo, SessionCheckFailure>> check_stored_session(SessionApiClient session);
 // Signed out (empty token) the profile is asked for without a session header.
 RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id);
 RequestTask<FullProfileComment> post_profile_comment(SessionApiClient session, std::string user_id,

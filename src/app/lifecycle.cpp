@@ -144,6 +144,11 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
         lifecycle_log().info("Restore requested while updater window is active; ignoring");
         return;
     }
+    // The first-run setup is the window the user is in: it comes back, and nothing opens over it.
+    if (on_ui_thread() && m_context.update->raise_setup_wizard && m_context.update->raise_setup_wizard()) {
+        lifecycle_log().info("Restore requested while the setup wizard is shown; bringing it to the front");
+        return;
+    }
     if (game_id) {
         show_primary_window(game_id);
     } else {

@@ -163,6 +163,8 @@ struct UpdateServices {
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
         write_game_desktop_entry;
     std::function<void(const launcher::SetupWizardOpenLinks&)> open_setup_wizard;
+    // Brings the setup wizard to the front while it is shown; false when it is not.
+    std::function<bool()> raise_setup_wizard;
 };
 
 // How one slice's member holds another slice: weakly, so slices that call each other do not keep

@@ -5,13 +5,20 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <algorithm>
+#include <utility>
 
 namespace halvenport::app {
 
 namespace asio = boost::asio;
 
 namespace {
+
+constexpr auto session_tasks_log = base::module_logger<"halvenport::app::session_tasks">;
 
 void post_catalog(const std::shared_ptr<SessionReportLinks>& reports, std::vector<api::StoreGame> games,
                   std::vector<std::string> owned) {
@@ -74,25 +81,23 @@ asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_pt
     co_await inventory_task(std::move(reports), std::move(session));
 }
 
-asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
-                                           std::shared_ptr<const Session> session) {
-    auto user = co_await api::refresh_owned_games(session->account_client());
-    if (!user) {
-        // Only the session that was refused signs out; one made since stays.
-        if (!links.sessions->clear_if_current(session.get())) co_return;
-        core::state::config::LauncherConfig config;
-        links.account_record.change([&](core::state::config::LauncherConfig& record) {
-            record.auth_token.reset();
-            record.auth_user.reset();
-            config = record;
-        });
-        base::post_to_ui([reports, config] { reports->session_rejected(config); });
-        co_return;
-    }
+void sign_out_refused(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
+                      const Session& session) {
+    // Only the session that was refused signs out; one made since stays.
+    if (!links.sessions->clear_if_current(&session)) return;
+    core::state::config::LauncherConfig config;
+    links.account_record.change([&](core::state::config::LauncherConfig& record) {
+        record.auth_token.reset();
+        record.auth_user.reset();
+        config = record;
+    });
+    base::post_to_ui([reports, config] { reports->session_rejected(config); });
+}
 
-    const std::vector<std::string> owned = user->owned_game_ids.value_or(std::vector<std::string>{});
-    auto config = store_user_if_current(links, *session, *user);
-    if (!config) co_return;
+void session_accepted(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
+                      std::shared_ptr<const Session> session, const api::AuthUserInfo& user) {
+    auto config = store_user_if_current(links, *session, user);
+    if (!config) return;
     post_while_current(links.window_lifetime, session,
                        [reports, config = *config] { reports->session_restored(config); });
 
@@ -105,6 +110,48 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
         }(),
         reports));
     reports->restore_finished(links, std::move(session));
+}
+
+asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
+                                           std::shared_ptr<const Session> session) {
+    std::chrono::milliseconds pause = links.recheck_first;
+    bool told_unchecked = false;
+    while (true) {
+        auto user = co_await api::check_stored_session(session->account_client());
+        if (user) {
+            // The inventory asked for at start failed with the check: it comes now.
+            if (told_unchecked) links.runtime->spawn(inventory_task(reports, session));
+            session_accepted(links, reports, std::move(session), *user);
+            co_return;
+        }
+        if (user.error().refused) {
+            session_tasks_log().info("The server refused the stored session: {}", user.error().error.detailed());
+            sign_out_refused(links, reports, *session);
+            co_return;
+        }
+        // Nothing is known about the token: the user stays signed in, offline, and the games they have
+        // installed stay playable; the configuration keeps the session and the user's own offline choice.
+        if (!links.sessions->is_current(session.get())) co_return;
+        session_tasks_log().warn(
+            "The stored session could not be checked; it stays, offline, and is checked "
+            "again in {} ms: {}",
+            pause.count(), user.error().error.detailed());
+        if (!std::exchange(told_unchecked, true)) {
+            const auto config =
+                links.account_record.read([](const core::state::config::LauncherConfig& record) { return record; });
+            post_while_current(links.window_lifetime, session,
+                               [reports, config] { reports->session_unchecked(config); });
+        }
+        // The wait holds the session weakly: a sign-out meanwhile lets it go.
+        const std::weak_ptr<const Session> waiting = session;
+        session.reset();
+        asio::steady_timer timer(co_await asio::this_coro::executor, pause);
+        (void)co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+        pause = std::min(pause * 2, links.recheck_longest);
+        session = waiting.lock();
+        if (!session || !links.sessions->is_current(session.get())) co_return;
+        if (links.runtime->quit_token().stop_requested()) co_return;
+    }
 }
 
 }  // namespace

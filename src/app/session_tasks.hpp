@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct SessionTaskLinks {
     api::ApiClient api_main;
     // Null once the main window is gone: a restored session's reports look here first.
     QPointer<QObject> window_lifetime;
+    // A stored session the server could not be asked about is asked again after this, twice as long
+    // after each further failure, up to `recheck_longest`.
+    std::chrono::milliseconds recheck_first{std::chrono::seconds(5)};
+    std::chrono::milliseconds recheck_longest{std::chrono::minutes(1)};
 };
 
 // What the session tasks report once it happened, each on the UI thread unless told otherwise;
@@ -50,6 +55,9 @@ public:
     virtual void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) = 0;
     // The stored session was refused and signed out: `config` has no token and no user.
     virtual void session_rejected(const core::state::config::LauncherConfig& config) = 0;
+    // The server could not be asked about the stored session (no network, no answer, a server fault): it
+    // stays, with `config`'s token and user, offline until a later check gets an answer.
+    virtual void session_unchecked(const core::state::config::LauncherConfig& config) = 0;
 };
 
 // The store catalogue for a signed-out start: fetched, then reported.
@@ -63,8 +71,10 @@ void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_
 void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                           std::shared_ptr<const Session> session);
 
-// Validates the stored session: on success stores the user and fetches the store again; on any failure
-// signs out and drops the realtime connection. Nothing of it applies once another session is current.
+// Validates the stored session: on success stores the user and fetches the store again; when the server
+// refuses it (401, 403) signs out and drops the realtime connection. Any other failure keeps it, reported
+// unchecked, and it is asked about again (see SessionTaskLinks) until an answer comes or it is no longer
+// the current one. Nothing of it applies once another session is current.
 void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
                                 std::shared_ptr<const Session> session);
 

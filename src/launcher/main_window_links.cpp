@@ -367,6 +367,10 @@ std::shared_ptr<system::UpdateServiceLinks> install_system_services(launcher::Ma
         }
         controller->open();
     };
+    services.update->raise_setup_wizard = [wizard] {
+        const auto controller = wizard->lock();
+        return controller && controller->raise_if_shown();
+    };
     return system::install_update_command_services(*services.update);
 }
 

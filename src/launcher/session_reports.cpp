@@ -9,6 +9,7 @@
 #include "store/store_wiring.hpp"
 
 #include <QPointer>
+#include <QQuickWindow>
 
 #include <utility>
 
@@ -20,7 +21,8 @@ class MainWindowSessionReportLinks final : public app::SessionReportLinks {
 public:
     MainWindowSessionReportLinks(launcher::MainWindowState& win, const LauncherServices& services,
                                  std::shared_ptr<const store::StoreServiceLinks> store)
-        : m_profile(&win.profile()),
+        : m_win(&win),
+          m_profile(&win.profile()),
           m_account(services.account),
           m_library(services.library),
           m_inbox(services.inbox),
@@ -64,9 +66,23 @@ public:
 
     void session_rejected(const core::state::config::LauncherConfig& config) override {
         m_account->apply_user_to_main_window(config, false, false);
+        if (m_win.isNull()) return;
+        // The server ended the session: the sign-in takes the main window's place, as after a sign-out. A
+        // launcher kept in the tray stays there, and a restore asks for the sign-in then.
+        QQuickWindow* shown = m_win->window();
+        if (shown != nullptr && !shown->isVisible()) return;
+        if (m_account->show_login_window) m_account->show_login_window();
+        if (shown != nullptr) shown->hide();
+    }
+
+    void session_unchecked(const core::state::config::LauncherConfig& config) override {
+        // Still signed in, with the library as it is on this computer; the session shows offline until the
+        // server answers.
+        m_account->apply_user_to_main_window(config, false, false);
     }
 
 private:
+    QPointer<launcher::MainWindowState> m_win;
     QPointer<profile::ProfileState> m_profile;
     std::shared_ptr<const account::AccountServices> m_account;
     std::shared_ptr<const library::LibraryServices> m_library;

@@ -115,6 +115,13 @@ void SetupWizardController::open() {
     setup_wizard_controller_log().info("Setup wizard shown");
 }
 
+bool SetupWizardController::raise_if_shown() {
+    QQuickWindow* shown = m_window ? m_window->window() : nullptr;
+    if (shown == nullptr || !shown->isVisible()) return false;
+    ui::bring_to_front(*shown);
+    return true;
+}
+
 void SetupWizardController::connect_window() {
     const auto self = shared_from_this();
     SetupWizardWindowState& w = *m_window;

@@ -52,6 +52,9 @@ public:
     // Creates the wizard on first use, fills it from the configuration, puts it on step 1 and shows it.
     void open();
 
+    // Brings the wizard to the front while it is shown; false when it is not.
+    bool raise_if_shown();
+
     // The wizard once made, or null.
     SetupWizardWindowState* window() const { return m_window.get(); }
 

@@ -478,6 +478,78 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     waitpid(backend, nullptr, 0);
 }
 
+// A start signed in while the server refuses every connection keeps the session: the library, not the
+// login window, and the configuration keeps the token, the user and "Ficar Offline" as chosen.
+TEST_F(Launcher, AStartWithTheServerUnreachableKeepsTheSessionAndTheOfflineChoice) {
+    // Real saves, so the file is read back.
+    m_dropped_env = {"HALVENPORT_TEST_ENV"};
+    const auto config = m_home / "config.json";
+    // The file's text without its blanks, so a member reads the same however it was written.
+    const auto stored = [&] {
+        std::string text = read_all(config);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    const auto has_session = [&] {
+        const std::string text = stored();
+        return text.find("\"auth_token\":\"") != std::string::npos && text.find("\"auth_user\":{") != std::string::npos;
+    };
+    for (const bool offline_chosen : {false, true}) {
+        SCOPED_TRACE(offline_chosen ? "offline mode chosen" : "online");
+        fs::remove_all(logs_dir());
+        // Each round's backend writes its own configuration, and its port file says when.
+        fs::remove(config);
+        fs::remove(m_home / "backend.port");
+        {
+            ChildGuard backend{start_backend(config)};
+            ASSERT_GT(backend.pid, 0);
+        }  // gone: its port refuses connections from now on
+        ASSERT_TRUE(has_session()) << read_all(config);
+        std::string text = read_all(config);
+        if (offline_chosen) text.insert(text.find('{') + 1, "\"offline_mode\": true,");
+        std::ofstream(config) << text;
+
+        start({}, {"HALVENPORT_CONFIG_PATH=" + config.string()});
+        // The check has ended once it logged that it could not be made, or once a sign-out showed.
+        const auto answered = [&] {
+            const std::string log = read_all(log_file());
+            return log.find("The stored session could not be checked") != std::string::npos ||
+                   log.find("LoginWindow shown") != std::string::npos || !has_session();
+        };
+        ASSERT_TRUE(halvenport::test::poll_until(answered, 60s)) << read_all(log_file());
+        kill(m_pid, SIGTERM);
+        EXPECT_EQ(wait_exit(), 0);
+        const std::string log = read_all(log_file());
+        EXPECT_NE(log.find("The stored session could not be checked"), std::string::npos) << log;
+        EXPECT_EQ(log.find("LoginWindow shown"), std::string::npos) << log;
+        EXPECT_TRUE(has_session()) << read_all(config);
+        EXPECT_EQ(stored().find("\"offline_mode\":true") != std::string::npos, offline_chosen) << read_all(config);
+    }
+}
+
+// A second start while the first-run setup is shown (a second click on the menu entry) brings the setup
+// back to the front and opens nothing over it: no sign-in beside a setup that is not completed.
+TEST_F(Launcher, ASecondStartDuringTheSetupRaisesTheWizardAndOpensNothingElse) {
+    std::ofstream(m_home / "config.json") << "{}";
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + (m_home / "config.json").string()};
+    start({});
+    ChildGuard first{m_pid};
+    ASSERT_TRUE(wait_for_log("Setup wizard shown"));
+
+    // The start ends once the owner has taken its command, so what the owner did with it is logged by then.
+    expect_a_start_that_hands_over(m_home / "second-start-logs");
+    m_pid = std::exchange(first.pid, 0);
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    const auto text = read_all(log_file());
+    EXPECT_NE(text.find("Received SHOW command from another instance"), std::string::npos) << text;
+    EXPECT_NE(text.find("Restore requested while the setup wizard is shown; bringing it to the front"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("LoginWindow shown"), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "Setup wizard shown"), 1u) << text;
+}
+
 // Quitting while its threads are busy (TLS to the backend, pictures, the realtime connection) ends the
 // launcher cleanly every time: no thread of its own still runs when the process's exit clean-up frees
 // OpenSSL's, libcurl's and the logger's state. Under the sanitizers a race there is a crash report.

@@ -295,6 +295,29 @@ TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
     EXPECT_EQ(config().saved_accounts.size(), 1u);
 }
 
+// A server that fails the check says nothing about the saved token: it stays, the login window says the
+// session could not be checked (never that it expired), and the account signs in once the server answers.
+TEST_F(AuthHandler, ASavedSessionTheServerCannotCheckStaysAndSignsInOnceItAnswers) {
+    sign_in_as("demo", "demo1234");
+    const std::string token = config().saved_accounts.at(0).token;
+    win.account().switch_account();
+    backend.route("GET", "/api/users/me", testing::error_reply(503, "Serviço indisponível"));
+    account::LoginWindowState& login = *controller->login_window();
+    login.use_saved_account(QStringLiteral("u-1"));
+    ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
+    EXPECT_EQ(login.error_message(), "Não foi possível validar sessão");
+    EXPECT_FALSE(login.show_sign_in_forms());
+    ASSERT_EQ(config().saved_accounts.size(), 1u);
+    EXPECT_EQ(config().saved_accounts.at(0).token, token);
+    EXPECT_FALSE(win.account().signed_in());
+
+    backend.route("GET", "/api/users/me",
+                  testing::json_reply(200, R"({"id":"u-1","username":"demo","email":"demo@example.com"})"));
+    login.use_saved_account(QStringLiteral("u-1"));
+    ASSERT_TRUE(wait_until([&] { return win.account().signed_in(); }));
+    EXPECT_EQ(config().auth_token, token);
+}
+
 TEST_F(AuthHandler, AccountDialogSignsInWithoutRememberingAndLoadsFriends) {
     win.account().open_account_dialog();
     EXPECT_TRUE(win.account().account_dialog_open());

@@ -180,6 +180,9 @@ public:
     void session_rejected(const hc::state::config::LauncherConfig& config) override {
         m_shown->session_rejected(config);
     }
+    void session_unchecked(const hc::state::config::LauncherConfig& config) override {
+        m_shown->session_unchecked(config);
+    }
 
     bool restored = false;
 

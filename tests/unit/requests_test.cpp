@@ -263,6 +263,53 @@ TEST_F(RequestFailureTexts, TransportFailuresUseEachFunctionsSentence) {
     }
 }
 
+// Only the server's refusal of the token ends a stored session; every other failure keeps its sentence and
+// says nothing about the token.
+TEST_F(RequestFailureTexts, TheStoredSessionCheckTellsARefusalFromEveryOtherFailure) {
+    struct Case {
+        ScriptedReply reply;
+        bool refused;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {json_reply(401, R"({"error":"Token revogado"})"), true, "Token revogado"},
+        {json_reply(403, ""), true, "Sessão expirada (403 Forbidden)"},
+        {html(500), false, "Sessão expirada (500 Internal Server Error)"},
+        {json_reply(503, R"({"error":"Em manutenção"})"), false, "Em manutenção"},
+        {json_reply(404, ""), false, "Sessão expirada (404 Not Found)"},
+        {json_reply(429, ""), false, "Sessão expirada (429 Too Many Requests)"},
+        {json_reply(200, "[]"), false, "Perfil retornado em formato inválido ou corrompido"},
+    };
+    const SessionApiClient session{new_api_client(server.base_url()), SessionToken("t")};
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(mutex);
+            reply = c.reply;
+        }
+        const auto checked = run_task(runtime, check_stored_session(session));
+        ASSERT_FALSE(checked.has_value()) << c.reply.status;
+        EXPECT_EQ(checked.error().refused, c.refused) << c.reply.status;
+        EXPECT_EQ(checked.error().error.message(), c.text) << c.reply.status;
+    }
+    {
+        std::lock_guard lock(mutex);
+        reply = json_reply(200, std::string(kUser));
+    }
+    const auto accepted = run_task(runtime, check_stored_session(session));
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(accepted->id, "u-1");
+
+    std::string dead_base;
+    {
+        FakeBackend gone;
+        dead_base = gone.base_url();
+    }
+    const auto unreachable = run_task(runtime, check_stored_session({new_api_client(dead_base), SessionToken("t")}));
+    ASSERT_FALSE(unreachable.has_value());
+    EXPECT_FALSE(unreachable.error().refused);
+    EXPECT_EQ(unreachable.error().error.message(), "Não foi possível validar sessão");
+}
+
 TEST_F(RequestFailureTexts, ABodyCutShortByTheTimeLimitIsAnInvalidReply) {
     ScriptedReply slow = json_reply(200, R"({"token":"t","user":{"id":"u","username":"u","email":"e"}})");
     // The head goes out at once; the body would take seven seconds.
