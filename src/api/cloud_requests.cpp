@@ -138,7 +138,7 @@ boost::asio::awaitable<std::expected<void, CloudPutFailure>> put_cloud_file(Sess
     const std::string safe_url = strip_url_query(request.url);
     HttpResult result = co_await client.api.client.send(std::move(request));
     if (!result) {
-        co_return std::unexpected(CloudPutFailure{result.error().to_error(), false, result.error().status,
+        co_return std::unexpected(CloudPutFailure{result.error().to_error(), false, std::nullopt,
                                                   result.error().kind == HttpError::Kind::Timeout});
     }
     const int status = result->status();

@@ -61,7 +61,8 @@ CloudTask<void> fetch_cloud_file(SessionApiClient client, std::string url,
 // A PUT to a signed URL that did not store the object. `refused`: the storage answered 400 to 499, so
 // this object alone was turned away (too large, a signature it no longer takes) and the error is its
 // reason in words; otherwise the transfer itself failed (no answer, a server error, a source that
-// stopped). `status` is the storage's answer when one came; `timed_out` says the transfer stalled.
+// stopped). `status` is the storage's refusing answer (400 to 599) when one came; `timed_out` says the
+// transfer stalled.
 struct CloudPutFailure {
     RequestError error;
     bool refused = false;

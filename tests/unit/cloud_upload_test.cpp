@@ -21,6 +21,10 @@ void PrintTo(const RefusedSave& save, std::ostream* out) {
     *out << save.remote_path << " (" << save.reason << ")";
 }
 
+void PrintTo(const LeftOutSave& save, std::ostream* out) {
+    *out << save.remote_path << " (kind " << static_cast<int>(save.kind) << ")";
+}
+
 namespace {
 
 using namespace fixture;
@@ -62,6 +66,11 @@ TEST_F(CloudSyncLoopback, SyncedSaveThatCannotBeReadStaysOnTheServer) {
     auto up = upload(a);
     ASSERT_TRUE(up.has_value()) << up.error().detailed();
     EXPECT_EQ((*up)->deleted, 1u);
+    // Each is named once for the user, with what stands at its place.
+    const std::vector<LeftOutSave> left_out{{"0/fifo.sav", LeftOutKind::special_file},
+                                            {"0/folder.sav", LeftOutKind::folder},
+                                            {"0/link.sav", LeftOutKind::link}};
+    EXPECT_EQ((*up)->left_out, left_out);
     for (const auto& c : cases) {
         const std::string path = "0/" + c.name;
         EXPECT_EQ(!cloud.file(path), c.deleted) << path;
