@@ -24,7 +24,6 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -447,8 +446,9 @@ asio::awaitable<boost::system::error_code> read_throttled(Stream& stream, beast:
 
 template <typename Stream>
 asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream, bool tls) {
+    beast::flat_buffer buffer;
     // A throttled body is read a little at a time.
-    beast::flat_buffer buffer(state->request_body_rate > 0 ? 16 * 1024 : std::numeric_limits<std::size_t>::max());
+    if (state->request_body_rate > 0) buffer.max_size(16 * 1024);
     while (true) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(512 * 1024 * 1024);
