@@ -28,14 +28,19 @@ HttpClient transfer_client(std::string user_agent) {
         HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = std::move(user_agent)});
 }
 
-// Each cloud request may take 120 s, a save file's transfer included; a server that stops answering (no
-// connection, or no byte either way) fails it after 30 s, so the upload after a game, and the next
-// launch's download that waits for it, end soon after.
-HttpClient cloud_client() {
-    return make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(120),
-                                              .low_speed_time = std::chrono::seconds(30),
-                                              .connect_timeout = std::chrono::seconds(30)});
+}  // namespace
+
+// Each cloud route request may take 120 s; a save file's transfer through its signed URL has no such
+// limit, since its length follows the file and the link. A server that stops answering (no connection, or
+// no byte either way) fails any of them after 30 s, so the upload after a game, and the next launch's
+// download that waits for it, end soon after.
+HttpClientOptions cloud_client_options() {
+    return HttpClientOptions{.timeout = std::chrono::seconds(120),
+                             .low_speed_time = std::chrono::seconds(30),
+                             .connect_timeout = std::chrono::seconds(30)};
 }
+
+namespace {
 
 // Development builds let HALVENPORT_DEV_CA_FILE name trusted roots for pictures, so the local fake
 // backend's https art shows; release builds never read it.
@@ -80,7 +85,7 @@ Clients make_clients() {
         .short_limit = limited_client(kShortLimit),
         .stats = limited_client(std::chrono::seconds(20)),
         .catalog = limited_client(std::chrono::seconds(8)),
-        .cloud = cloud_client(),
+        .cloud = make_http_client(cloud_client_options()),
         .content = make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(20),
                                                       .user_agent = "Halvenport/" + std::string(base::kVersion)}),
         .objects = make_http_client(),

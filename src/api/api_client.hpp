@@ -35,8 +35,8 @@ struct Clients {
     HttpClient short_limit;  // 10 s: the social refresh after realtime events, the local SDK server, ICE servers
     HttpClient stats;        // 20 s: the statistics requests of games, the inbox requests
     HttpClient catalog;      // 8 s: the game catalogue
-    HttpClient cloud;        // 120 s per request of a cloud-save step, file transfers included; 30 s without
-                             // a connection or a byte either way fails it
+    HttpClient cloud;        // 120 s per cloud-save route request, none for a save file's transfer; 30 s
+                             // without a connection or a byte either way fails any of them
     HttpClient content;      // 20 s, the launcher's user agent: the content routes and their signed URLs
     HttpClient objects;      // no limit: manifests under the storage base
     HttpClient patcher;      // no whole-request limit; a transfer that receives nothing for 30 s fails

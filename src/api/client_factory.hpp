@@ -21,6 +21,10 @@ void shut_down_http_clients();
 // Every client of the program, with the limits and user agents Clients lists.
 Clients make_clients();
 
+// The options of Clients::cloud: 120 s for a route request, no whole-request limit for a save file's
+// transfer, 30 s without a connection or a byte either way.
+HttpClientOptions cloud_client_options();
+
 // A new client for this API base whose requests may take 35 s from the start of sending to the last body byte.
 ApiClient new_api_client(std::string_view base_url);
 // The same with a 10 s limit.

@@ -63,15 +63,6 @@ RequestError signed_status_error(int status, std::string_view safe_url) {
                                     status_text(status), safe_url));
 }
 
-// Sends to a signed URL; 400 to 599 is a failure.
-CloudTask<HttpResponse> send_signed(const SessionApiClient& client, HttpRequest request) {
-    const std::string safe_url = strip_url_query(request.url);
-    HttpResult result = co_await client.api.client.send(std::move(request));
-    if (!result) co_return std::unexpected(result.error().to_error());
-    if (is_refused_status(result->status())) co_return std::unexpected(signed_status_error(result->status(), safe_url));
-    co_return std::move(*result);
-}
-
 }  // namespace
 
 RequestError read_cloud_error(const HttpResponse& response) {
@@ -115,12 +106,26 @@ CloudTask<void> commit_cloud_upload(SessionApiClient client, std::string game_id
     co_return std::expected<void, RequestError>{};
 }
 
-CloudTask<std::string> get_cloud_file(SessionApiClient client, std::string url) {
+CloudTask<void> fetch_cloud_file(SessionApiClient client, std::string url,
+                                 std::move_only_function<bool(std::string_view)> on_data) {
     HttpRequest request;
     request.url = std::move(url);
-    auto response = co_await send_signed(client, std::move(request));
-    if (!response) co_return std::unexpected(std::move(response.error()));
-    co_return std::move(response->body);
+    request.no_whole_limit = true;
+    const std::string safe_url = strip_url_query(request.url);
+    // Only a success's body is the file; a refusal's is dropped. The sink ends with the transfer, before
+    // this resumes, so it borrows the flag.
+    bool refused = false;
+    BodySink sink{.on_head =
+                      [refused = &refused](const HttpHead& head) {
+                          *refused = is_refused_status(head.status);
+                          return true;
+                      },
+                  .on_data = [refused = &refused, on_data = std::move(on_data)](
+                                 std::string_view piece) mutable { return *refused || on_data(piece); }};
+    HttpResult result = co_await client.api.client.send_streaming(std::move(request), std::move(sink));
+    if (!result) co_return std::unexpected(result.error().to_error());
+    if (is_refused_status(result->status())) co_return std::unexpected(signed_status_error(result->status(), safe_url));
+    co_return std::expected<void, RequestError>{};
 }
 
 boost::asio::awaitable<std::expected<void, CloudPutFailure>> put_cloud_file(SessionApiClient client, std::string url,
@@ -129,16 +134,21 @@ boost::asio::awaitable<std::expected<void, CloudPutFailure>> put_cloud_file(Sess
     request.method = "PUT";
     request.url = std::move(url);
     request.body_source = std::move(body);
+    request.no_whole_limit = true;
     const std::string safe_url = strip_url_query(request.url);
     HttpResult result = co_await client.api.client.send(std::move(request));
-    if (!result) co_return std::unexpected(CloudPutFailure{result.error().to_error(), false});
+    if (!result) {
+        co_return std::unexpected(CloudPutFailure{result.error().to_error(), false, std::nullopt,
+                                                  result.error().kind == HttpError::Kind::Timeout});
+    }
     const int status = result->status();
     if (status >= 400 && status <= 499) {
         // The storage's own words when it gives them, the status otherwise.
         co_return std::unexpected(CloudPutFailure{
-            RequestError(read_cloud_error(*result).message(), signed_status_error(status, safe_url)), true});
+            RequestError(read_cloud_error(*result).message(), signed_status_error(status, safe_url)), true, status});
     }
-    if (is_refused_status(status)) co_return std::unexpected(CloudPutFailure{signed_status_error(status, safe_url)});
+    if (is_refused_status(status))
+        co_return std::unexpected(CloudPutFailure{signed_status_error(status, safe_url), false, status});
     co_return std::expected<void, CloudPutFailure>{};
 }
 

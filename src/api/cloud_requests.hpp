@@ -1,8 +1,9 @@
 #pragma once
 
 // The cloud-save routes and the transfers through their signed URLs. Every request of one sync step
-// goes through one SessionApiClient made with the cloud client (Clients::cloud), which gives each request,
-// file transfers included, 120 s, and fails it after 30 s without a connection or a byte either way.
+// goes through one SessionApiClient made with the cloud client (Clients::cloud), which gives each route
+// request 120 s, and fails any request after 30 s without a connection or a byte either way. A save file's
+// transfer through its signed URL has no whole-request limit: a slow link that keeps moving bytes finishes.
 
 #include "api/api_client.hpp"
 #include "api/records/content.hpp"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,17 +51,23 @@ CloudTask<Urls> request_cloud_upload(SessionApiClient client, std::string game_i
 CloudTask<void> commit_cloud_upload(SessionApiClient client, std::string game_id, std::vector<CloudFileEntry> files,
                                     std::vector<std::string> deleted);
 
-// GET of a signed URL (no session header); a status of 400 to 599 fails. Error texts never carry the
-// URL's query, which holds its credentials.
-CloudTask<std::string> get_cloud_file(SessionApiClient client, std::string url);
+// GET of a signed URL (no session header), its body handed to `on_data` piece by piece as it arrives (on
+// the HTTP client's thread, so each call must be quick: a file write), never held whole. A status of 400
+// to 599 fails and hands nothing on; `on_data` returning false stops the transfer ("transfer stopped by its
+// receiver"). Error texts never carry the URL's query, which holds its credentials.
+CloudTask<void> fetch_cloud_file(SessionApiClient client, std::string url,
+                                 std::move_only_function<bool(std::string_view)> on_data);
 
 // A PUT to a signed URL that did not store the object. `refused`: the storage answered 400 to 499, so
 // this object alone was turned away (too large, a signature it no longer takes) and the error is its
 // reason in words; otherwise the transfer itself failed (no answer, a server error, a source that
-// stopped) and later transfers would most likely fail the same way.
+// stopped). `status` is the storage's refusing answer (400 to 599) when one came; `timed_out` says the
+// transfer stalled.
 struct CloudPutFailure {
     RequestError error;
     bool refused = false;
+    std::optional<int> status;
+    bool timed_out = false;
 };
 
 // PUT of the source's bytes to a signed URL, under the same rules, streamed from the source.

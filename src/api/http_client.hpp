@@ -58,6 +58,10 @@ struct HttpRequest {
     // Ask for the bytes from `range_start` on (to `range_end` inclusive, when given).
     std::optional<std::uint64_t> range_start;
     std::optional<std::uint64_t> range_end;
+    // For a transfer whose length follows the data and the link (a save file through its signed URL): the
+    // client's whole-request limit does not apply, only its stall limits (low speed, connect), so a slow
+    // link that keeps moving bytes is never cut.
+    bool no_whole_limit = false;
 };
 
 // A request with a JSON body.

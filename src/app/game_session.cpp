@@ -141,14 +141,17 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!outcome.backups.empty()) post_conflict_toast(services, outcome.first_backup_folder());
 }
 
+// A save named as the user knows it: its path below the save folder.
+std::string shown_save(std::string_view remote_path) {
+    const std::size_t slash = remote_path.find('/');
+    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
+}
+
 // The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
 // below the save folder), with why.
 void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud::CloudUploadOutcome& outcome) {
     const std::vector<cloud::RefusedSave>& refused = outcome.refused;
-    const auto shown = [](std::string_view remote_path) {
-        const std::size_t slash = remote_path.find('/');
-        return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
-    };
+    const auto shown = shown_save;
     std::vector<std::string> reasons;
     for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
     post_cloud_toast(services, "SAVES NA NUVEM",
@@ -157,6 +160,41 @@ void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud:
                          : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
                      fmt::format("{}.{}", fmt::join(reasons, "; "),
                                  outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : ""));
+}
+
+std::string_view left_out_reason(cloud::LeftOutKind kind) {
+    switch (kind) {
+        case cloud::LeftOutKind::link:
+            return "é um link simbólico";
+        case cloud::LeftOutKind::folder:
+            return "é uma pasta";
+        case cloud::LeftOutKind::special_file:
+            return "não é um arquivo comum";
+        case cloud::LeftOutKind::unreadable:
+            return "não pôde ser lido";
+        case cloud::LeftOutKind::unreadable_folder:
+            return "a pasta não pôde ser lida";
+        case cloud::LeftOutKind::name:
+            return "o nome não é aceito pela nuvem";
+        case cloud::LeftOutKind::other:
+            break;
+    }
+    return "não pôde ser verificado";
+}
+
+// Once per upload, the saves that stay on this computer for what stands at their place: the first few
+// by name with why, and how many more.
+void post_left_out_toast(const GameSessionPeerLinks& services, const std::vector<cloud::LeftOutSave>& left_out) {
+    constexpr std::size_t kNamed = 3;
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
+        named.push_back(shown_save(left_out[i].remote_path) + ": " + std::string(left_out_reason(left_out[i].kind)));
+    }
+    const std::size_t more = left_out.size() - named.size();
+    post_cloud_toast(services, "SAVES NA NUVEM",
+                     left_out.size() == 1 ? shown_save(left_out.front().remote_path) + " ficou só neste computador."
+                                          : fmt::format("{} saves ficaram só neste computador.", left_out.size()),
+                     fmt::format("{}{}.", fmt::join(named, "; "), more > 0 ? fmt::format(" e mais {}", more) : ""));
 }
 
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
@@ -185,6 +223,7 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                 "Cloud saves synced (up)");
         if (!outcome.backups.empty()) post_conflict_toast(services, outcome.backups.front().parent_path());
         if (!outcome.refused.empty()) post_refused_saves_toast(services, outcome);
+        if (!outcome.left_out.empty()) post_left_out_toast(services, outcome.left_out);
     }
 }
 

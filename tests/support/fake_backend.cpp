@@ -180,6 +180,7 @@ struct FakeBackend::State {
     std::optional<tcp::acceptor> tls_acceptor;
     std::vector<std::thread> threads;
     std::chrono::milliseconds reply_delay{0};
+    std::size_t request_body_rate = 0;
 
     mutable std::mutex mutex;
     // Held while a route handler runs: handlers are written for one request at a time.
@@ -428,13 +429,35 @@ asio::awaitable<void> wait_for_release(const ReplyHold& hold) {
     --hold.state->waiting;
 }
 
+// Reads a request whose body comes in at most `rate` bytes a second: a small buffer, and after each read
+// a pause as long as its bytes take at that rate.
+template <typename Stream, typename Parser>
+asio::awaitable<boost::system::error_code> read_throttled(Stream& stream, beast::flat_buffer& buffer, Parser& parser,
+                                                          std::size_t rate) {
+    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    while (!ec && !parser.is_done()) {
+        std::tie(ec, n) = co_await http::async_read_some(stream, buffer, parser, use_tuple);
+        timer.expires_after(std::chrono::microseconds(n * 1'000'000 / rate));
+        co_await timer.async_wait(use_tuple);
+    }
+    co_return ec;
+}
+
 template <typename Stream>
 asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream, bool tls) {
     beast::flat_buffer buffer;
+    // A throttled body is read a little at a time.
+    if (state->request_body_rate > 0) buffer.max_size(16 * 1024);
     while (true) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(512 * 1024 * 1024);
-        auto [read_ec, read_n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+        boost::system::error_code read_ec;
+        if (state->request_body_rate > 0) {
+            read_ec = co_await read_throttled(stream, buffer, parser, state->request_body_rate);
+        } else {
+            std::tie(read_ec, std::ignore) = co_await http::async_read(stream, buffer, parser, use_tuple);
+        }
         if (read_ec) co_return;
         http::request<http::string_body> request = parser.release();
 
@@ -582,6 +605,7 @@ FakeBackend::FakeBackend() : FakeBackend(Options{}) {}
 
 FakeBackend::FakeBackend(Options options) : m_state(std::make_unique<State>()) {
     m_state->reply_delay = options.reply_delay;
+    m_state->request_body_rate = options.request_body_rate;
     m_state->acceptor.emplace(open_acceptor(m_state->io, options.address, options.port));
     asio::co_spawn(m_state->io, accept_plain(m_state.get()), asio::detached);
     if (options.tls) {

@@ -110,6 +110,9 @@ public:
         // Holds every reply this long before its head goes out, as a server that far away would (on top
         // of a reply's own delay); other requests are served meanwhile.
         std::chrono::milliseconds reply_delay{0};
+        // Takes request bodies in at most this many bytes a second, as a server at the end of a slow
+        // uplink receives them (0: as fast as they come).
+        std::size_t request_body_rate = 0;
     };
 
     FakeBackend();

@@ -21,6 +21,10 @@ void PrintTo(const RefusedSave& save, std::ostream* out) {
     *out << save.remote_path << " (" << save.reason << ")";
 }
 
+void PrintTo(const LeftOutSave& save, std::ostream* out) {
+    *out << save.remote_path << " (kind " << static_cast<int>(save.kind) << ")";
+}
+
 namespace {
 
 using namespace fixture;
@@ -62,6 +66,11 @@ TEST_F(CloudSyncLoopback, SyncedSaveThatCannotBeReadStaysOnTheServer) {
     auto up = upload(a);
     ASSERT_TRUE(up.has_value()) << up.error().detailed();
     EXPECT_EQ((*up)->deleted, 1u);
+    // Each is named once for the user, with what stands at its place.
+    const std::vector<LeftOutSave> left_out{{"0/fifo.sav", LeftOutKind::special_file},
+                                            {"0/folder.sav", LeftOutKind::folder},
+                                            {"0/link.sav", LeftOutKind::link}};
+    EXPECT_EQ((*up)->left_out, left_out);
     for (const auto& c : cases) {
         const std::string path = "0/" + c.name;
         EXPECT_EQ(!cloud.file(path), c.deleted) << path;
@@ -115,27 +124,58 @@ TEST_F(CloudSyncLoopback, RefusedSaveDoesNotHoldBackTheNext) {
     }
 }
 
-TEST_F(CloudSyncLoopback, CopySentByAnotherComputerDuringTheSessionIsKeptBeforeItIsReplaced) {
-    Computer a;
-    write_text(a.saves() / "slot.sav", "v1");
-    ASSERT_TRUE(upload(a).has_value());
-    ASSERT_TRUE(download(a).has_value());
-    // While this computer plays, another one sends its own progress.
-    cloud.put_file("0/slot.sav", "v2 from the other computer", "2030-06-01T00:00:00Z");
-    write_text(a.saves() / "slot.sav", "v2 from this computer");
+// A copy another computer sent while this one played is settled by the saves' own times, as the download
+// settles a conflict: the newer copy stays, here and on the server, and the other is kept in the backup
+// folder, so the toast's "ficou a versão mais recente" holds either way.
+TEST_F(CloudSyncLoopback, CopySentByAnotherComputerDuringTheSessionIsSettledByTheSavesTimes) {
+    using namespace std::chrono;
+    const sys_seconds written = sys_days{year{2030} / June / 1};
+    const struct {
+        const char* name;
+        std::string other_written;  // the other computer's copy, as the server dates it
+        bool other_stays;
+    } cases[] = {
+        {"the other computer's copy is 2.5 s newer", "2030-06-01T00:00:02.500Z", true},
+        {"this computer's copy is 2.5 s newer", "2030-05-31T23:59:57.500Z", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [path, file] : cloud.files()) cloud.remove_file(path);
+        Computer a;
+        write_text(a.saves() / "slot.sav", "v1");
+        ASSERT_TRUE(upload(a).has_value());
+        ASSERT_TRUE(download(a).has_value());
+        // While this computer plays, another one sends its own progress.
+        cloud.put_file("0/slot.sav", "v2 from the other computer", c.other_written);
+        write_text(a.saves() / "slot.sav", "v2 from this computer");
+        set_mtime(a.saves() / "slot.sav", written);
 
-    auto up = upload(a);
-    ASSERT_TRUE(up.has_value()) << up.error().detailed();
-    EXPECT_EQ(cloud.file("0/slot.sav")->bytes, "v2 from this computer");
-    ASSERT_EQ((*up)->backups.size(), 1u);
-    EXPECT_EQ(read_text((*up)->backups.front()), "v2 from the other computer");
-    EXPECT_EQ((*up)->backups.front().filename(), "slot.sav");
+        auto up = upload(a);
+        ASSERT_TRUE(up.has_value()) << up.error().detailed();
+        const std::string kept = c.other_stays ? "v2 from the other computer" : "v2 from this computer";
+        const std::string set_aside = c.other_stays ? "v2 from this computer" : "v2 from the other computer";
+        EXPECT_EQ(cloud.file("0/slot.sav")->bytes, kept);
+        EXPECT_EQ(read_text(a.saves() / "slot.sav"), kept);
+        EXPECT_EQ((*up)->uploaded, c.other_stays ? 0u : 1u);
+        ASSERT_EQ((*up)->backups.size(), 1u);
+        EXPECT_EQ(read_text((*up)->backups.front()), set_aside);
+        EXPECT_EQ((*up)->backups.front().filename(), "slot.sav");
+        EXPECT_EQ(a.state().at("0/slot.sav"), digest(kept));
+        EXPECT_FALSE(fs::exists(a.saves() / "slot.orvek-cloud-tmp"));
 
-    // Once this computer's copy is the synced one, nothing more is set aside.
-    write_text(a.saves() / "slot.sav", "v3 from this computer");
-    up = upload(a);
-    ASSERT_TRUE(up.has_value()) << up.error().detailed();
-    EXPECT_TRUE((*up)->backups.empty());
+        // Both sides now hold the kept copy: the next download has nothing to settle.
+        auto down = download(a);
+        ASSERT_TRUE(down.has_value()) << down.error().detailed();
+        EXPECT_EQ((*down)->downloaded, 0u);
+        EXPECT_TRUE((*down)->backups.empty());
+
+        // Once the kept copy is the synced one, nothing more is set aside.
+        write_text(a.saves() / "slot.sav", "v3 from this computer");
+        up = upload(a);
+        ASSERT_TRUE(up.has_value()) << up.error().detailed();
+        EXPECT_TRUE((*up)->backups.empty());
+        EXPECT_EQ(cloud.file("0/slot.sav")->bytes, "v3 from this computer");
+    }
 }
 
 TEST_F(CloudSyncLoopback, NamesTheServerWouldConfuseOrNotGiveBackStayHere) {

@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -430,28 +431,95 @@ TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
     }
 }
 
-// A save the storage turns away after the game stays on this computer: the toast names it and why, and
-// says the others went up.
+// A save that does not go up after the game stays on this computer, whether the storage turns it away or
+// fails (a server error): the toast names it and why, and says the others went up.
 TEST_F(GameSessionTest, RefusedSaveIsNamedWhileTheOthersGoUp) {
     halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
     halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
     cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
-    cloud.refuse_upload_of("0/big.sav", 413, "<Error>EntityTooLarge</Error>");
+    const struct {
+        int status;
+        const char* body;
+        const char* save;
+        const char* beside;
+        const char* detail;
+    } cases[] = {
+        {413, "<Error>EntityTooLarge</Error>", "big.sav", "slot.sav",
+         "big.sav: HTTP 413 Content Too Large. Os outros saves foram enviados."},
+        {503, "<Error>SlowDown</Error>", "later.sav", "next.sav",
+         "later.sav: o servidor respondeu HTTP 503 Service Unavailable. Os outros saves foram enviados."},
+    };
     sign_in();
-    launch();
-    ASSERT_TRUE(wait_until([this] { return game_started(); }));
-    fs::create_directories(m_dir / "game" / "saves");
-    std::ofstream(m_dir / "game" / "saves" / "big.sav") << "far too much";
-    std::ofstream(m_dir / "game" / "saves" / "slot.sav") << "progress";
-    end_game();
-    ASSERT_TRUE(wait_until([this] { return !m_recording_toasts->shown.empty(); }));
-    const auto toast = m_recording_toasts->shown.front();
-    EXPECT_EQ(toast.title, "SAVES NA NUVEM");
-    EXPECT_EQ(toast.message, "Não foi possível enviar big.sav para a nuvem.");
-    EXPECT_EQ(toast.detail, "big.sav: HTTP 413 Content Too Large. Os outros saves foram enviados.");
-    ASSERT_TRUE(cloud.file("0/slot.sav"));
-    EXPECT_EQ(cloud.file("0/slot.sav")->bytes, "progress");
-    EXPECT_FALSE(cloud.file("0/big.sav"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        cloud.refuse_upload_of(std::string("0/") + c.save, c.status, c.body);
+        m_recording_toasts->shown.clear();
+        fs::remove(m_dir / "quit");
+        fs::remove(m_dir / "env");
+        launch();
+        ASSERT_TRUE(wait_until([this] { return game_started(); }));
+        // The last session's saves are gone: only this one's go up.
+        fs::remove_all(m_dir / "game" / "saves");
+        fs::create_directories(m_dir / "game" / "saves");
+        std::ofstream(m_dir / "game" / "saves" / c.save) << "far too much";
+        std::ofstream(m_dir / "game" / "saves" / c.beside) << "progress";
+        end_game();
+        ASSERT_TRUE(wait_until([this] { return !m_recording_toasts->shown.empty(); }));
+        const auto toast = m_recording_toasts->shown.front();
+        EXPECT_EQ(toast.title, "SAVES NA NUVEM");
+        EXPECT_EQ(toast.message, std::string("Não foi possível enviar ") + c.save + " para a nuvem.");
+        EXPECT_EQ(toast.detail, c.detail);
+        ASSERT_TRUE(cloud.file(std::string("0/") + c.beside));
+        EXPECT_EQ(cloud.file(std::string("0/") + c.beside)->bytes, "progress");
+        EXPECT_FALSE(cloud.file(std::string("0/") + c.save));
+        settle();
+    }
+}
+
+// Saves the upload after the game leaves here for what stands at their place are told once, at the game's
+// end: the first few by name with why, then how many more; the other saves go up.
+TEST_F(GameSessionTest, SavesLeftOutOfTheUploadAreNamedOnce) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    const fs::path saves = m_dir / "game" / "saves";
+    const auto link = [&](const char* name) { fs::create_symlink(m_dir / "elsewhere.sav", saves / name); };
+    const auto fifo = [&](const char* name) { ASSERT_EQ(::mkfifo((saves / name).c_str(), 0600), 0); };
+    const struct {
+        std::vector<std::pair<const char*, bool>> left_out;  // name, a link (else a FIFO)
+        const char* message;
+        const char* detail;
+    } cases[] = {
+        {{{"lone.sav", true}}, "lone.sav ficou só neste computador.", "lone.sav: é um link simbólico."},
+        {{{"a.sav", true}, {"b.sav", false}, {"c.sav", true}, {"d.sav", false}, {"e.sav", true}},
+         "5 saves ficaram só neste computador.",
+         "a.sav: é um link simbólico; b.sav: não é um arquivo comum; c.sav: é um link simbólico e mais 2."},
+    };
+    std::ofstream(m_dir / "elsewhere.sav") << "kept elsewhere";
+    sign_in();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_recording_toasts->shown.clear();
+        fs::remove(m_dir / "quit");
+        fs::remove(m_dir / "env");
+        launch();
+        ASSERT_TRUE(wait_until([this] { return game_started(); }));
+        fs::remove_all(saves);
+        fs::create_directories(saves);
+        std::ofstream(saves / "slot.sav") << "progress " << c.message;
+        for (const auto& [name, is_link] : c.left_out) is_link ? link(name) : fifo(name);
+        end_game();
+        ASSERT_TRUE(wait_until([this] { return !m_recording_toasts->shown.empty(); }));
+        settle();
+        ASSERT_EQ(m_recording_toasts->shown.size(), 1u);
+        const auto toast = m_recording_toasts->shown.front();
+        EXPECT_EQ(toast.title, "SAVES NA NUVEM");
+        EXPECT_EQ(toast.icon, "☁");
+        EXPECT_EQ(toast.message, c.message);
+        EXPECT_EQ(toast.detail, c.detail);
+        ASSERT_TRUE(cloud.file("0/slot.sav"));
+        EXPECT_EQ(cloud.file("0/slot.sav")->bytes, std::string("progress ") + c.message);
+    }
 }
 
 // From the request on (the cloud saves come first) the game counts as running for everything that would

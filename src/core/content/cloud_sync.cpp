@@ -116,8 +116,8 @@ std::string escaped_name(std::string_view raw) {
     return out;
 }
 
-void pass_over(const Walk& walk, const std::string& remote_path, std::string why) {
-    walk.scan->passed_over.insert_or_assign(remote_path, std::move(why));
+void pass_over(const Walk& walk, const std::string& remote_path, LeftOutKind kind, std::string why) {
+    walk.scan->passed_over.insert_or_assign(remote_path, LeftOut{kind, std::move(why)});
 }
 
 // `raw` and `decoded` are the directory's path below the rule directory ("" or ending in "/").
@@ -128,14 +128,17 @@ void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, c
         const std::string remote_path = prefix + decoded + decoded_name;
         struct stat st {};
         if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) pass_over(walk, remote_path, "unreadable: " + system_error(last_error()).message());
+            if (errno != ENOENT)
+                pass_over(walk, remote_path, LeftOutKind::unreadable,
+                          "unreadable: " + system_error(last_error()).message());
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
             if (depth >= walk.max_depth) continue;
             UniqueFd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child) {
-                pass_over(walk, remote_path + "/", "unreadable folder: " + system_error(last_error()).message());
+                pass_over(walk, remote_path + "/", LeftOutKind::unreadable_folder,
+                          "unreadable folder: " + system_error(last_error()).message());
                 continue;
             }
             walk_dir(walk, child.get(), depth + 1, raw + name + "/", decoded + decoded_name + "/");
@@ -143,17 +146,17 @@ void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, c
         }
         if (!wildcard_match(decoded_name, walk.rule->pattern)) continue;
         if (S_ISLNK(st.st_mode)) {
-            pass_over(walk, remote_path, "a symbolic link");
+            pass_over(walk, remote_path, LeftOutKind::link, "a symbolic link");
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
-            pass_over(walk, remote_path, "not a regular file");
+            pass_over(walk, remote_path, LeftOutKind::special_file, "not a regular file");
             continue;
         }
         const std::string relative = raw + name;
         // The server's paths cannot hold a backslash: such a save would go up and never come back.
         if (relative.find('\\') != std::string::npos) {
-            pass_over(walk, remote_path, "its name holds a backslash: " + escaped_name(relative));
+            pass_over(walk, remote_path, LeftOutKind::name, "its name holds a backslash: " + escaped_name(relative));
             continue;
         }
         if (auto same = walk.alike->find(remote_path); same != walk.alike->end()) {
@@ -168,12 +171,13 @@ void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, c
         }
         auto fd = open_regular(dir_fd, name);
         if (!fd) {
-            pass_over(walk, remote_path, "unreadable: " + system_error(fd.error()).message());
+            pass_over(walk, remote_path, LeftOutKind::unreadable, "unreadable: " + system_error(fd.error()).message());
             continue;
         }
         auto hashed = hash_file(fd->get());
         if (!hashed) {
-            pass_over(walk, remote_path, "unreadable: " + system_error(last_error()).message());
+            pass_over(walk, remote_path, LeftOutKind::unreadable,
+                      "unreadable: " + system_error(last_error()).message());
             continue;
         }
         LocalSaveFile file;
@@ -361,7 +365,7 @@ SaveScan scan_save_files(const std::vector<api::CloudRule>& rules, const std::op
         for (auto& [remote_path, names] : alike) {
             std::vector<std::string> shown;
             for (const auto& name : names) shown.push_back(escaped_name(name));
-            pass_over(walk, remote_path,
+            pass_over(walk, remote_path, LeftOutKind::name,
                       fmt::format("names that differ only in bytes that are not UTF-8: {}", fmt::join(shown, ", ")));
         }
     }

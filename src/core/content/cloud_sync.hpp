@@ -32,7 +32,8 @@
 //
 //   which waits for its turn, syncs and releases the slot when it ends, whatever the result:
 //   - a CloudUploadOutcome: INFO "Cloud saves synced (up)" with `uploaded` and `deleted`; with `backups`,
-//     the same conflict toast as the download's; with `refused`, a toast naming each save and why;
+//     the same conflict toast as the download's; with `refused`, a toast naming each save and why; with
+//     `left_out`, one toast naming the saves that stay on this computer and why;
 //   - error: WARN "Cloud save upload failed: {}" with result.error().message(), and the toast
 //     "Não foi possível enviar seus saves para a nuvem.";
 //   - none: nothing.
@@ -131,11 +132,29 @@ struct LocalSaveFile {
 // Remote path -> local file, in ascending byte order (the order of uploads).
 using SaveSnapshot = std::map<std::string, LocalSaveFile>;
 
-// What a walk found under a save's name and left out, remote path -> why (for the log): a link, a special
-// file, an unreadable file or folder (the folder's path ends in "/"), a name holding a backslash (the
-// server's paths cannot give it back), or names that differ only in bytes that are not UTF-8 (they would
-// share one server copy). Such a save is neither sent nor taken as deleted.
-using PassedOver = std::map<std::string, std::string>;
+// Why a save stays where it is rather than going up (or being taken as deleted): what the user is told.
+enum class LeftOutKind {
+    link,               // a symbolic link, or one in its way
+    folder,             // a folder stands under its name
+    special_file,       // a FIFO, socket or device
+    unreadable,         // the file cannot be opened or read
+    unreadable_folder,  // a folder on its way cannot be read
+    name,               // a name the server cannot give back (a backslash, bytes that are not UTF-8)
+    other,              // no rule places it here, or the walk left it out for another reason
+};
+
+struct LeftOut {
+    LeftOutKind kind = LeftOutKind::other;
+    std::string why;  // for the log
+
+    friend bool operator==(const LeftOut&, const LeftOut&) = default;
+};
+
+// What a walk found under a save's name and left out, remote path -> why: a link, a special file, an
+// unreadable file or folder (the folder's path ends in "/"), a name holding a backslash (the server's
+// paths cannot give it back), or names that differ only in bytes that are not UTF-8 (they would share
+// one server copy). Such a save is neither sent nor taken as deleted.
+using PassedOver = std::map<std::string, LeftOut>;
 
 struct SaveScan {
     SaveSnapshot files;
@@ -224,8 +243,8 @@ struct CloudUploadSet {
 CloudUploadSet collect_upload_set(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
                                   const CloudSyncState& state, bool after_failed_download);
 
-// A save left on this computer while the others went up: the storage turned it away, or it is larger
-// than the whole quota. `reason` is shown to the user.
+// A save left on this computer while the others went up: the storage turned it away, it is larger than
+// the whole quota, or its transfer failed. `reason` is shown to the user.
 struct RefusedSave {
     std::string remote_path;
     std::string reason;
@@ -233,10 +252,22 @@ struct RefusedSave {
     friend bool operator==(const RefusedSave&, const RefusedSave&) = default;
 };
 
+// A save the upload left on this computer because of what stands at its place on disk.
+struct LeftOutSave {
+    std::string remote_path;
+    LeftOutKind kind = LeftOutKind::other;
+
+    friend bool operator==(const LeftOutSave&, const LeftOutSave&) = default;
+};
+
 struct CloudUploadOutcome {
     std::uint64_t uploaded = 0;  // paths committed, sent or not
     std::uint64_t deleted = 0;
-    std::vector<RefusedSave> refused;  // in upload order
+    // Saves that stayed here while the others went up: the storage turned them away, they are larger
+    // than the quota, or their transfer failed (they go at the next session); in upload order.
+    std::vector<RefusedSave> refused;
+    // Saves neither sent nor taken as deleted, by remote path.
+    std::vector<LeftOutSave> left_out;
     // Server copies another computer sent since the last sync, set aside before this one's replaced them.
     std::vector<fs::path> backups;
 };
@@ -274,11 +305,14 @@ private:
 CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
 
 // Sends what changed locally (signed PUTs between the upload and commit requests, each streamed from its
-// file) and records the new state after the commit. A save the storage refuses, or one larger than the
-// quota, is left out and the rest is sent and committed. A synced save counts as deleted only when
-// nothing is at its place: a link, a special or unreadable file keeps the server's copy. Waits for the claim's turn (an
-// empty claim is made here) and releases it when it ends. Any failure leaves the state as it was, so the next upload
-// computes the same set.
+// file) and records the new state after the commit. A save the storage refuses, one larger than the quota
+// or one whose transfer fails is left out and the rest is sent and committed; only when every transfer
+// failed and nothing else is to commit does the upload fail as a whole. A server copy another computer
+// sent since the last sync is settled as the download settles it: the newer copy stays (here and on the
+// server) and the other goes to the backup folder. A synced save counts as deleted only when nothing is at
+// its place: a link, a special or unreadable file keeps the server's copy. Waits for the claim's turn (an
+// empty claim is made here) and releases it when it ends. Any failure leaves the state as it was, so the
+// next upload computes the same set.
 asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                       CloudSyncTarget target, CloudSyncClaim claim);
 

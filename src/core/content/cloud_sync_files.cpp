@@ -117,18 +117,6 @@ std::expected<UniqueFd, std::error_code> open_regular(int parent, const std::str
     return fd;
 }
 
-std::expected<std::string, std::error_code> read_all(int fd) {
-    std::string bytes;
-    char buffer[kHashBlock];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(last_error());
-        if (n == 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -140,22 +128,25 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-std::optional<std::string> presence_at(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
-                                       const std::optional<SaveRoots>& roots) {
+std::optional<LeftOut> presence_at(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
+                                   const std::optional<SaveRoots>& roots) {
     const auto location = resolve_location(rules, remote_path, roots);
-    if (!location) return "no rule gives it a place on this computer";
+    if (!location) return LeftOut{LeftOutKind::other, "no rule gives it a place on this computer"};
     auto parent = open_parent(*location, false);
-    if (!parent) return "its folder cannot be read: " + system_error(parent.error()).message();
+    if (!parent) {
+        return LeftOut{LeftOutKind::unreadable_folder,
+                       "its folder cannot be read: " + system_error(parent.error()).message()};
+    }
     if (parent->reach == Reach::missing) return std::nullopt;
-    if (parent->reach == Reach::crosses_link) return "a symbolic link is in its way";
+    if (parent->reach == Reach::crosses_link) return LeftOut{LeftOutKind::link, "a symbolic link is in its way"};
     struct stat st {};
     if (::fstatat(parent->fd.get(), location->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        return "unreadable: " + system_error(last_error()).message();
+        return LeftOut{LeftOutKind::unreadable, "unreadable: " + system_error(last_error()).message()};
     }
-    if (S_ISDIR(st.st_mode)) return "a folder stands under its name";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    return "the file is there but was left out of the walk";
+    if (S_ISDIR(st.st_mode)) return LeftOut{LeftOutKind::folder, "a folder stands under its name"};
+    if (!S_ISREG(st.st_mode)) return LeftOut{LeftOutKind::special_file, "not a regular file"};
+    return LeftOut{LeftOutKind::other, "the file is there but was left out of the walk"};
 }
 
 }  // namespace halvenport::core::content::cloud_sync

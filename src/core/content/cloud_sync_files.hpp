@@ -57,19 +57,52 @@ std::expected<ParentDir, std::error_code> open_parent(const SaveLocation& locati
 // Opens an existing regular file at the location, for reading.
 std::expected<base::UniqueFd, std::error_code> open_regular(int parent, const std::string& leaf);
 
-std::expected<std::string, std::error_code> read_all(int fd);
-
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
 
 // What stands at a save's place on disk, for a save the walk did not record: none only when nothing is
 // there (the file or a folder above it does not exist); otherwise why it counts as present (a link, a
 // folder, a special or unreadable file, a place that cannot be looked at, or a path no rule gives here).
-std::optional<std::string> presence_at(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
-                                       const std::optional<SaveRoots>& roots);
+std::optional<LeftOut> presence_at(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
+                                   const std::optional<SaveRoots>& roots);
 
 // Where a remote path of the rules is on this machine; none when the path or its rule is refused.
 std::optional<SaveLocation> resolve_location(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
                                              const std::optional<SaveRoots>& roots);
+
+// ---------------------------------------------------------------------------------------------------
+// Files written from a transfer, in pieces as they arrive (cloud_sync_stream.cpp)
+
+// What a file step did: done, or skipped (a link in the way).
+enum class FileStep { done, skipped };
+using FileStepResult = std::expected<FileStep, CloudError>;
+
+// Runs blocking file work on the pool; an exception there becomes the step's error.
+template <class F>
+auto on_pool(base::Runtime& runtime, F job) -> asio::awaitable<std::invoke_result_t<F&>> {
+    try {
+        co_return co_await runtime.run_blocking(std::move(job));
+    } catch (const std::exception& e) {
+        co_return std::unexpected(CloudError(e.what()));
+    }
+}
+
+// Fetches the server's copy at `url` to its temporary name beside the location's file, hashing it as it
+// arrives; a copy that matches `expected_digest` is flushed and renamed over the file, anything else
+// (a corrupt or failed transfer, a failed write) removes the temporary file and leaves the old one.
+asio::awaitable<FileStepResult> download_into_place(base::Runtime& runtime, const api::SessionApiClient& client,
+                                                    const std::string& url, const SaveLocation& location,
+                                                    std::string_view expected_digest, std::string_view remote_path);
+
+// Fetches the server's copy at `url` into the backup folder, checked against its digest; the copy's path.
+asio::awaitable<std::expected<fs::path, CloudError>> download_backup(
+    base::Runtime& runtime, const api::SessionApiClient& client, const std::string& url, const CloudSyncTarget& target,
+    std::string_view remote_path, std::string_view expected_digest);
+
+// Copies the snapshot's file to the backup folder, block by block; none when a link is now in its way.
+// Blocking.
+std::expected<std::optional<fs::path>, CloudError> back_up_local(const CloudSyncTarget& target,
+                                                                 const LocalSaveFile& file,
+                                                                 std::string_view remote_path);
 
 // The claims' slot of one (user, game), and whether its last download failed.
 std::string slot_key(std::string_view user_id, std::string_view game_id);

@@ -2,6 +2,7 @@
 // written over the local saves; an upload of what changed, each file read again and checked first.
 #include "core/content/cloud_sync_files.hpp"
 
+#include "api/status.hpp"
 #include "core/content/sha256.hpp"
 
 #include <fcntl.h>
@@ -24,6 +25,16 @@ using Clock = std::chrono::system_clock;
 // ---------------------------------------------------------------------------------------------------
 // Download
 
+namespace {
+
+// Changed on both sides, or never synced: the newer copy wins by the saves' own times, and equal times
+// favour the server's. A download and an upload settle a conflict alike.
+bool server_copy_wins(const api::RemoteFile& remote, const LocalSaveFile& local) {
+    return remote.updated_at.as_sys_time() >= local.modified;
+}
+
+}  // namespace
+
 CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
                                       const CloudSyncState& state) {
     CloudDownloadPlan plan;
@@ -39,8 +50,7 @@ CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote
             // In sync, or changed only here: the upload after the session sends it.
         } else if (s != nullptr && *s == local->second.sha256) {
             plan.push_back({CloudDownloadKind::fetch, file.path});
-        } else if (file.updated_at.as_sys_time() >= local->second.modified) {
-            // Changed on both sides, or never synced: the newer copy wins, and equal times favour the server.
+        } else if (server_copy_wins(file, local->second)) {
             plan.push_back({CloudDownloadKind::fetch_conflict, file.path});
         } else {
             plan.push_back({CloudDownloadKind::back_up_remote, file.path});
@@ -69,69 +79,6 @@ fs::path CloudDownloadOutcome::first_backup_folder() const {
 
 namespace {
 
-// What a file step did: done, skipped (a link in the way), or failed.
-enum class FileStep { done, skipped };
-using FileStepResult = std::expected<FileStep, CloudError>;
-
-std::string backup_stamp() {
-    return fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(Clock::to_time_t(Clock::now())));
-}
-
-// Writes a copy that lost a conflict to {backup root}/{stamp}/{remote path}; the copy's path on success.
-std::expected<fs::path, CloudError> write_backup(const CloudSyncTarget& target, std::string_view remote_path,
-                                                 std::string_view bytes) {
-    fs::path copy = cloud_backup_root(target.data_dir, target.user_id, target.game_id) / backup_stamp();
-    const auto components = checked_components(remote_path);
-    for (const auto& part : components.value_or(std::vector<std::string>{})) copy /= part;
-    std::error_code error;
-    fs::create_directories(copy.parent_path(), error);
-    if (error) return std::unexpected(system_error(error));
-    // O_EXCL: an earlier backup under the same stamp is never overwritten.
-    UniqueFd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out) return std::unexpected(system_error(last_error()));
-    if (auto written = write_all(out.get(), bytes); !written) return std::unexpected(system_error(written.error()));
-    if (::fsync(out.get()) != 0) return std::unexpected(system_error(last_error()));
-    return copy;
-}
-
-// Copies the snapshot's file to the backup folder; none when a link is now in its way.
-std::expected<std::optional<fs::path>, CloudError> back_up(const CloudSyncTarget& target, const LocalSaveFile& file,
-                                                           std::string_view remote_path) {
-    const SaveLocation source = location_of(file);
-    auto parent = open_parent(source, false);
-    if (!parent) return std::unexpected(system_error(parent.error()));
-    if (parent->reach == Reach::crosses_link) return std::nullopt;
-    if (parent->reach == Reach::missing)
-        return std::unexpected(system_error(std::make_error_code(std::errc::no_such_file_or_directory)));
-    auto in = open_regular(parent->fd.get(), source.leaf);
-    if (!in) return std::unexpected(system_error(in.error()));
-    auto bytes = read_all(in->get());
-    if (!bytes) return std::unexpected(system_error(bytes.error()));
-    return write_backup(target, remote_path, *bytes);
-}
-
-// Writes a checked download to its temporary name beside the target, then renames it over the target.
-FileStepResult write_download(const SaveLocation& location, std::string_view body) {
-    auto parent = open_parent(location, true);
-    if (!parent) return std::unexpected(system_error(parent.error()));
-    if (parent->reach == Reach::crosses_link) return FileStep::skipped;
-    const int dir = parent->fd.get();
-    const std::string temp = temporary_download_name(location.leaf);
-    // A temporary file left by an earlier failure, or anything planted under its name, goes first.
-    if (::unlinkat(dir, temp.c_str(), 0) != 0 && errno != ENOENT) return std::unexpected(system_error(last_error()));
-    UniqueFd out(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out) return std::unexpected(system_error(last_error()));
-    auto written = write_all(out.get(), body);
-    if (written && ::fsync(out.get()) != 0) written = std::unexpected(last_error());
-    if (written && ::renameat(dir, temp.c_str(), dir, location.leaf.c_str()) != 0)
-        written = std::unexpected(last_error());
-    if (!written) {
-        ::unlinkat(dir, temp.c_str(), 0);
-        return std::unexpected(system_error(written.error()));
-    }
-    return FileStep::done;
-}
-
 // Deletes the snapshot's file; a link in the way skips it.
 FileStep delete_local_file(const LocalSaveFile& file) {
     const SaveLocation location = location_of(file);
@@ -139,16 +86,6 @@ FileStep delete_local_file(const LocalSaveFile& file) {
     if (parent && parent->reach == Reach::crosses_link) return FileStep::skipped;
     if (parent && parent->reach == Reach::open) ::unlinkat(parent->fd.get(), location.leaf.c_str(), 0);
     return FileStep::done;
-}
-
-// Runs blocking file work on the pool; an exception there becomes the step's error.
-template <class F>
-auto on_pool(base::Runtime& runtime, F job) -> asio::awaitable<std::invoke_result_t<F&>> {
-    try {
-        co_return co_await runtime.run_blocking(std::move(job));
-    } catch (const std::exception& e) {
-        co_return std::unexpected(CloudError(e.what()));
-    }
 }
 
 // What a sync step compares: the server's status, a fresh snapshot and the recorded state.
@@ -238,14 +175,7 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
         if (!location) continue;
         const std::string& expected_digest = remote->second->sha256;
         if (step.kind == CloudDownloadKind::back_up_remote) {
-            auto body = co_await api::get_cloud_file(client, url->second);
-            if (!body) co_return std::unexpected(std::move(body.error()));
-            auto copy = co_await on_pool(runtime, [&]() -> std::expected<fs::path, CloudError> {
-                if (to_hex(sha256_of(*body)) != expected_digest) {
-                    return std::unexpected(CloudError(fmt::format("Save corrompido no download: {}", path)));
-                }
-                return write_backup(target, path, *body);
-            });
+            auto copy = co_await download_backup(runtime, client, url->second, target, path, expected_digest);
             if (!copy) co_return std::unexpected(std::move(copy.error()));
             outcome.backups.push_back(std::move(*copy));
             ++outcome.conflicts;
@@ -255,14 +185,14 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
         }
         if (local == snapshot.end()) {
             // Something the walk could not record stands there: it is never written over.
-            auto present = co_await on_pool(runtime, [&]() -> std::expected<std::optional<std::string>, CloudError> {
+            auto present = co_await on_pool(runtime, [&]() -> std::expected<std::optional<LeftOut>, CloudError> {
                 if (const auto passed = sides.passed_over.find(path); passed != sides.passed_over.end())
                     return passed->second;
                 return presence_at(cloud.rules, path, target.roots);
             });
             if (!present) co_return std::unexpected(std::move(present.error()));
             if (*present) {
-                logger().info({{"path", path}}, "Cloud save not downloaded: {}", **present);
+                logger().info({{"path", path}}, "Cloud save not downloaded: {}", (*present)->why);
                 continue;
             }
         }
@@ -280,7 +210,7 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
         if (local != snapshot.end()) {
             const auto synced = state.find(path);
             if (synced == state.end() || synced->second != local->second.sha256) {
-                auto copy = co_await on_pool(runtime, [&] { return back_up(target, local->second, path); });
+                auto copy = co_await on_pool(runtime, [&] { return back_up_local(target, local->second, path); });
                 if (!copy) co_return std::unexpected(std::move(copy.error()));
                 if (!*copy) continue;
                 outcome.backups.push_back(std::move(**copy));
@@ -288,15 +218,9 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
             }
         }
 
-        auto body = co_await api::get_cloud_file(client, url->second);
-        if (!body) co_return std::unexpected(std::move(body.error()));
-        auto written = co_await on_pool(runtime, [&]() -> FileStepResult {
-            // Checked before anything is written, so a corrupt transfer never touches the target.
-            if (to_hex(sha256_of(*body)) != expected_digest) {
-                return std::unexpected(CloudError(fmt::format("Save corrompido no download: {}", path)));
-            }
-            return write_download(*location, *body);
-        });
+        // Streamed to a temporary file and checked before it replaces the target: a corrupt or cut
+        // transfer never touches it.
+        auto written = co_await download_into_place(runtime, client, url->second, *location, expected_digest, path);
         if (!written) co_return std::unexpected(std::move(written.error()));
         if (*written == FileStep::skipped) continue;
         state[path] = expected_digest;
@@ -434,12 +358,14 @@ std::expected<std::shared_ptr<SaveUploadSource>, CloudError> open_for_upload(con
     return std::make_shared<SaveUploadSource>(std::move(*fd), file);
 }
 
-// Synced saves the snapshot lacks count as deleted only when nothing is at their place.
+// Synced saves the snapshot lacks count as deleted only when nothing is at their place; the others are
+// added to `kept`, with what stands there.
 std::vector<std::string> confirmed_deletions(const BothSides& sides, const CloudSyncTarget& target,
-                                             const std::vector<std::string>& candidates) {
+                                             const std::vector<std::string>& candidates,
+                                             std::vector<LeftOutSave>& kept) {
     std::vector<std::string> deleted;
     for (const auto& path : candidates) {
-        std::optional<std::string> present;
+        std::optional<LeftOut> present;
         if (const auto passed = sides.passed_over.find(path); passed != sides.passed_over.end()) {
             present = passed->second;
         } else {
@@ -449,34 +375,74 @@ std::vector<std::string> confirmed_deletions(const BothSides& sides, const Cloud
             deleted.push_back(path);
             continue;
         }
-        logger().info({{"game_id", target.game_id}, {"path", path}}, "Cloud save kept on the server: {}", *present);
+        logger().info({{"game_id", target.game_id}, {"path", path}}, "Cloud save kept on the server: {}", present->why);
+        kept.push_back({path, present->kind});
     }
     return deleted;
 }
 
-// Fetches the server's copies of `paths` into the backup folder, each checked against its digest.
-asio::awaitable<std::expected<std::vector<fs::path>, CloudError>> back_up_server_copies(
-    base::Runtime& runtime, const api::SessionApiClient& client, const CloudSyncTarget& target,
-    const std::map<std::string_view, std::string_view>& server, std::vector<std::string> paths) {
+// How the conflicts of an upload were settled.
+struct SettledConflicts {
+    std::vector<fs::path> backups;
+    // Paths whose server copy stayed: it now stands here too, and this computer's is in the backup folder.
+    std::set<std::string> taken;
+    // Paths whose server copy stayed but could not be brought here (no URL, a link in the way): neither
+    // sent nor recorded, so the next download settles them.
+    std::set<std::string> held;
+};
+
+// Server copies of `paths` that another computer sent since the last sync here, settled as a download
+// settles them: the newer copy stays, here and on the server, and the other is kept in the backup folder.
+asio::awaitable<std::expected<SettledConflicts, CloudError>> settle_conflicts(base::Runtime& runtime,
+                                                                              const api::SessionApiClient& client,
+                                                                              const CloudSyncTarget& target,
+                                                                              const BothSides& sides,
+                                                                              std::vector<std::string> paths) {
+    std::map<std::string_view, const api::RemoteFile*> server;
+    for (const auto& file : sides.cloud.files) server[file.path] = &file;
     auto urls = co_await api::request_cloud_download(client, target.game_id, paths);
     if (!urls) co_return std::unexpected(std::move(urls.error()));
-    std::vector<fs::path> copies;
+    SettledConflicts settled;
     for (const auto& path : paths) {
+        const api::RemoteFile& remote = *server.at(path);
+        const LocalSaveFile& local = sides.snapshot.at(path);
         const auto url = urls->urls.find(path);
-        if (url == urls->urls.end()) continue;
-        auto body = co_await api::get_cloud_file(client, url->second);
-        if (!body) co_return std::unexpected(std::move(body.error()));
-        const std::string_view expected_digest = server.at(path);
-        auto copy = co_await on_pool(runtime, [&]() -> std::expected<fs::path, CloudError> {
-            if (to_hex(sha256_of(*body)) != expected_digest) {
-                return std::unexpected(CloudError(fmt::format("Save corrompido no download: {}", path)));
-            }
-            return write_backup(target, path, *body);
-        });
+        if (!server_copy_wins(remote, local)) {
+            if (url == urls->urls.end()) continue;
+            auto copy = co_await download_backup(runtime, client, url->second, target, path, remote.sha256);
+            if (!copy) co_return std::unexpected(std::move(copy.error()));
+            settled.backups.push_back(std::move(*copy));
+            continue;
+        }
+        // The server's copy stays: this one is not sent, and what the next download would do is done now.
+        if (url == urls->urls.end()) {
+            settled.held.insert(path);
+            continue;
+        }
+        auto copy = co_await on_pool(runtime, [&] { return back_up_local(target, local, path); });
         if (!copy) co_return std::unexpected(std::move(copy.error()));
-        copies.push_back(std::move(*copy));
+        if (!*copy) {  // a link is in its way now: nothing here is touched
+            settled.held.insert(path);
+            continue;
+        }
+        settled.backups.push_back(std::move(**copy));
+        auto written =
+            co_await download_into_place(runtime, client, url->second, location_of(local), remote.sha256, path);
+        if (!written) co_return std::unexpected(std::move(written.error()));
+        if (*written == FileStep::skipped) {
+            settled.held.insert(path);
+            continue;
+        }
+        settled.taken.insert(path);
     }
-    co_return copies;
+    co_return settled;
+}
+
+// Why a save's transfer failed, in the user's words.
+std::string transfer_failure_reason(const api::CloudPutFailure& failure) {
+    if (failure.status) return "o servidor respondeu HTTP " + api::status_text(*failure.status);
+    if (failure.timed_out) return "a transferência parou de avançar";
+    return "a conexão com o servidor falhou";
 }
 
 asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api::SessionApiClient& client,
@@ -485,20 +451,26 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
     const SaveSnapshot& snapshot = sides.snapshot;
     CloudSyncState& state = sides.state;
 
-    for (const auto& [path, why] : sides.passed_over) {
-        logger().info({{"game_id", target.game_id}, {"path", path}}, "Cloud save not sent: {}", why);
+    CloudUploadOutcome outcome;
+    for (const auto& [path, left_out] : sides.passed_over) {
+        logger().info({{"game_id", target.game_id}, {"path", path}}, "Cloud save not sent: {}", left_out.why);
+        outcome.left_out.push_back({path, left_out.kind});
     }
     const bool after_failed_download = last_download_failed(slot_key(target.user_id, target.game_id));
     CloudUploadSet set = collect_upload_set(cloud.files, snapshot, state, after_failed_download);
     if (!set.deleted.empty()) {
+        std::vector<LeftOutSave> kept;
         auto deleted = co_await on_pool(runtime, [&]() -> std::expected<std::vector<std::string>, CloudError> {
-            return confirmed_deletions(sides, target, set.deleted);
+            return confirmed_deletions(sides, target, set.deleted, kept);
         });
         if (!deleted) co_return std::unexpected(std::move(deleted.error()));
         set.deleted = std::move(*deleted);
+        for (auto& save : kept) {
+            if (!sides.passed_over.contains(save.remote_path)) outcome.left_out.push_back(std::move(save));
+        }
+        std::ranges::sort(outcome.left_out, {}, &LeftOutSave::remote_path);
     }
 
-    CloudUploadOutcome outcome;
     std::vector<api::CloudFileEntry> entries;
     for (const auto& path : set.files) {
         const LocalSaveFile& file = snapshot.at(path);
@@ -511,8 +483,7 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
     }
     if (entries.empty() && set.deleted.empty()) co_return outcome;
 
-    // A server copy that changed since the last sync here came from another computer while this one
-    // played: it loses to this computer's copy and is kept in the backup folder first.
+    // A server copy that changed since the last sync here came from another computer while this one played.
     std::map<std::string_view, std::string_view> server;
     for (const auto& file : cloud.files) server[file.path] = file.sha256;
     std::vector<std::string> contested;
@@ -522,48 +493,70 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
         const auto synced = state.find(entry.path);
         if (synced == state.end() || synced->second != held->second) contested.push_back(entry.path);
     }
+    bool state_changed = false;
     if (!contested.empty()) {
-        auto kept = co_await back_up_server_copies(runtime, client, target, server, std::move(contested));
-        if (!kept) co_return std::unexpected(std::move(kept.error()));
-        outcome.backups = std::move(*kept);
+        auto settled = co_await settle_conflicts(runtime, client, target, sides, std::move(contested));
+        if (!settled) co_return std::unexpected(std::move(settled.error()));
+        outcome.backups = std::move(settled->backups);
+        for (const auto& path : settled->taken) {
+            state[path] = std::string(server.at(path));
+            state_changed = true;
+        }
+        std::erase_if(entries, [&](const api::CloudFileEntry& entry) {
+            return settled->taken.contains(entry.path) || settled->held.contains(entry.path);
+        });
     }
-
-    auto urls = co_await api::request_cloud_upload(client, target.game_id, entries, set.deleted);
-    if (!urls) co_return std::unexpected(std::move(urls.error()));
 
     std::set<std::string> refused;
-    for (const auto& entry : entries) {
-        const std::string& path = entry.path;
-        const auto url = urls->urls.find(path);
-        if (url == urls->urls.end()) continue;
-        auto source = co_await on_pool(runtime, [&] { return open_for_upload(snapshot.at(path), path); });
-        if (!source) co_return std::unexpected(std::move(source.error()));
-        auto sent = co_await api::put_cloud_file(client, url->second, *source);
-        if (sent) continue;
-        switch ((*source)->stopped()) {
-            case SaveUploadSource::Stop::changed:
-                co_return std::unexpected(changed_during_upload(path));
-            case SaveUploadSource::Stop::unreadable:
-                co_return std::unexpected(unreadable_for_upload(snapshot.at(path), (*source)->error()));
-            case SaveUploadSource::Stop::none:
-                break;
+    std::optional<CloudError> transfer_failure;  // the first transfer that failed for want of the storage
+    if (!entries.empty() || !set.deleted.empty()) {
+        auto urls = co_await api::request_cloud_upload(client, target.game_id, entries, set.deleted);
+        if (!urls) co_return std::unexpected(std::move(urls.error()));
+
+        for (const auto& entry : entries) {
+            const std::string& path = entry.path;
+            const auto url = urls->urls.find(path);
+            if (url == urls->urls.end()) continue;
+            auto source = co_await on_pool(runtime, [&] { return open_for_upload(snapshot.at(path), path); });
+            if (!source) co_return std::unexpected(std::move(source.error()));
+            auto sent = co_await api::put_cloud_file(client, url->second, *source);
+            if (sent) continue;
+            switch ((*source)->stopped()) {
+                case SaveUploadSource::Stop::changed:
+                    co_return std::unexpected(changed_during_upload(path));
+                case SaveUploadSource::Stop::unreadable:
+                    co_return std::unexpected(unreadable_for_upload(snapshot.at(path), (*source)->error()));
+                case SaveUploadSource::Stop::none:
+                    break;
+            }
+            // This one file did not go; the others still do, and it is neither committed nor recorded, so the
+            // next session's upload sends it again.
+            if (sent.error().refused) {
+                logger().warn({{"game_id", target.game_id}, {"path", path}}, "Cloud save refused by the storage: {}",
+                              sent.error().error.detailed());
+                outcome.refused.push_back({path, sent.error().error.message()});
+            } else {
+                logger().warn({{"game_id", target.game_id}, {"path", path}}, "Cloud save transfer failed: {}",
+                              sent.error().error.detailed());
+                outcome.refused.push_back({path, transfer_failure_reason(sent.error())});
+                if (!transfer_failure) transfer_failure = sent.error().error;
+            }
+            refused.insert(path);
         }
-        // The storage turned this one file away; the others still go, and it is neither committed nor recorded.
-        if (!sent.error().refused) co_return std::unexpected(std::move(sent.error().error));
-        logger().warn({{"game_id", target.game_id}, {"path", path}}, "Cloud save refused by the storage: {}",
-                      sent.error().error.detailed());
-        outcome.refused.push_back({path, sent.error().error.message()});
-        refused.insert(path);
+        std::erase_if(entries, [&](const api::CloudFileEntry& entry) { return refused.contains(entry.path); });
     }
-    std::erase_if(entries, [&](const api::CloudFileEntry& entry) { return refused.contains(entry.path); });
+    // Nothing went at all because the storage could not be reached: the upload failed as a whole.
+    if (transfer_failure && entries.empty() && set.deleted.empty() && !state_changed)
+        co_return std::unexpected(std::move(*transfer_failure));
 
     if (!entries.empty() || !set.deleted.empty()) {
         auto committed = co_await api::commit_cloud_upload(client, target.game_id, entries, set.deleted);
         if (!committed) co_return std::unexpected(std::move(committed.error()));
         for (const auto& entry : entries) state[entry.path] = entry.sha256;
         for (const auto& path : set.deleted) state.erase(path);
-        co_await runtime.run_blocking([&] { save_cloud_sync_state(target, state); });
+        state_changed = true;
     }
+    if (state_changed) co_await runtime.run_blocking([&] { save_cloud_sync_state(target, state); });
     outcome.uploaded = entries.size();
     outcome.deleted = set.deleted.size();
     co_return outcome;
