@@ -937,8 +937,10 @@ TEST_F(PartialDownloadAtStart, IsShownAsThePausedDownloadWithItsStagedBytesAndRe
     EXPECT_EQ(text("label", "downloadPauseButton"), "RETOMAR DOWNLOAD");
     win().set_current_page(1);
 
+    // Its card, looked at again, offers to go on with it.
     win().library().select_game(kGame);
-    ASSERT_TRUE(wait_for([&] { return label() == "RETOMAR"; })) << status();
+    ASSERT_TRUE(wait_for([&] { return label() == "RETOMAR" && status() == "3 arquivos pendentes para download"; }))
+        << status();
     EXPECT_EQ(win().library().status_detail_text().toStdString(), "Tamanho total do download: " + total);
     win().library().run_game_action();
     EXPECT_EQ(win().downloads().download_done_size().toStdString(), staged);
