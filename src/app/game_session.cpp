@@ -266,7 +266,17 @@ struct WatchedGame {
 std::shared_ptr<const Session> adopted_account(const GameSessionLinks& links, const WatchedGame& game) {
     const LaunchInputs inputs = read_launch_inputs(links, game.game_id);
     auto account = inputs.account();
-    if (!account) return nullptr;
+    if (!account) {
+        if (inputs.user && inputs.offline)
+            game_session_log().info(
+                {{"game_id", game.game_id}},
+                "Cloud save upload skipped: the launcher is offline; the saves stay on this computer");
+        else
+            game_session_log().info(
+                {{"game_id", game.game_id}},
+                "Cloud save upload skipped: no account is signed in; the saves stay on this computer");
+        return nullptr;
+    }
     if (!game.adopted_user || account->user_id() != *game.adopted_user) {
         game_session_log().info({{"game_id", game.game_id}},
                                 "The game was launched for another account; its saves stay on this computer");
@@ -312,11 +322,20 @@ void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks
     // A launched game is on record while it runs, for the launcher after this one.
     if (links.running_records && game.identity && !game.adopted_user) {
         game.record.process = *game.identity;
-        if (auto written = links.running_records->write(game.record); !written)
+        if (auto written = links.running_records->write(game.record); !written) {
             game_session_log().warn({{"game_id", game_id}},
                                     "The running game is not on record; a launcher started after a quit will not know "
                                     "it: {}",
                                     written.error().message());
+            // A quit now would leave the game to a launcher that cannot see it: the user decides knowing it.
+            base::post_to_ui([toasts = services.toasts] {
+                toasts->show(ui::Toast{.kind = "warning",
+                                       .icon = "!",
+                                       .title = "Jogo sem registro",
+                                       .message = "Se você fechar o Halvenport agora, ele não saberá que o jogo "
+                                                  "está aberto ao iniciar de novo."});
+            });
+        }
     }
     const auto started = clock.now();
     auto flushed = started;

@@ -20,6 +20,8 @@ class DownloadsState : public QObject {
     HP_PROPERTY(bool, download_pending, false)
     HP_PROPERTY(bool, download_active, false)
     HP_PROPERTY(bool, download_paused, false)
+    /// The paused download stopped on a failure rather than at the user's pause.
+    HP_PROPERTY(bool, download_interrupted, false)
     HP_PROPERTY(double, download_progress, 0.0)
     HP_PROPERTY(QString, download_game_name)
     HP_PROPERTY(QString, download_status_text)
@@ -41,6 +43,9 @@ class DownloadsState : public QObject {
     /// The downloads page's queue and recently completed lists; their counts are set apart from them.
     HP_MODEL(library::DownloadListItem, download_queue)
     HP_PROPERTY(int, download_queue_count, 0)
+    /// Of the queue, the downloads that start by themselves once the active one ends; the rest wait for the
+    /// user (paused or interrupted).
+    HP_PROPERTY(int, download_waiting_count, 0)
     HP_MODEL(library::DownloadListItem, completed_downloads)
     HP_PROPERTY(int, completed_download_count, 0)
 

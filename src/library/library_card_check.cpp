@@ -5,6 +5,7 @@
 #include "base/version.hpp"
 #include "core/content/activity.hpp"
 #include "core/content/content_source.hpp"
+#include "core/content/damage_record.hpp"
 #include "core/content/install/downloader.hpp"
 #include "core/content/installer.hpp"
 #include "core/content/library.hpp"
@@ -138,6 +139,16 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
             self.apply_prepared(serial, game_id, deep, std::move(prepared_result));
         });
     };
+    if (inputs.layout && inputs.installed_version) {
+        // What an earlier check found stays until a repair: a quick check cannot see it again.
+        auto read_record = [game_dir = inputs.layout->game_dir()] {
+            return core::content::read_damage_record(game_dir);
+        };
+        if (auto recorded = co_await runtime->run_blocking(std::move(read_record))) {
+            result.recorded_damage = std::move(recorded->files);
+            result.damage_unknown = recorded->unreadable;
+        }
+    }
     if (!inputs.source || !inputs.layout) {
         result.fetch_error = core::content::ManifestFetchError{core::content::ManifestFetchError::Kind::Missing,
                                                                std::string(core::content::kVersionUnavailableText), ""};
@@ -199,13 +210,31 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
             });
         });
     const unsigned threads = std::max(2u, base::usable_cpu_count());
-    auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
+    // A record of damage that cannot be read may hide damage: only every digest can tell.
+    const bool every_digest = deep || result.damage_unknown;
+    auto check = [prepared, meter, version = inputs.installed_version, every_digest, threads] {
         return core::content::check_local_files(
             prepared->accepted.manifest, prepared->layout, version,
-            deep ? core::content::CheckDepth::Deep : core::content::CheckDepth::Quick, meter.get(), nullptr, threads);
+            every_digest ? core::content::CheckDepth::Deep : core::content::CheckDepth::Quick, meter.get(), nullptr,
+            threads);
     };
     auto checked = co_await runtime->run_blocking(std::move(check));
     ticket.release();
+    if (checked && every_digest && inputs.installed_version) {
+        // What this check found is what the next launcher starts from.
+        std::vector<std::string> damaged;
+        for (const std::size_t index : checked->pending)
+            damaged.push_back(prepared->accepted.manifest.files[index].path);
+        auto write_record = [game_dir = prepared->layout.game_dir(), damaged = std::move(damaged)] {
+            return core::content::write_damage_record(game_dir, damaged);
+        };
+        if (auto written = co_await runtime->run_blocking(std::move(write_record)); !written)
+            library_controller_log().warn({{"game_id", game_id}},
+                                          "The damage found is not on record; a restart will not know it: {}",
+                                          written.error().message());
+        result.checked_deep = true;
+        result.damage_unknown = false;
+    }
     if (!checked) {
         result.check_error = checked.error();
     } else {
@@ -241,6 +270,10 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         return core::content::read_installed_marker(core::content::game_install_dir(config, game_id)).has_value();
     });
 
+    if (has_marker && !result.checked_deep) {
+        for (std::string& path : result.recorded_damage)
+            if (std::ranges::find(entry.damaged, path) == entry.damaged.end()) entry.damaged.push_back(std::move(path));
+    }
     if (result.fetch_error || result.check_error) {
         entry.prepared = nullptr;
         const std::string status =
@@ -250,7 +283,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
             library_controller_log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
         else
             library_controller_log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
-        if (has_marker && !deep && entry.damaged.empty()) {
+        if (has_marker && !deep && entry.damaged.empty() && !result.damage_unknown) {
             // Installed games stay playable without the server, unless a check found them damaged.
             show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
         } else if (result.fetch_error && result.fetch_error->kind == core::content::ManifestFetchError::Kind::Missing) {
@@ -262,7 +295,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         return;
     }
 
-    if (deep)
+    if (deep || result.checked_deep)
         remember_damage(entry, *result.prepared, has_marker);
     else
         keep_damage_pending(entry, *result.prepared);

@@ -179,6 +179,12 @@ struct PrepareResult {
     bool partial_found = false;
     // Of the pending bytes, what staging already holds: what resuming will not fetch again.
     std::uint64_t staged_bytes = 0;
+    // The damage an earlier check left on record beside the installed game.
+    std::vector<std::string> recorded_damage;
+    // Every digest was checked: asked for, or because the record of damage could not be read.
+    bool checked_deep = false;
+    // A record of damage is there but could not be read, and no deep check has looked since.
+    bool damage_unknown = false;
 };
 
 // The download properties of one progress event of the active download (rates, sizes, remaining time,
@@ -385,15 +391,19 @@ private:
     // The account's download set aside at its sign-out, paused, is its active download again when nothing
     // else is; one that ran starts again from the queue by itself.
     void bring_back_paused();
+    // The downloads page shows the active download, stopped, with what it has done and how it stopped.
+    void write_paused_download();
     // Lists the partial downloads that the account's games left in their staging (a quit, a crash): each is
     // checked, and one whose check finds it is listed as paused.
     void look_for_partial_downloads();
-    // A check found part of the game's download on disk, `staged_bytes` of it: the download is listed as
-    // paused, showing those bytes done, never started by itself, unless the game already has one.
+    // A check found part of the game's download on disk, `staged_bytes` of it: the download is the paused
+    // one (listed as paused in the queue when another download is there), showing those bytes done, never
+    // started by itself, unless the game already has one.
     void list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
                                std::uint64_t staged_bytes);
-    // The downloads queued for the account whose owned games `config` lists, of games no longer among them,
-    // are dropped with their staging: nothing downloads a game its account has lost.
+    // The downloads of the account whose owned games `config` lists (queued, paused or interrupted), of games
+    // no longer among them, are dropped with their staging, and the user is told why: nothing downloads a
+    // game its account has lost.
     void drop_unowned_queued(const core::state::config::LauncherConfig& config);
     // A queued download's run has reported back; true when the serial was one of them.
     bool queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome);

@@ -70,6 +70,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     m_downloads->set_download_pending(true);
     m_downloads->set_download_active(true);
     m_downloads->set_download_paused(false);
+    m_downloads->set_download_interrupted(false);
     m_downloads->set_download_progress(core::content::download_fraction(shown, prepared->pending_bytes));
     m_downloads->set_download_game_name(name);
     m_downloads->set_download_status_text({});
@@ -200,6 +201,7 @@ void LibraryController::pause_running() {
     m_download->handle.pause->store(true);
     m_download->paused = true;
     m_downloads->set_download_paused(true);
+    m_downloads->set_download_interrupted(false);
     m_downloads->set_download_active(false);
     write_stopped_rates();
     m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
@@ -221,6 +223,7 @@ void LibraryController::toggle_pause() {
 void LibraryController::write_cancelled_download() {
     m_downloads->set_download_active(false);
     m_downloads->set_download_paused(false);
+    m_downloads->set_download_interrupted(false);
     m_downloads->set_download_pending(false);
     m_downloads->set_show_download_progress(false);
     m_downloads->set_download_progress(0.0);
@@ -414,6 +417,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
             download.paused = true;
             m_downloads->set_download_active(false);
             m_downloads->set_download_paused(true);
+            m_downloads->set_download_interrupted(interrupted);
             write_stopped_rates();
             m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
             download.failed = interrupted;

@@ -1,7 +1,8 @@
 // The downloads page's queue and recently completed lists. The controller's one active download is the
 // only one that runs; a download set aside for another game's waits here, in order, and the first that
 // waits starts by itself once the active one ends, while the account it was started for is signed in. A
-// partial download found on disk is listed as paused. Each account sees only its own downloads here.
+// partial download found on disk is the paused download, or listed as paused behind the one there is. Each
+// account sees only its own downloads here.
 
 #include "library/library_controller.hpp"
 
@@ -107,22 +108,50 @@ void LibraryController::drop_unowned_queued(const core::state::config::LauncherC
     if (!config.auth_user || !config.auth_user->owned_game_ids) return;
     const std::string& account = config.auth_user->id;
     const std::vector<std::string>& owned = *config.auth_user->owned_game_ids;
+    const auto unowned = [&](const ActiveDownload& download) {
+        return download.account == account && std::ranges::find(owned, download.game_id) == owned.end();
+    };
     std::vector<ActiveDownload> dropped;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (it->download.account != account || std::ranges::find(owned, it->download.game_id) != owned.end()) {
+        if (!unowned(it->download)) {
             ++it;
             continue;
         }
         dropped.push_back(std::move(it->download));
         it = m_queue.erase(it);
     }
-    if (dropped.empty()) return;
+    // The active download too, paused or interrupted or running: resumed, it would install a game no card
+    // reaches.
+    const bool active_dropped = m_download && unowned(*m_download);
+    if (dropped.empty() && !active_dropped) return;
+    const auto tell = [&](const ActiveDownload& download) {
+        if (!m_links.toasts) return;
+        m_links.toasts->show(ui::Toast{
+            "warning",
+            "!",
+            "Download cancelado",
+            download.name.toStdString() + " não está mais na sua biblioteca. Os arquivos temporários foram excluídos.",
+            "",
+            {},
+            {}});
+    };
     for (ActiveDownload& download : dropped) {
         library_controller_log().info({{"game_id", download.game_id}},
                                       "Queued download dropped: the game is not owned");
+        tell(download);
         drop_download(std::move(download));
     }
+    if (active_dropped) {
+        library_controller_log().info({{"game_id", m_download->game_id}}, "Download dropped: the game is not owned");
+        tell(*m_download);
+        drop_download(*std::exchange(m_download, std::nullopt));
+        write_cancelled_download();
+        m_downloads->set_download_game_name({});
+        m_downloads->set_download_status_line({});
+        m_downloads->set_download_detail_line({});
+    }
     write_queue();
+    if (active_dropped) start_next_queued();
 }
 
 bool LibraryController::queued_run_stopped(std::uint64_t serial, const core::content::InstallOutcome& outcome) {
@@ -174,6 +203,12 @@ void LibraryController::bring_back_paused() {
     m_download = std::move(found->download);
     m_queue.erase(found);
     library_controller_log().info({{"game_id", m_download->game_id}}, "Paused download shown again for its account");
+    write_paused_download();
+    // Its card still says how it stopped (paused or interrupted).
+    write_queue();
+}
+
+void LibraryController::write_paused_download() {
     const Prepared& prepared = *m_download->prepared;
     m_downloads->set_download_pending(true);
     m_downloads->set_download_active(false);
@@ -185,9 +220,8 @@ void LibraryController::bring_back_paused() {
     write_stopped_rates();
     m_downloads->set_download_peak_rate(qtext(core::content::format_download_rate(m_download->peak)));
     m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
+    m_downloads->set_download_interrupted(m_download->failed);
     if (selected_id() == m_download->game_id) m_downloads->set_show_download_progress(true);
-    // Its card still says how it stopped (paused or interrupted).
-    write_queue();
 }
 
 void LibraryController::look_for_partial_downloads() {
@@ -241,7 +275,14 @@ void LibraryController::list_partial_download(const std::string& game_id, std::s
     download.paused = true;
     // What it has is shown as done, as a download paused in this run shows it; a resume goes on from there.
     download.shown_bytes = staged_bytes;
-    m_queue.push_back(QueuedDownload{std::move(download), false});
+    if (m_download) {
+        // Another download has the page's own place: this one waits for the user, listed as paused.
+        m_queue.push_back(QueuedDownload{std::move(download), false});
+    } else {
+        // It is the paused download, as it was when the launcher before this one left it.
+        m_download = std::move(download);
+        write_paused_download();
+    }
     write_queue();
 }
 
@@ -261,8 +302,10 @@ void LibraryController::write_queue() {
         rows.append(std::move(row));
     }
     const auto count = static_cast<int>(rows.size());
+    const auto waiting = std::ranges::count_if(m_queue, [&](const QueuedDownload& q) { return waits_now(q); });
     m_downloads->download_queue().set_rows(std::move(rows));
     m_downloads->set_download_queue_count(count);
+    m_downloads->set_download_waiting_count(static_cast<int>(waiting));
     write_download_lines();
 }
 

@@ -109,6 +109,9 @@ TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
         const char* progress;
         const char* time;
         bool button, section, empty;
+        // Of the queue, those that start by themselves; the rest wait for the user.
+        int waiting = -1;  // all of them
+        bool interrupted = false;
     };
     // The subtitle says what is there: nothing, a download under way, a paused one, or those in the queue.
     const Case cases[] = {
@@ -123,14 +126,24 @@ TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
         {false, false, 3, "3 downloads na fila", "0 B/s", "0 B / 0 B", "--", false, false, false},
         {true, false, 3, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "3m 7s", true, true,
          false},
+        // Each download is named as what it is: interrupted, paused and waiting for the user, or waiting to start.
+        {false, true, 0, "Download interrompido", "0 B/s", "12.0 MB de 40.0 MB", "Pausado", true, true, false, -1,
+         true},
+        {false, true, 2, "Download interrompido", "0 B/s", "12.0 MB de 40.0 MB", "Pausado", true, true, false, 1, true},
+        {false, false, 1, "1 download pausado", "0 B/s", "0 B / 0 B", "--", false, false, false, 0},
+        {false, false, 2, "2 downloads pausados", "0 B/s", "0 B / 0 B", "--", false, false, false, 0},
+        {false, false, 3, "1 download na fila", "0 B/s", "0 B / 0 B", "--", false, false, false, 1},
+        {false, false, 3, "2 downloads na fila", "0 B/s", "0 B / 0 B", "--", false, false, false, 2},
     };
     for (const Case& c : cases) {
         state.downloads().set_download_active(c.active);
         state.downloads().set_download_paused(c.paused);
         state.downloads().set_download_queue_count(c.queued);
+        state.downloads().set_download_waiting_count(c.waiting < 0 ? c.queued : c.waiting);
+        state.downloads().set_download_interrupted(c.interrupted);
         harness.settle();
-        const std::string label =
-            std::string(c.subtitle) + (c.paused ? " paused" : "") + " queued " + std::to_string(c.queued);
+        const std::string label = std::string(c.subtitle) + (c.paused ? " paused" : "") + " queued " +
+                                  std::to_string(c.queued) + " waiting " + std::to_string(c.waiting);
         EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), c.subtitle) << label;
         EXPECT_EQ(text("value", "networkCell"), c.network) << label;
         EXPECT_EQ(text("value", "progressCell"), c.progress) << label;

@@ -825,6 +825,77 @@ TEST_F(DownloadQueue, AQueuedDownloadOfAGameNoLongerOwnedIsDroppedWithItsStaging
     EXPECT_FALSE(installed(kGame));
 }
 
+// The account's paused or interrupted download of a game it no longer owns goes with its staging once the
+// owned list is rebuilt without it, as its queued ones do, and the user is told why.
+TEST_F(DownloadQueue, APausedOrInterruptedDownloadOfAGameNoLongerOwnedIsDroppedWithItsStagingAndSaysWhy) {
+    context.sessions->replace(context.new_session({backend.base_url(), "", "u-1"}));
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    const auto own = [&](std::vector<std::string> games) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+            state.auth_user->owned_game_ids = std::move(games);
+        });
+        services.library->build_library_model();
+    };
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "paused");
+        own({"the-gloam", kGame, kSecond});
+        win().library().select_game(kGame);
+        ASSERT_TRUE(wait_for([&] { return label() == "INSTALAR" && !fs::exists(staging()); })) << status();
+        if (interrupted)
+            backend.route("GET", world, halvenport::testing::ScriptedReply{.status = 404, .body = "gone"});
+        else
+            publish({.stall = true});
+        win().library().run_game_action();
+        ASSERT_TRUE(wait_for([&] { return fs::exists(staging()); }));
+        if (!interrupted) win().downloads().pause_resume_download();
+        ASSERT_TRUE(wait_for(
+            [&] { return win().downloads().download_paused() && !context.content_activity->downloading_game(); }));
+        const std::size_t toasts_before = toasts.size();
+
+        own({"the-gloam", kSecond});
+        ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()); }));
+        ASSERT_TRUE(run_posted_jobs());
+        EXPECT_FALSE(win().downloads().download_paused());
+        EXPECT_FALSE(win().downloads().download_pending());
+        EXPECT_EQ(win().downloads().download_queue_count(), 0);
+        EXPECT_EQ(win().downloads().download_game_name(), "");
+        ASSERT_EQ(toasts.size(), toasts_before + 1);
+        EXPECT_EQ(toasts.back().title, "Download cancelado");
+        EXPECT_EQ(toasts.back().message,
+                  "Emberfold não está mais na sua biblioteca. Os arquivos temporários foram excluídos.");
+        EXPECT_FALSE(installed(kGame));
+        EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+    }
+}
+
+// The downloads page names each download as what it is: one interrupted is not called paused, and one the
+// user paused, waiting for the user, is not counted as waiting in the queue.
+TEST_F(DownloadQueue, TheSummaryNamesAnInterruptedDownloadAsInterrupted) {
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    backend.route("GET", world, halvenport::testing::ScriptedReply{.status = 404, .body = "gone"});
+    win().library().run_game_action();
+    ASSERT_TRUE(
+        wait_for([&] { return win().downloads().download_paused() && !context.content_activity->downloading_game(); }));
+    win().downloads().open_downloads_page();
+    settle();
+    EXPECT_TRUE(win().downloads().download_interrupted());
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Download interrompido");
+    EXPECT_NE(item("downloadsInProgressSection"), nullptr);
+    EXPECT_EQ(item("downloadsQueueSection"), nullptr);
+}
+
+TEST_F(DownloadQueue, APausedDownloadLeftInTheQueueIsCountedAsPausedNotAsWaiting) {
+    second_install_sets_the_first_aside({}, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(win().downloads().download_waiting_count(), 0);
+    ASSERT_TRUE(wait_for([&] { return installed(kSecond) && !win().downloads().download_pending(); }));
+    win().downloads().open_downloads_page();
+    settle();
+    EXPECT_EQ(win().downloads().download_queue_count(), 1);
+    EXPECT_EQ(win().downloads().download_waiting_count(), 0);
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "1 download pausado");
+}
+
 // A partial download that an earlier run left in staging (a quit, a crash) is listed at start as paused,
 // with what staging holds of it as done, and does not start by itself; its card's RETOMAR goes on with it
 // from there.
@@ -844,20 +915,32 @@ protected:
     }
 };
 
-TEST_F(PartialDownloadAtStart, IsListedAsPausedWithItsStagedBytesAndResumesFromThem) {
+TEST_F(PartialDownloadAtStart, IsShownAsThePausedDownloadWithItsStagedBytesAndResumesFromThem) {
     ASSERT_NE(win().library().selected_game_id(), kGame);
-    ASSERT_TRUE(wait_for([&] { return win().downloads().download_queue_count() == 1; }));
-    EXPECT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold Download pausado"});
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_paused(); }));
     const std::string staged = object_bytes([](const std::string& path) { return path == "README.txt"; });
     const std::string total = object_bytes([](const std::string&) { return true; });
-    ASSERT_FALSE(win().downloads().download_queue().rows().empty());
-    EXPECT_EQ(win().downloads().download_queue().rows()[0].trailing_text.toStdString(), staged + " / " + total);
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    EXPECT_EQ(win().downloads().download_done_size().toStdString(), staged);
+    EXPECT_EQ(win().downloads().download_total_size().toStdString(), total);
+    EXPECT_FALSE(win().downloads().download_interrupted());
     drain();
-    EXPECT_FALSE(win().downloads().download_pending());
+    EXPECT_FALSE(win().downloads().download_active());
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+    // Paused as the launcher before this one left it: neither waiting in the queue nor counted there.
+    win().downloads().open_downloads_page();
+    settle();
+    EXPECT_EQ(win().downloads().download_queue_count(), 0);
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Download pausado");
+    EXPECT_NE(item("downloadsInProgressSection"), nullptr);
+    EXPECT_EQ(item("downloadsQueueSection"), nullptr);
+    EXPECT_EQ(text("label", "downloadPauseButton"), "RETOMAR DOWNLOAD");
+    win().set_current_page(1);
 
+    // Its card, looked at again, offers to go on with it.
     win().library().select_game(kGame);
-    ASSERT_TRUE(wait_for([&] { return label() == "RETOMAR"; })) << status();
+    ASSERT_TRUE(wait_for([&] { return label() == "RETOMAR" && status() == "3 arquivos pendentes para download"; }))
+        << status();
     EXPECT_EQ(win().library().status_detail_text().toStdString(), "Tamanho total do download: " + total);
     win().library().run_game_action();
     EXPECT_EQ(win().downloads().download_done_size().toStdString(), staged);

@@ -5,6 +5,8 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "core/content/cloud_sync.hpp"
+#include "core/content/runner.hpp"
+#include "core/content/running_record.hpp"
 #include "fake_backend.hpp"
 #include "fake_cloud.hpp"
 #include "launcher/frame/main_window_state.hpp"
@@ -373,6 +375,55 @@ TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
     EXPECT_TRUE(reported_seconds().empty());
     EXPECT_TRUE(m_recording_toasts->shown.empty());
     EXPECT_TRUE(m_backend.requests().empty());
+}
+
+// A game whose record cannot be written (a file where the records' folder belongs) runs all the same, and
+// the user hears once that a quit now would leave it unknown to the next launcher.
+TEST_F(GameSessionTest, ARunningGameThatCannotBeOnRecordIsToldOnce) {
+    const halvenport::test::LogCapture logs;
+    std::ofstream(m_dir / "records") << "not a folder";
+    m_links.running_records = std::make_shared<const hc::content::running::RunningGameRecords>(m_dir / "records");
+    sign_in();
+    launch();
+    const auto told = [this] {
+        std::vector<halvenport::ui::Toast> found;
+        for (const auto& toast : m_recording_toasts->shown)
+            if (toast.title == "Jogo sem registro") found.push_back(toast);
+        return found;
+    };
+    ASSERT_TRUE(wait_until([&] { return game_started() && !told().empty(); }));
+    end_game();
+    settle();
+    ASSERT_TRUE(wait_until([this] { return !busy(); }));
+    const auto shown = told();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "warning");
+    EXPECT_EQ(shown[0].message,
+              "Se você fechar o Halvenport agora, ele não saberá que o jogo está aberto ao iniciar de novo.");
+    EXPECT_EQ(logs.count("The running game is not on record; a launcher started after a quit will not know it"), 1u);
+}
+
+// A game an earlier launcher left running that ends while no one is signed in keeps its saves here, and the
+// log says so.
+TEST_F(GameSessionTest, AnAdoptedGameThatEndsWhileNoOneIsSignedInSaysItsSavesStayHere) {
+    const halvenport::test::LogCapture logs;
+    auto earlier =
+        hc::content::runner::spawn_game_process({.game_id = "nebula", .install_dir = m_dir / "game", .exec = "run.sh"});
+    ASSERT_TRUE(earlier.has_value()) << earlier.error().text;
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    const auto identity = hc::content::running::identify_process(earlier->pid);
+    ASSERT_TRUE(identity.has_value());
+    m_links.running_records = std::make_shared<const hc::content::running::RunningGameRecords>(m_dir / "records");
+    ASSERT_TRUE(m_links.running_records->write(
+        {.game_id = "nebula", .process = *identity, .install_dir = (m_dir / "game").string(), .user_id = "u-1"}));
+    gs::adopt_running_games(m_links, session_services(), session_of(5s));
+    ASSERT_TRUE(busy());
+    end_game();
+    int status = 0;
+    EXPECT_EQ(::waitpid(earlier->pid, &status, 0), earlier->pid);
+    EXPECT_EQ(logs.count("Cloud save upload skipped: no account is signed in; the saves stay on this computer"), 1u)
+        << logs.text();
+    EXPECT_TRUE(m_backend.requests_to("/api/users/me/playtime").empty());
 }
 
 TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {

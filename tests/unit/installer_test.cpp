@@ -1,5 +1,6 @@
 #include "core/content/installer.hpp"
 #include "core/content/activity.hpp"
+#include "core/content/damage_record.hpp"
 #include "core/content/patcher.hpp"
 #include "core/content/safe_paths.hpp"
 #include "test_env.hpp"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace halvenport::core::content {
 namespace {
@@ -102,6 +104,55 @@ TEST_F(InstallerTest, CommitMovesStagedFilesSetsModesAndWritesMarkerLast) {
     EXPECT_EQ(read_text(game / ".halvenport_manifest.json.sig"), "c2ln");
     EXPECT_FALSE(fs::exists(m_layout.staging_dir()));
     EXPECT_TRUE(fs::exists(m_root / "library" / "downloading"));
+}
+
+// What a check found damaged is read back as it was written; a record that is there but cannot be read
+// says the damage is unknown, never that the game is whole; only its absence says nothing.
+TEST_F(InstallerTest, ADamageRecordReadsBackAndASpoiltOneIsUnknownDamage) {
+    const fs::path game = m_layout.game_dir();
+    const fs::path record = game / std::string(kDamageRecordName);
+    fs::create_directories(game);
+    EXPECT_EQ(read_damage_record(game), std::nullopt);
+    ASSERT_TRUE(write_damage_record(game, {"bin/emberfold", "data/level1.pak"}).has_value());
+    EXPECT_EQ(read_damage_record(game), (RecordedDamage{{"bin/emberfold", "data/level1.pak"}, false}));
+    EXPECT_FALSE(fs::exists(fs::path(record) += ".tmp"));
+
+    const RecordedDamage unknown{{}, true};
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } spoilt[] = {
+        {"cut short", [&] { write_text(record, R"({"files": ["bin/em)"); }},
+        {"not json", [&] { write_text(record, std::string(64, '\0')); }},
+        {"an empty list", [&] { write_text(record, R"({"files": []})"); }},
+        {"too large", [&] { write_text(record, std::string(kMaxDamageRecordBytes + 1, ' ')); }},
+        {"a folder in its place", [&] { fs::create_directories(record / "x"); }},
+        {"a link in its place", [&] { fs::create_symlink(m_root / "elsewhere.json", record); }},
+    };
+    for (const auto& c : spoilt) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(record);
+        c.spoil();
+        EXPECT_EQ(read_damage_record(game), unknown);
+    }
+
+    // A whole game's record goes, and going twice is no error.
+    fs::remove_all(record);
+    ASSERT_TRUE(write_damage_record(game, {"readme.txt"}).has_value());
+    ASSERT_TRUE(write_damage_record(game, {}).has_value());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    EXPECT_TRUE(write_damage_record(game, {}).has_value());
+}
+
+// A commit puts every file back in place: the damage on record goes with it.
+TEST_F(InstallerTest, ACommitRemovesTheRecordOfDamage) {
+    add("bin/emberfold", "ELF");
+    ASSERT_TRUE(create_staging(m_layout).has_value());
+    stage("bin/emberfold", "ELF");
+    fs::create_directories(m_layout.game_dir());
+    ASSERT_TRUE(write_damage_record(m_layout.game_dir(), {"bin/emberfold"}).has_value());
+    ASSERT_TRUE(commit_install(m_layout, m_manifest, std::nullopt, metadata()).has_value());
+    EXPECT_EQ(read_damage_record(m_layout.game_dir()), std::nullopt);
 }
 
 // A folder the game does not have yet moves over in one rename when its staged tree is exactly this

@@ -4,7 +4,9 @@
 #include "library_fixture.hpp"
 #include "record_edit.hpp"
 
+#include "core/content/damage_record.hpp"
 #include "core/content/library.hpp"
+#include "core/content/safe_paths.hpp"
 #include "desktop_fixture.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
@@ -431,6 +433,78 @@ TEST_F(LibraryController, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy
     win().library().check_game_files();
     ASSERT_TRUE(wait_for([&] { return status() == "Falha na conexão com o servidor"; })) << status();
     EXPECT_EQ(label(), "TENTAR NOVAMENTE");
+}
+
+// Damage a deep check found is on the card after a restart, until a repair: the game's program overwritten
+// with zeros (the size a quick check looks at is right) is not offered for play by the next launcher. A
+// record of it that cannot be read has the next launcher check every file rather than take the game as whole.
+TEST_F(LibraryController, DamageFoundByACheckIsOnTheCardAfterARestartUntilRepaired) {
+    install();
+    const fs::path program = game_dir() / "emberfold.x86_64";
+    const fs::path record = game_dir() / std::string(hc::content::kDamageRecordName);
+    const auto zero_the_program = [&] { write_file_bytes(program, std::string(game_program.size(), '\0')); };
+    // A new controller, as the next launcher makes it and starts it, and its first look at the card.
+    const auto restart = [&] {
+        bool looked = false;
+        const auto looking = QObject::connect(&win().library(), &lib::LibraryState::status_text_changed,
+                                              [&] { looked = looked || status() == "Buscando atualizações..."; });
+        register_library(context);
+        services.library->refresh_catalog();
+        EXPECT_TRUE(wait_for([&] {
+            return looked &&
+                   (status() == "1 arquivos pendentes para download" || status() == "Todos os arquivos atualizados!" ||
+                    status() == "Falha na conexão com o servidor");
+        })) << status();
+        QObject::disconnect(looking);
+    };
+
+    zero_the_program();
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+    restart();
+    EXPECT_EQ(status(), "1 arquivos pendentes para download");
+    EXPECT_EQ(label(), "INSTALAR");
+
+    // The card's action repairs the game rather than start it, and the repair leaves no damage on record.
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return status() == "Jogo atualizado com sucesso!"; })) << status();
+    EXPECT_TRUE(launches.empty()) << "the damaged program was started";
+    EXPECT_EQ(read_file_bytes(program), game_program);
+    EXPECT_FALSE(fs::exists(record));
+    restart();
+    EXPECT_EQ(status(), "Todos os arquivos atualizados!");
+    EXPECT_EQ(label(), "JOGAR");
+
+    const struct {
+        const char* name;
+        bool damaged;
+        std::string status;
+    } spoilt[] = {
+        {"over a whole game", false, "Todos os arquivos atualizados!"},
+        {"over a damaged game", true, "1 arquivos pendentes para download"},
+    };
+    for (const auto& c : spoilt) {
+        SCOPED_TRACE(c.name);
+        if (c.damaged) zero_the_program();
+        write_file_bytes(record, "{\"files\": [\"emberf");
+        restart();
+        EXPECT_EQ(status(), c.status);
+        // What that check found is on record again, readable.
+        EXPECT_EQ(hc::content::read_damage_record(game_dir()),
+                  c.damaged ? std::optional(hc::content::RecordedDamage{{"emberfold.x86_64"}, false}) : std::nullopt);
+    }
+
+    // Without the server the damage on record still keeps JOGAR away.
+    halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
+        s.server_url = "http://127.0.0.1:1/cdn/";
+        s.api_url = "http://127.0.0.1:1";
+    });
+    restart();
+    EXPECT_EQ(status(), "Falha na conexão com o servidor");
+    EXPECT_NE(label(), "JOGAR");
+    win().library().run_game_action();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_TRUE(launches.empty()) << "the damaged program was started";
 }
 
 TEST_F(LibraryController, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {

@@ -74,6 +74,8 @@ TEST(ManifestValidation, RejectsUnsafeOrInconsistentManifestsWhole) {
          Kind::Malformed},
         {"reserved manifest copy", [](GameManifest& m) { m.files[1].path = ".halvenport_manifest.json"; },
          Kind::Malformed},
+        {"reserved damage record", [](GameManifest& m) { m.files[1].path = ".halvenport_damaged.json"; },
+         Kind::Malformed},
         {"duplicate path", [](GameManifest& m) { m.files[1].path = "bin/emberfold"; }, Kind::Malformed},
         {"file is also a directory", [](GameManifest& m) { m.files[1].path = "bin/emberfold/x"; }, Kind::Malformed},
         {"unsafe exec", [](GameManifest& m) { m.exec_linux = "../../bin/sh"; }, Kind::Malformed},

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/logging.hpp"
+#include "core/content/damage_record.hpp"
 #include "core/content/safe_paths.hpp"
 #include "core/content/sha256.hpp"
 #include "core/content/writeback.hpp"
@@ -254,6 +255,10 @@ std::expected<CommitReport, std::string> commit_install(const InstallLayout& lay
         if (auto written = base::write_file_atomically(target, fs::path(target) += ".tmp", *data, 0644); !written)
             return fail("write", name, written.error());
     }
+    // The files a check found damaged are in place again. A record left behind only asks for a check.
+    if (auto cleared = write_damage_record(game_dir, {}); !cleared)
+        installer_log().warn({{"game_id", layout.game_id()}}, "Could not remove the damage record: {}",
+                             cleared.error().message());
     discard_staging(layout);
     return report;
 }

@@ -35,7 +35,8 @@ ManifestRejection malformed(std::string detail) {
 }
 
 bool is_reserved_name(std::string_view path) {
-    return path == kInstalledMarkerName || path == kManifestCopyName || path == kManifestSignatureCopyName;
+    return path == kInstalledMarkerName || path == kManifestCopyName || path == kManifestSignatureCopyName ||
+           path == kDamageRecordName;
 }
 
 std::expected<void, ManifestRejection> validate_chunks(const ManifestFile& file, const ChunkingParams& params) {

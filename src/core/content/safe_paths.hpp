@@ -22,6 +22,8 @@ namespace halvenport::core::content {
 inline constexpr std::string_view kInstalledMarkerName = ".halvenport_installed.json";
 inline constexpr std::string_view kManifestCopyName = ".halvenport_manifest.json";
 inline constexpr std::string_view kManifestSignatureCopyName = ".halvenport_manifest.json.sig";
+// What a deep check found damaged, kept until a commit or a check that finds the game whole.
+inline constexpr std::string_view kDamageRecordName = ".halvenport_damaged.json";
 // The staging root inside each library folder.
 inline constexpr std::string_view kStagingDirName = "downloading";
 

@@ -14,12 +14,17 @@ Rectangle {
     readonly property bool peak_shown: (active || paused) && texts.peak_network_rate_text !== "0 B/s"
                                        && texts.peak_network_rate_text !== ""
 
-    readonly property int queued: downloads.download_queue_count
-    // Says what is there: a paused or interrupted download, or those waiting in the queue, is not "up to date".
+    readonly property int queued: downloads.download_waiting_count
+    readonly property int held: downloads.download_queue_count - downloads.download_waiting_count
+    // Says what is there: a paused or interrupted download, or those waiting in the queue, is not "up to date";
+    // only those that start by themselves are "na fila".
     readonly property string subtitle_text: active ? "Download e instalação em andamento"
-                                          : paused ? "Download pausado"
+                                          : paused ? (downloads.download_interrupted ? "Download interrompido"
+                                                                                     : "Download pausado")
                                           : queued === 1 ? "1 download na fila"
                                           : queued > 1 ? queued + " downloads na fila"
+                                          : held === 1 ? "1 download pausado"
+                                          : held > 1 ? held + " downloads pausados"
                                           : "Todos os jogos estão atualizados"
     readonly property string network_text: active ? texts.network_rate_text : "0 B/s"
     readonly property string disk_text: active ? texts.disk_rate_text : "0 B/s"
