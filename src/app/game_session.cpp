@@ -473,6 +473,15 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
     }
     if (!links.game_activity->begin_launch(request.game_id)) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
+        // One game at a time: the press that asked for another is answered where it was made.
+        if (services.toasts)
+            services.toasts->show(ui::Toast{"warning",
+                                            "!",
+                                            std::string(core::content::kGameRunningTitle),
+                                            "Feche o jogo em execução para iniciar outro.",
+                                            "",
+                                            {},
+                                            {}});
         return;
     }
     post_launch_status(
