@@ -434,6 +434,9 @@ TEST_F(GameSessionTest, TheRunningGameSaysSoInTheListAndAnotherLaunchIsRefusedAl
     EXPECT_EQ(m_recording_toasts->shown.back().title, "Jogo em execução");
     EXPECT_EQ(m_recording_toasts->shown.back().message, "Feche o jogo em execução para iniciar outro.");
     EXPECT_EQ(m_links.game_activity->running_game()->game_id, "nebula");
+    // The running game asked again (a menu entry) is already on its card: nothing more to say.
+    launch();
+    EXPECT_EQ(m_recording_toasts->shown.size(), before + 1);
 
     end_game();
     EXPECT_EQ(rows.row(0).status, "Instalado");
