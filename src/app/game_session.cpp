@@ -531,6 +531,16 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
     }
     if (!links.game_activity->begin_launch(request.game_id)) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
+        // One game at a time: the press that asked for another is answered where it was made. The game
+        // itself asked again (a menu entry) is already on its card.
+        if (services.toasts && !links.game_activity->launched_or_running(request.game_id))
+            services.toasts->show(ui::Toast{"warning",
+                                            "!",
+                                            std::string(core::content::kGameRunningTitle),
+                                            "Feche o jogo em execução para iniciar outro.",
+                                            "",
+                                            {},
+                                            {}});
         return;
     }
     post_launch_status(

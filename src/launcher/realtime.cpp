@@ -138,6 +138,7 @@ std::shared_ptr<app::Session> open_session(const account::SessionOpenLinks& link
     auto session = std::make_shared<app::Session>(account, links.clients);
     for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
     core::realtime::PresenceOptions options;
+    options.ping_interval = links.realtime_ping_interval;
     options.start_disconnected =
         links.config->read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; });
     session->connect_realtime([&](std::string_view api_url, const api::SessionToken& token,

@@ -36,16 +36,40 @@ void put_on_window(launcher::MainWindowState& win, const ui::Toast& toast, bool 
     win.set_toast_visible(true);
 }
 
+// An invitation on screen that can still be answered.
+bool shows_invitation(const launcher::MainWindowState& win) {
+    return win.toast_visible() && win.toast_kind() == QLatin1String("invite") && win.toast_actions_visible();
+}
+
 }  // namespace
 
 bool is_transient_kind(std::string_view kind) {
     return kind != "chat" && kind != "invite" && kind != "friend";
 }
 
+WindowToasts::WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
+                           app::DesktopNotifier& notifier)
+    : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier) {
+    // Queued: the answer's own handler reads the invitation's toast after hiding it.
+    QObject::connect(
+        &win, &launcher::MainWindowState::toast_visible_changed, &win,
+        [weak = std::weak_ptr(m_waiting), shown = &win] {
+            const auto waiting = weak.lock();
+            if (!waiting || !*waiting || shown->toast_visible()) return;
+            const ui::Toast toast = std::move(**waiting);
+            waiting->reset();
+            put_on_window(*shown, toast, toast.accept_label.has_value());
+        },
+        Qt::QueuedConnection);
+}
+
 void WindowToasts::show(const ui::Toast& given) {
     if (m_win.isNull()) return;
     const ui::Toast toast = shown_texts(given);
-    put_on_window(*m_win, toast, toast.accept_label.has_value());
+    if (toast.kind != "invite" && shows_invitation(*m_win))
+        *m_waiting = toast;
+    else
+        put_on_window(*m_win, toast, toast.accept_label.has_value());
     if (m_game_connected && m_game_connected()) return;
     m_notifier.submit(
         {toast.title, app::notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});

@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 namespace halvenport::launcher {
@@ -27,12 +29,13 @@ void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 // The main window's toast as the controllers take it, the one the composition root makes: fills and
 // shows the toast (restarting its countdown), then notifies the desktop unless `game_connected` says a
 // game is connected to the local SDK server; nothing once the window is gone (a late answer of a
-// background task).
+// background task). A game invitation on screen is not replaced by a toast of another kind: the window
+// is its only way to be answered, so the later toast waits (the latest one only) and is shown once the
+// invitation is answered or has expired.
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
-                 app::DesktopNotifier& notifier = app::desktop_notifier())
-        : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier) {}
+                 app::DesktopNotifier& notifier = app::desktop_notifier());
 
     void show(const ui::Toast& toast) override;
 
@@ -40,6 +43,8 @@ private:
     QPointer<launcher::MainWindowState> m_win;
     std::function<bool()> m_game_connected;
     app::DesktopNotifier& m_notifier;
+    // The toast that came while an invitation was on screen; shared with the window's hide signal.
+    std::shared_ptr<std::optional<ui::Toast>> m_waiting = std::make_shared<std::optional<ui::Toast>>();
 };
 
 // The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own

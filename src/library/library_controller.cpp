@@ -193,9 +193,8 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
         row.available = has_linux(*game);
         const bool installed = core::content::is_plain_game_id(game->id) &&
                                directory_has_entries(core::content::game_install_dir(config, game->id));
-        row.status = !row.available ? QStringLiteral("Indisponível no OS")
-                     : installed    ? QStringLiteral("Instalado")
-                                    : QStringLiteral("Não instalado");
+        row.installed = installed;
+        row.status = library_row_status(row.available, installed, game_activity.launched_or_running(game->id));
         row.selected = game->id == selected;
         if (row.selected) {
             current = game;

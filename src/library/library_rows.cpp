@@ -1,5 +1,6 @@
 #include "library/library_rows.hpp"
 
+#include "core/content/activity.hpp"
 #include "ui/qt_text.hpp"
 
 #include <QDateTime>
@@ -21,6 +22,12 @@ QString game_named_first(const QString& text, const QList<LibraryGameItem>& rows
         if (named == nullptr || row.title.size() > named->title.size()) named = &row;
     }
     return named != nullptr ? named->id : QString();
+}
+
+QString library_row_status(bool available, bool installed, bool running) {
+    if (!available) return QStringLiteral("Indisponível no OS");
+    if (running) return ui::qtext(std::string(core::content::kGameRunningTitle));
+    return installed ? QStringLiteral("Instalado") : QStringLiteral("Não instalado");
 }
 
 BetaItem beta_item(const api::BranchInfo& branch) {

@@ -24,6 +24,7 @@ struct LibraryGameItem {
     HP_FIELD(halvenport::ui::ImageRef, icon)
     HP_FIELD(bool, available, false)
     HP_FIELD(bool, selected, false)
+    HP_FIELD(bool, installed, false)
 
 public:
     bool operator==(const LibraryGameItem&) const = default;
@@ -77,6 +78,9 @@ BetaItem beta_item(const api::BranchInfo& branch);
 // biblioteca."), the longest such title when several do; "" when none does. A purchase notice names its
 // game only this way.
 QString game_named_first(const QString& text, const QList<LibraryGameItem>& rows);
+
+// The list row's second line: a game that cannot run here, one being started or running, installed or not.
+QString library_row_status(bool available, bool installed, bool running);
 
 // The achievements of one game as the library shows them: unlocked first (latest unlock first), then
 // locked (most common first); pictures stay empty for the image loader.

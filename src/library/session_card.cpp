@@ -1,6 +1,7 @@
 #include "library/session_card.hpp"
 
 #include "app/net_bridge/bridge.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 
 #include <utility>
@@ -29,9 +30,22 @@ void SessionCard::show_launch_status(const std::string& game_id, const app::game
         // Uninstall and move stay unavailable for the selected game while it launches or runs.
         const std::string selected = m_library->selected_game_id().toStdString();
         m_library->set_selected_game_running(games.launched_or_running(selected));
+        show_running_rows(games);
         write(game_id, status);
     }
     if (status.session_over && m_session_ended) m_session_ended(game_id, status);
+}
+
+void SessionCard::show_running_rows(const app::game_session::GameActivity& games) {
+    auto& rows = m_library->library_games();
+    for (int index = 0; index < rows.size(); ++index) {
+        LibraryGameItem row = rows.row(index);
+        const QString status =
+            library_row_status(row.available, row.installed, games.launched_or_running(row.id.toStdString()));
+        if (status == row.status) continue;
+        row.status = status;
+        rows.set_row(index, std::move(row));
+    }
 }
 
 void SessionCard::write(const std::string& game_id, const app::game_session::LaunchStatus& status) {

@@ -44,6 +44,8 @@ private:
     };
 
     void write(const std::string& game_id, const app::game_session::LaunchStatus& status);
+    // Each list row says whether its game is being started or runs now.
+    void show_running_rows(const app::game_session::GameActivity& games);
 
     QPointer<LibraryState> m_library;
     // What the session under way last showed, its button included.

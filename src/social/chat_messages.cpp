@@ -90,9 +90,11 @@ QList<social::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDt
 }
 
 social::ChatMessageItem history_row(const api::ChatMessageDto& message) {
-    return message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
-                       qtext(message.sender_avatar_letter), qtext(message.sender_display_name),
-                       stamp_time(message.created_at), message.is_me);
+    social::ChatMessageItem row = message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
+                                              qtext(message.sender_avatar_letter), qtext(message.sender_display_name),
+                                              stamp_time(message.created_at), message.is_me);
+    row.created_at = qtext(message.created_at);
+    return row;
 }
 
 social::ChatMessageItem pushed_row(const core::realtime::ws::DirectMessage& message, const QString& time) {

@@ -3,6 +3,7 @@
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "core/realtime/chat.hpp"
+#include "json/date_time.hpp"
 #include "social/chat_messages.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
@@ -100,10 +101,12 @@ void Conversation::merge_history(QList<social::ChatMessageItem> rows) {
     }
     for (const social::ChatMessageItem& row : m_rows.rows()) {
         if (!row.local_id.isEmpty()) {
-            const auto same = std::ranges::find_if(
-                fresh_own, [&](qsizetype index) { return index >= 0 && rows[index].content == row.content; });
+            const auto same = std::ranges::find_if(fresh_own, [&](qsizetype index) {
+                return index >= 0 && rows[index].content == row.content && stored_since(rows[index], row.local_id);
+            });
             if (same != fresh_own.end()) {
                 *same = -1;
+                m_send_started.erase(row.local_id);
                 continue;
             }
             rows.push_back(row);
@@ -114,6 +117,15 @@ void Conversation::merge_history(QList<social::ChatMessageItem> rows) {
     for (const social::ChatMessageItem& row : rows)
         if (!row.id.isEmpty()) m_known_ids.insert(row.id);
     if (rows != m_rows.rows()) m_rows.set_rows(std::move(rows));
+}
+
+bool Conversation::stored_since(const social::ChatMessageItem& stored, const QString& local_id) const {
+    const auto started = m_send_started.find(local_id);
+    if (started == m_send_started.end()) return true;
+    // A stamp that cannot be read cannot tell: taking another message for this one would hide that this
+    // one never went, so it is not taken.
+    const auto stamp = json::parse_rfc3339(stored.created_at.toStdString());
+    return stamp && stamp->seconds >= started->second;
 }
 
 std::optional<social::ChatMessageItem> Conversation::unsent(const QString& local_id) const {
@@ -128,11 +140,13 @@ void Conversation::set_send_state(const QString& local_id, const QString& state,
         social::ChatMessageItem row = m_rows.row(index);
         if (!server_id.isEmpty() && m_known_ids.contains(server_id)) {
             // A history found it first and shows it already.
+            m_send_started.erase(local_id);
             m_rows.remove(index);
             return;
         }
         row.send_state = state;
         if (state.isEmpty()) {
+            m_send_started.erase(local_id);
             row.id = server_id;
             row.local_id.clear();
             if (!server_id.isEmpty()) m_known_ids.insert(server_id);
@@ -143,6 +157,9 @@ void Conversation::set_send_state(const QString& local_id, const QString& state,
 }
 
 void Conversation::add_sent(const social::ChatMessageItem& row) {
+    if (!row.local_id.isEmpty())
+        m_send_started.emplace(row.local_id,
+                               std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     m_rows.append(row);
     emit message_added(row, true);
 }

@@ -198,6 +198,7 @@ struct FakeBackend::State {
         std::function<void(std::string)> send;
         std::function<void()> drop;
         std::string user_id;
+        std::function<void()> silence;
     };
     std::function<std::string(const RecordedRequest&)> realtime_identity;
     std::function<void(const std::string&, const std::string&)> realtime_listener;
@@ -335,12 +336,21 @@ asio::awaitable<void> wait_for_close(Stream& stream) {
     }
 }
 
+// A realtime connection gone quiet, as behind a hung server: nothing more is read from it or sent on it,
+// and its socket stays open until it is dropped (`parked` is cancelled then). On the connection's thread.
+struct Silence {
+    explicit Silence(const asio::any_io_executor& executor) : parked(executor, asio::steady_timer::time_point::max()) {}
+    bool silent = false;
+    asio::steady_timer parked;
+};
+
 template <typename Ws>
-asio::awaitable<void> write_pushed(Ws& ws,
-                                   asio::experimental::channel<void(beast::error_code, std::string)>& outgoing) {
+asio::awaitable<void> write_pushed(Ws& ws, asio::experimental::channel<void(beast::error_code, std::string)>& outgoing,
+                                   const Silence& silence) {
     while (true) {
         auto [ec, text] = co_await outgoing.async_receive(use_tuple);
         if (ec) co_return;
+        if (silence.silent) continue;
         ws.text(true);
         auto [write_ec, written] = co_await ws.async_write(asio::buffer(text), use_tuple);
         if (write_ec) co_return;
@@ -350,11 +360,15 @@ asio::awaitable<void> write_pushed(Ws& ws,
 template <typename Ws>
 asio::awaitable<void> read_client_frames(FakeBackend::State* state, Ws& ws,
                                          asio::experimental::channel<void(beast::error_code, std::string)>& outgoing,
-                                         std::string user_id) {
+                                         std::string user_id, Silence& silence) {
     beast::flat_buffer buffer;
     while (true) {
         auto [ec, n] = co_await ws.async_read(buffer, use_tuple);
         if (ec) co_return;
+        if (silence.silent) {
+            (void)co_await silence.parked.async_wait(use_tuple);
+            co_return;
+        }
         std::string message = beast::buffers_to_string(buffer.data());
         std::function<void(const std::string&, const std::string&)> listener;
         {
@@ -393,6 +407,7 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
     websocket::stream<Stream> ws(std::move(stream));
     const auto executor = co_await asio::this_coro::executor;
     asio::experimental::channel<void(beast::error_code, std::string)> outgoing(executor, 1024);
+    Silence silence(executor);
     int id = 0;
     {
         // Counted and reachable before the upgrade is answered: a client that has seen the answer is always
@@ -403,10 +418,15 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
         ++state->realtime_accepted;
         state->realtime_peers[id] = FakeBackend::State::RealtimePeer{
             executor, [&outgoing](std::string text) { outgoing.try_send(beast::error_code{}, std::move(text)); },
-            [&ws] { close_stream(ws.next_layer()); }, user_id};
+            [&ws, &silence] {
+                silence.parked.cancel();
+                close_stream(ws.next_layer());
+            },
+            user_id, [&silence] { silence.silent = true; }};
     }
     auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
-    if (!accept_ec) co_await (read_client_frames(state, ws, outgoing, user_id) || write_pushed(ws, outgoing));
+    if (!accept_ec)
+        co_await (read_client_frames(state, ws, outgoing, user_id, silence) || write_pushed(ws, outgoing, silence));
     {
         std::lock_guard lock(state->mutex);
         state->realtime_peers.erase(id);
@@ -726,6 +746,10 @@ void FakeBackend::push_realtime_to(std::string user_id, std::string text) {
 void FakeBackend::on_realtime_message(std::function<void(const std::string&, const std::string&)> listener) {
     std::lock_guard lock(m_state->mutex);
     m_state->realtime_listener = std::move(listener);
+}
+
+void FakeBackend::silence_realtime_connections() {
+    m_state->for_each_peer([](State::RealtimePeer& peer) { peer.silence(); });
 }
 
 void FakeBackend::drop_realtime_connections() {

@@ -159,6 +159,9 @@ public:
     void on_realtime_message(std::function<void(const std::string& user_id, const std::string& text)> listener);
     // Closes every open realtime connection without a close frame.
     void drop_realtime_connections();
+    // Every open realtime connection goes quiet, as behind a hung server whose TCP still answers: nothing
+    // more is read from it, echoed or pushed on it, and it stays open (and counted) until it is dropped.
+    void silence_realtime_connections();
     std::size_t realtime_connection_count() const;
     // Upgrades accepted so far.
     std::size_t realtime_handshakes() const;

@@ -392,17 +392,64 @@ TEST_F(ChatWindowView, AMessageThatDidNotGoOutIsMarkedAndCanBeSentAgain) {
     EXPECT_EQ(raised, (QStringList{"resend local-1"}));
 }
 
-// The composer holds to the message limit and, near it, says how much is used.
-TEST_F(ChatWindowView, TheComposerHoldsToTheLimitAndSaysIt) {
+// A text over the message limit (a long paste) stays whole in the field: the field says by how much it
+// is over and why it does not go, and it goes once cut to the limit. The limit counts characters, not
+// UTF-16 units.
+TEST_F(ChatWindowView, ATextOverTheLimitStaysWholeAndSaysWhyItDoesNotGo) {
     load_window();
     QQuickItem* field = item("message_field");
-    EXPECT_EQ(field->property("maximumLength").toInt(), 2000);
     EXPECT_EQ(item("message_count"), nullptr);
-    field->setProperty("text", QString(2500, 'a'));
-    harness.settle();
-    EXPECT_EQ(field->property("text").toString().size(), 2000);
-    ASSERT_NE(item("message_count"), nullptr);
-    EXPECT_EQ(text_of("message_count"), "2000/2000");
+    struct Case {
+        const char* name;
+        QString text;
+        const char* count;
+        bool over;
+    };
+    const QString plane = QString::fromUtf8("\xF0\x9F\x9B\xA9");  // one character, two UTF-16 units
+    const Case cases[] = {
+        {"a paste of 2,498", QString(2498, 'a'), "2498/2000", true},
+        {"2,001 characters", QString(2001, 'a'), "2001/2000", true},
+        {"2,000 characters in 4,000 units", plane.repeated(2000), "2000/2000", false},
+        {"exactly the limit", QString(2000, 'a'), "2000/2000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raised.clear();
+        harness.click_item(field);
+        field->setProperty("text", c.text);
+        harness.settle();
+        EXPECT_EQ(field->property("text").toString(), c.text) << "nothing is cut";
+        ASSERT_NE(item("message_count"), nullptr);
+        EXPECT_EQ(text_of("message_count"), c.count);
+        EXPECT_EQ(item("composer_limit_notice") != nullptr, c.over);
+        if (c.over) {
+            EXPECT_EQ(text_of("composer_limit_notice"), "A mensagem passa de 2000 caracteres: encurte-a para enviar.");
+            EXPECT_LE(window_rect(item("composer_limit_notice")).bottom(), window_rect(item("composer")).top());
+        }
+        key(Qt::Key_Return);
+        if (c.over) {
+            EXPECT_TRUE(raised.isEmpty()) << raised.join(", ").toStdString();
+            EXPECT_EQ(field->property("text").toString(), c.text) << "what was not sent stays";
+            click("send_area");
+            EXPECT_TRUE(raised.isEmpty()) << raised.join(", ").toStdString();
+        } else {
+            EXPECT_EQ(raised, (QStringList{"typing false", "send [" + c.text + "]"}));
+            EXPECT_EQ(field->property("text").toString(), "");
+        }
+    }
+}
+
+// "Enviar" draws its plane and its label on one line, the two centred together in the button.
+TEST_F(ChatWindowView, TheSendButtonCentresItsIconAndLabelOnOneLine) {
+    load_window();
+    const QRectF button = window_rect(item("send_button"));
+    const QRectF icon = window_rect(item("send_icon"));
+    const QRectF label = window_rect(item("send_label"));
+    EXPECT_EQ(text_of("send_label"), "Enviar");
+    EXPECT_NEAR(icon.center().y(), button.center().y(), 1.0);
+    EXPECT_NEAR(label.center().y(), button.center().y(), 1.0);
+    EXPECT_LT(icon.right(), label.left());
+    EXPECT_NEAR(icon.left() - button.left(), button.right() - label.right(), 1.0);
 }
 
 }  // namespace

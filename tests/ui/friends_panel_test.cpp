@@ -775,8 +775,8 @@ TEST_F(ChatPanelView, TheComposerSendsToThePeerOfTheMomentAndEmptiesItsField) {
 }
 
 // An own message that did not go out says so in its bubble, which grows to hold the line, and its link
-// sends it again; the composer holds to the message limit and says so near it.
-TEST_F(ChatPanelView, AMessageThatDidNotGoOutIsMarkedAndTheComposerHoldsToTheLimit) {
+// sends it again; a text over the message limit stays in the composer, which says why it does not go.
+TEST_F(ChatPanelView, AMessageThatDidNotGoOutIsMarkedAndALongTextStaysInTheComposer) {
     ChatMessageItem failed;
     failed.content = QStringLiteral("oi");
     failed.time = QStringLiteral("14:05");
@@ -795,13 +795,27 @@ TEST_F(ChatPanelView, AMessageThatDidNotGoOutIsMarkedAndTheComposerHoldsToTheLim
     click(in(own, "resend_area"));
     EXPECT_EQ(calls, (std::vector<QString>{"resend:u-2,local-1"}));
 
+    // A paste over the limit stays whole: the field says so and sends nothing until it is cut down.
     QQuickItem* field = item("chatComposerField");
-    EXPECT_EQ(field->property("maximumLength").toInt(), 2000);
-    field->setProperty("text", QString(2500, 'a'));
+    EXPECT_EQ(item("chatComposerLimitNotice"), nullptr);
+    field->setProperty("text", QString(2498, 'a'));
     harness.settle();
-    EXPECT_EQ(field->property("text").toString().size(), 2000);
+    EXPECT_EQ(field->property("text").toString().size(), 2498);
     ASSERT_NE(item("chatComposerCount"), nullptr);
-    EXPECT_EQ(text_of(item("chatComposerCount")), "2000/2000");
+    EXPECT_EQ(text_of(item("chatComposerCount")), "2498/2000");
+    ASSERT_NE(item("chatComposerLimitNotice"), nullptr);
+    EXPECT_EQ(text_of(item("chatComposerLimitNotice")), "A mensagem passa de 2000 caracteres: encurte-a para enviar.");
+    EXPECT_LE(window_rect(item("chatComposerLimitNotice")).bottom(), window_rect(item("chatViewComposer")).top());
+    calls.clear();
+    click(item("chatSendButton"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(field->property("text").toString().size(), 2498);
+    field->setProperty("text", QString(2000, 'a'));
+    harness.settle();
+    EXPECT_EQ(item("chatComposerLimitNotice"), nullptr);
+    click(item("chatSendButton"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "send:u-2," + QString(2000, 'a'));
 }
 
 // Asked to (the chat toast's answer), the conversation puts the keyboard in its message field: what

@@ -90,6 +90,26 @@ TEST_F(FriendsWindowView, OwnStatusTextAndColourFollowTheTwoKeys) {
     }
 }
 
+// The notice of an ended session is wider than the overlay's window: it wraps inside the window, and
+// the strip grows to hold every line.
+TEST_F(FriendsWindowView, ALongNoticeWrapsInsideTheWindow) {
+    state.set_action_message(QStringLiteral("Sessão encerrada. Entre de novo no Halvenport para ver seus amigos."));
+    for (const int width : {340, 300}) {
+        SCOPED_TRACE(width);
+        harness.window()->resize(width, 600);
+        harness.settle();
+        QQuickItem* text = item("message_text");
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(text->property("lineCount").toInt(), 1);
+        const QRectF shown = window_rect(text);
+        const qreal painted = text->property("paintedWidth").toReal();
+        EXPECT_GE(shown.left() + (shown.width() - painted) / 2, 0.0);
+        EXPECT_LE(shown.left() + (shown.width() + painted) / 2, width);
+        EXPECT_LE(text->property("paintedHeight").toReal(), window_rect(item("message_bar")).height());
+        EXPECT_LE(window_rect(item("message_bar")).bottom(), window_rect(item("friend_list")).top());
+    }
+}
+
 TEST_F(FriendsWindowView, NoticesAndBandsFollowTheirProperties) {
     // Right after construction: the empty state, nothing else.
     EXPECT_NE(item("empty_state_box"), nullptr);

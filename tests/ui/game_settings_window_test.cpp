@@ -274,6 +274,15 @@ TEST_F(GameSettingsWindowView, TheBetasTabMarksTheChosenRowAndEnablesItsButtonsB
         harness.settle();
         EXPECT_EQ(enabled("verifyCodeButton"), c.verify);
         EXPECT_EQ(enabled("applyButton"), c.apply);
+        // A button greyed by the notice says why, in the files tab's words, below it.
+        QQuickItem* why = find(item("gameBetasTab"), QStringLiteral("gameFilesTabPartB"));
+        const bool by_notice = !state.maintenance_notice().isEmpty();
+        ASSERT_EQ(why != nullptr, by_notice);
+        if (by_notice) {
+            EXPECT_EQ(why->property("text").toString(), "Feche o jogo para verificar ou mover os arquivos.");
+            EXPECT_GT(window_rect(why).top(), window_rect(item("applyButton")).bottom());
+            EXPECT_LE(window_rect(why).bottom(), window_rect(item("gameBetasTab")).bottom());
+        }
     }
 
     state.set_betas_busy(false);

@@ -24,6 +24,7 @@ LibraryGameItem game(const QString& id, const QString& status, bool selected = f
     row.title = QStringLiteral("Jogo ") + id;
     row.status = status;
     row.available = status != QStringLiteral("Indisponível no OS");
+    row.installed = status == QStringLiteral("Instalado") || status == QStringLiteral("Jogo em execução");
     row.selected = selected;
     return row;
 }
@@ -181,6 +182,32 @@ TEST_F(LibraryPageView, LeftClickClosesTheMenuAndSelectsRightClickOpensTheMenuFo
     EXPECT_DOUBLE_EQ(library->property("options_menu_y").toDouble(), 48 + 2 * 56);
     EXPECT_FALSE(library->property("options_menu_game_installed").toBool());
     EXPECT_FALSE(library->property("options_menu_game_available").toBool());
+}
+
+// The game that runs says so in its row and in its menu, which does not offer to start it again; the
+// menu of another installed game still offers "Jogar Agora".
+TEST_F(LibraryPageView, TheRunningGameSaysSoInItsRowAndItsMenu) {
+    fill({game("a", "Jogo em execução", true), game("b", "Instalado")});
+    EXPECT_EQ(find(rows()[0], "status")->property("text").toString(), "Jogo em execução");
+    struct Case {
+        int row;
+        bool running;
+        const char* label;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0, true, "Jogo em execução", false}, Case{1, false, "Jogar Agora", true}}) {
+        SCOPED_TRACE(c.label);
+        // As the controller says on the selection the right click makes.
+        state.library().set_selected_game_running(c.running);
+        harness.click_item(rows()[c.row], Qt::RightButton);
+        EXPECT_TRUE(page()->property("options_menu_game_installed").toBool());
+        QQuickItem* entry = find(page(), "primaryEntry");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(find(entry, "label")->property("text").toString(), c.label);
+        EXPECT_EQ(entry->isEnabled(), c.enabled);
+        page()->setProperty("options_menu_open", false);
+        harness.settle();
+    }
 }
 
 TEST_F(LibraryPageView, OptionsMenuIsHeldAbovePageBottomAndBelow16) {

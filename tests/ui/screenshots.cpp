@@ -86,6 +86,7 @@ void fill_library(MainWindowState& state) {
     nebula.title = QStringLiteral("Nebula Drift");
     nebula.status = QStringLiteral("Instalado");
     nebula.available = true;
+    nebula.installed = true;
     nebula.selected = true;
     nebula.icon = sample_art(QStringLiteral("library/nebula-drift"), QColor("#1d4ed8"), QColor("#60a5fa"));
     LibraryGameItem ember;
@@ -485,6 +486,10 @@ bool shoot_game_settings(const QDir& out) {
     state.set_selected_tab(2);
     harness.settle();
     ok &= save(window, out.filePath(QStringLiteral("game_settings_betas.png")));
+    // While a game runs the branch cannot change, and the tab says why.
+    state.set_maintenance_notice(QStringLiteral("Feche o jogo para verificar ou mover os arquivos."));
+    harness.settle();
+    ok &= save(window, out.filePath(QStringLiteral("game_settings_betas_running.png")));
     return ok;
 }
 
@@ -1147,8 +1152,18 @@ int main(int argc, char** argv) {
             poke(root, "libraryPage", "options_menu_game_installed", true);
             poke(root, "libraryPage", "options_menu_open", true);
         };
+        // The selected game runs: its row says so and its menu does not offer to start it again.
+        const auto running = [library](MainWindowState& state) {
+            library(false, true)(state);
+            auto& rows = state.library().library_games();
+            LibraryGameItem row = rows.row(0);
+            row.status = QStringLiteral("Jogo em execução");
+            rows.set_row(0, std::move(row));
+            state.library().set_selected_game_running(true);
+        };
         const QSize size{1280, 860};
-        ok &= shoot_all(out, {{"library_ready_to_install.png", size, library(false, false)},
+        ok &= shoot_all(out, {{"library_running_options_menu.png", size, running, options_menu},
+                              {"library_ready_to_install.png", size, library(false, false)},
                               {"library_downloading.png", size, library(true, false)},
                               {"library_installed.png", size, library(false, true), {}, nullptr, "scroll"},
                               {"library_options_menu.png", size, library(false, true), options_menu},
@@ -1378,6 +1393,10 @@ int main(int argc, char** argv) {
         state.write_presence_status(QStringLiteral("offline"));
         state.set_selected_status(QStringLiteral("offline"));
         ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
+        // The overlay's notice after a sign-out, at the overlay window's narrowest.
+        state.set_action_message(QStringLiteral("Sessão encerrada. Entre de novo no Halvenport para ver seus amigos."));
+        ok &= resize_window(harness, window, {300, 600});
+        ok &= save(window, out.filePath(QStringLiteral("friends_window_session_ended.png")));
     }
     {
         // A conversation with amiga while she types, its empty start, and a message being reported.
@@ -1415,6 +1434,11 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("chat_window.png")));
         state.set_report_message_id(QStringLiteral("m-3"));
         ok &= save(window, out.filePath(QStringLiteral("chat_window_report.png")));
+        // A paste over the message limit stays in the field, which says so.
+        state.set_report_message_id(QString());
+        state.set_friend_is_typing(false);
+        poke(window->contentItem(), "message_field", "text", QString(2498, QLatin1Char('a')));
+        ok &= save(window, out.filePath(QStringLiteral("chat_window_over_limit.png")));
     }
     {
         // The top bar's menus, notices, notifications and user menu open over the library.

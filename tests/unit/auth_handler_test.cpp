@@ -558,6 +558,51 @@ TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     EXPECT_EQ(win.toast_accept_label(), "");
 }
 
+// An invitation stays on screen until it is answered or expires: the inviter's message right after it
+// waits, and shows once the invitation is gone, whichever way it went.
+TEST(Toast, AnInvitationIsNotReplacedByALaterToastUntilItIsAnsweredOrExpires) {
+    struct Way {
+        const char* name;
+        std::function<void(launcher::MainWindowState&)> end;
+    };
+    const Way ways[] = {
+        {"accepted or declined (the answers hide it)",
+         [](launcher::MainWindowState& w) { w.set_toast_visible(false); }},
+        {"expired",
+         [](launcher::MainWindowState& w) {
+             while (!launcher::tick_toast_countdown(w)) {
+             }
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+        app::DesktopNotifier notifier;
+        launcher::WindowToasts shown(
+            win, [] { return true; }, notifier);
+        shown.show(halvenport::ui::Toast{"invite", "A", "CONVITE DE JOGO", "amiga convidou você para jogar Lanterns!",
+                                         "Clique em Aceitar para entrar na partida.", "ACEITAR", "RECUSAR"});
+        shown.show(halvenport::ui::Toast{"chat", "A", "NOVA MENSAGEM", "Amiga: bora?", "", "RESPONDER", {}});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(win.toast_visible());
+        EXPECT_EQ(win.toast_kind(), "invite");
+        EXPECT_EQ(win.toast_accept_label(), "ACEITAR");
+        EXPECT_TRUE(win.toast_actions_visible());
+
+        way.end(win);
+        // The answer's handler still reads the invitation's toast after hiding it.
+        EXPECT_EQ(win.toast_kind(), "invite");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(win.toast_visible());
+        EXPECT_EQ(win.toast_kind(), "chat");
+        EXPECT_EQ(win.toast_message(), "Amiga: bora?");
+        EXPECT_EQ(win.toast_accept_label(), "RESPONDER");
+        // A toast after that replaces the chat one as usual.
+        shown.show(halvenport::ui::Toast{"friend", "B", "AMIGO JOGANDO", "bia começou a jogar", "", {}, {}});
+        EXPECT_EQ(win.toast_kind(), "friend");
+    }
+}
+
 TEST(DesktopNotification, BuildsTheBodyAndTheCommandLine) {
     EXPECT_EQ(app::notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
     EXPECT_EQ(app::notification_body("", "d"), "\nd");

@@ -15,6 +15,7 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
+#include "json/date_time.hpp"
 #include "launcher/frame/main_window.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher_links_fixture.hpp"
@@ -58,6 +59,12 @@ using namespace std::chrono_literals;
 using halvenport::test::wait_until;
 using testing::FakeBackend;
 using testing::json_reply;
+
+// A server's stamp of `ago` before now.
+std::string stamp_before_now(std::chrono::seconds ago = {}) {
+    return json::format_rfc3339(json::UtcDateTime::from_sys_time(
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - ago)));
+}
 
 class ChatWindowController : public ::testing::Test {
 protected:
@@ -753,6 +760,21 @@ TEST_F(ChatWindowController, MessagesSentWhileTheLinkWasDownShowInTheOpenConvers
     EXPECT_EQ(amiga->unread_count, 0) << "shown, so read";
 }
 
+// A far end that stops answering but keeps its TCP up is noticed by the unanswered pings: the link comes
+// back by itself, and what was sent to it meanwhile shows in the open conversation.
+TEST_F(ChatWindowController, AMessageSentWhileTheLinkWasSilentShowsOnceTheLinkIsBack) {
+    context.realtime_ping_interval = 200ms;
+    connect_realtime();
+    social::ChatWindowState& w = open_loaded("u-2");
+    const int before = w.messages().size();
+    const std::size_t handshakes = backend.realtime_handshakes();
+    backend.silence_realtime_connections();
+    demo.send_greeting();
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_handshakes() > handshakes; }, 30s));
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == before + 1; }));
+    EXPECT_EQ(w.messages().row(before).content, "Oi! Bora jogar Emberfold hoje?");
+}
+
 // A send whose answer does not come in time may have been stored: it is not called failed, and sending
 // it again finds it in the history instead of posting it twice.
 TEST_F(ChatWindowController, ASendThatTimesOutAndLandsIsNotCalledFailedNorDoubledByAResend) {
@@ -774,7 +796,7 @@ TEST_F(ChatWindowController, ASendThatTimesOutAndLandsIsNotCalledFailedNorDouble
                                   {"recipient_id", "u-2"},
                                   {"content", nlohmann::json::parse(request.body).value("content", "")},
                                   {"is_me", true},
-                                  {"created_at", "2026-12-18T09:30:00Z"}};
+                                  {"created_at", stamp_before_now()}};
         stored->push_back(message);
         testing::ScriptedReply reply = json_reply(200, message.dump());
         reply.hold = hold;
@@ -798,6 +820,55 @@ TEST_F(ChatWindowController, ASendThatTimesOutAndLandsIsNotCalledFailedNorDouble
     EXPECT_EQ(w.messages().row(0).content, "chegou?");
     EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 3u) << "the first load, the post and the check";
     EXPECT_EQ(stored->size(), 1u) << "posted once";
+}
+
+// The same text sent a moment before by another client of the account is not this send: a resend of the
+// one whose answer did not come goes out, and both show.
+TEST_F(ChatWindowController, AResendIsSentThoughAnotherClientSentTheSameTextBefore) {
+    context.api_short = api::api_client_for(
+        backend.base_url(), api::make_http_client(api::HttpClientOptions{.timeout = std::chrono::milliseconds(2000)}));
+    testing::follow_config_session(context);
+    auto stored = std::make_shared<std::vector<nlohmann::json>>();
+    const auto own = [stored](std::string content, std::string created_at) {
+        return nlohmann::json{{"id", "m-" + std::to_string(stored->size() + 1)},
+                              {"sender_id", "u-1"},
+                              {"sender_username", "demo"},
+                              {"sender_display_name", "Demo"},
+                              {"sender_avatar_letter", "D"},
+                              {"recipient_id", "u-2"},
+                              {"content", std::move(content)},
+                              {"is_me", true},
+                              {"created_at", std::move(created_at)}};
+    };
+    // The first post never reaches the server's store and its answer never comes; the next ones land.
+    testing::ReplyHold hold;
+    auto posts = std::make_shared<int>(0);
+    backend.route("GET", "/api/chat/u-2", [stored](const testing::RecordedRequest&) {
+        return json_reply(200, nlohmann::json(*stored).dump());
+    });
+    backend.route("POST", "/api/chat/u-2", [stored, hold, posts, own](const testing::RecordedRequest& request) {
+        if ((*posts)++ == 0) {
+            testing::ScriptedReply lost = json_reply(500, "{}");
+            lost.hold = hold;
+            return lost;
+        }
+        stored->push_back(own(nlohmann::json::parse(request.body).value("content", ""), stamp_before_now()));
+        return json_reply(200, stored->back().dump());
+    });
+    social::ChatWindowState& w = open_loaded("u-2");
+    // Sent from the account's other client after this conversation was loaded.
+    stored->push_back(own("ok", stamp_before_now(5s)));
+
+    w.send_message("ok");
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(0).send_state == "unconfirmed"; }));
+    hold.release();
+    w.resend_message(w.messages().row(0).local_id);
+    ASSERT_TRUE(wait_until([&] { return *posts == 2; })) << "the resend sent nothing";
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == 2 && w.messages().row(1).send_state.isEmpty(); }));
+    EXPECT_EQ(w.messages().row(0).id, "m-1");
+    EXPECT_EQ(w.messages().row(1).id, "m-2");
+    EXPECT_EQ(w.messages().row(1).content, "ok");
+    EXPECT_EQ(stored->size(), 2u);
 }
 
 // A refused message keeps its mark in the conversation after the toast has gone, with the server's own

@@ -457,6 +457,43 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
     m_links.game_activity->end();
 }
 
+// While a game runs its list row says so, and a press to start another game is answered with why
+// nothing starts; once the game has ended its row is an installed game's again.
+TEST_F(GameSessionTest, TheRunningGameSaysSoInTheListAndAnotherLaunchIsRefusedAloud) {
+    const auto row = [](const char* id) {
+        halvenport::library::LibraryGameItem item;
+        item.id = QString::fromLatin1(id);
+        item.title = item.id;
+        item.status = QStringLiteral("Instalado");
+        item.available = true;
+        item.installed = true;
+        return item;
+    };
+    auto& rows = m_window.library().library_games();
+    rows.set_rows({row("nebula"), row("emberfold")});
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    ASSERT_TRUE(wait_until([&] { return rows.row(0).status == "Jogo em execução"; }))
+        << rows.row(0).status.toStdString();
+    EXPECT_EQ(rows.row(1).status, "Instalado");
+
+    halvenport::app::GameSessionRequest other = request();
+    other.game_id = "emberfold";
+    other.game_name = "Emberfold";
+    const std::size_t before = m_recording_toasts->shown.size();
+    gs::request_game_launch(m_links, session_services(), other, session_of(5s));
+    ASSERT_EQ(m_recording_toasts->shown.size(), before + 1);
+    EXPECT_EQ(m_recording_toasts->shown.back().title, "Jogo em execução");
+    EXPECT_EQ(m_recording_toasts->shown.back().message, "Feche o jogo em execução para iniciar outro.");
+    EXPECT_EQ(m_links.game_activity->running_game()->game_id, "nebula");
+    // The running game asked again (a menu entry) is already on its card: nothing more to say.
+    launch();
+    EXPECT_EQ(m_recording_toasts->shown.size(), before + 1);
+
+    end_game();
+    EXPECT_EQ(rows.row(0).status, "Instalado");
+}
+
 // A failed sync before or after the game tells the user what became of the saves.
 TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
     m_backend.route("GET", "/api/cloud/nebula", halvenport::testing::error_reply(500, "down"));

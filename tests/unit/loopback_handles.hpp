@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,8 @@ struct LoopbackHandles {
         std::make_shared<app::game_session::GameActivity>();
     base::Runtime* runtime = nullptr;
     std::shared_ptr<ui::FileChooser> file_chooser;
+    // The realtime link's ping interval of the sessions opened here.
+    std::chrono::milliseconds realtime_ping_interval = std::chrono::seconds(30);
 
     bool on_ui_thread() const { return QThread::currentThread() == ui_thread; }
 
@@ -79,7 +82,8 @@ struct LoopbackHandles {
                 .runtime = runtime,
                 .config = config,
                 .sessions = sessions,
-                .clients = session_clients()};
+                .clients = session_clients(),
+                .realtime_ping_interval = realtime_ping_interval};
     }
 
     app::game_session::GameSessionLinks game_session() const {

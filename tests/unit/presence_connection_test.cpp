@@ -175,6 +175,24 @@ TEST_F(PresenceConnection, TellsEachReconnectButNotTheFirstConnection) {
     }
 }
 
+// A far end that stops answering while its TCP stays up fails no read: the unanswered pings end the link,
+// and the next one is a reconnect like any other, its listener told.
+TEST_F(PresenceConnection, AFarEndThatGoesSilentIsDroppedAndReconnected) {
+    auto reconnects = std::make_shared<std::atomic<int>>(0);
+    PresenceOptions options = fast();
+    options.ping_interval = 100ms;
+    options.on_reconnected = [reconnects] { ++*reconnects; };
+    auto connection = start("online", options);
+    ASSERT_TRUE(wait_until([&] { return connection->connected() && !frames().empty(); }));
+    backend.silence_realtime_connections();
+    ASSERT_TRUE(wait_until([&] { return reconnects->load() >= 1; }));
+    EXPECT_GE(backend.realtime_handshakes(), 2u);
+    // The new link carries messages again.
+    ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+    backend.push_realtime(R"({"type":"error","message":"de volta"})");
+    EXPECT_TRUE(wait_until([&] { return received->size() >= 1; }));
+}
+
 TEST_F(PresenceConnection, StopsForGoodWhenTheSessionIsRefused) {
     test::LogCapture logs;
     backend.refuse_realtime(401);

@@ -7,6 +7,7 @@
 #include "app/session.hpp"
 #include "core/state/config.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@ struct SessionOpenLinks {
     std::shared_ptr<const core::state::ConfigFile> config;
     std::shared_ptr<const app::SessionSource> sessions;
     app::SessionClients clients;
+    // How often the realtime link pings; a far end silent for two of them is taken as gone.
+    std::chrono::milliseconds realtime_ping_interval = std::chrono::seconds(30);
 };
 
 // The signed-in account, the login window and the session's realtime connection.

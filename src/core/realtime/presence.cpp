@@ -258,13 +258,18 @@ asio::awaitable<bool> send_text(Ws& ws, const std::string& text) {
     co_return !ec;
 }
 
-// Reads until the connection fails or closes; every text frame that decodes goes to the handler.
+// Reads until the connection fails or closes; every text frame that decodes goes to the handler. Every
+// frame, a control frame included, stamps `heard`.
 template <class Ws>
-asio::awaitable<Outcome> read_frames(Ws& ws, const RealtimeEventHandler& handler) {
+asio::awaitable<Outcome> read_frames(Ws& ws, const RealtimeEventHandler& handler,
+                                     std::chrono::steady_clock::time_point& heard) {
     beast::flat_buffer buffer;
+    ws.control_callback(
+        [&heard](websocket::frame_type, beast::string_view) { heard = std::chrono::steady_clock::now(); });
     while (true) {
         auto [ec, n] = co_await ws.async_read(buffer, use_tuple);
         if (ec) co_return Outcome::retry;
+        heard = std::chrono::steady_clock::now();
         if (ws.got_text()) {
             const std::string text = beast::buffers_to_string(buffer.data());
             if (auto message = decode_server_message(text)) handler(*message);
@@ -310,6 +315,24 @@ asio::awaitable<Outcome> write_commands(Ws& ws, Task& task) {
     }
 }
 
+// A far end that has stopped answering (a hung server, a middlebox that lost the link) leaves TCP up, so
+// no read ever fails. Pings go out every interval: two intervals without a frame means nobody is there,
+// and the link is dropped as any lost one. The socket is cancelled first, so a send that the silent
+// end's full window holds returns too.
+template <class Ws>
+asio::awaitable<Outcome> watch_silence(Ws& ws, const Task& task, const std::chrono::steady_clock::time_point& heard) {
+    const auto limit = 2 * std::chrono::duration_cast<std::chrono::steady_clock::duration>(task.options.ping_interval);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    while (std::chrono::steady_clock::now() - heard < limit) {
+        timer.expires_at(heard + limit);
+        auto [ec] = co_await timer.async_wait(use_tuple);
+        if (ec) co_return Outcome::retry;  // cancelled: the connection ends anyway
+    }
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).socket().cancel(ignored);
+    co_return Outcome::retry;
+}
+
 template <class Ws>
 asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     task.shared->connected = true;
@@ -318,8 +341,11 @@ asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     (void)co_await send_text(ws, presence);
     // What the server sent while the link was down never comes on it: the listener catches up.
     if (std::exchange(task.was_connected, true) && task.options.on_reconnected) task.options.on_reconnected();
-    auto ended = co_await (read_frames(ws, task.handler) || write_commands(ws, task));
+    auto heard = std::chrono::steady_clock::now();
+    auto ended =
+        co_await (read_frames(ws, task.handler, heard) || write_commands(ws, task) || watch_silence(ws, task, heard));
     task.shared->connected = false;
+    ws.control_callback();  // it names `heard`, which ends here
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).socket().close(ignored);

@@ -2,7 +2,8 @@
 
 // The realtime connection of a signed-in session: one WebSocket to the backend's "/ws" endpoint that
 // announces the user's presence and carries invitations, typing notices and P2P signals out, and the
-// server's notifications in. It reconnects by itself every 5 s and stops for good on HTTP 401.
+// server's notifications in. It reconnects by itself every 5 s (also after the far end has gone silent
+// for two ping intervals) and stops for good on HTTP 401.
 
 #include "api/session_token.hpp"
 #include "core/realtime/realtime_handle.hpp"
@@ -39,6 +40,7 @@ using RealtimeEventHandler = std::function<void(const WsServerNotification&)>;
 
 struct PresenceOptions {
     std::chrono::milliseconds retry_delay = std::chrono::seconds(5);
+    // Also how long the far end may stay silent: two intervals without a frame drop the link.
     std::chrono::milliseconds ping_interval = std::chrono::seconds(30);
     // A connect, TLS or upgrade that never answers must not hang the task.
     std::chrono::milliseconds handshake_timeout = std::chrono::seconds(15);

@@ -123,4 +123,10 @@ BoxLayout {
             onClicked: tab.win.change_beta_branch(tab.win.selected_branch)
         }
     }
+    // Why "Usar esta versão" is greyed now, as the files tab says it.
+    Loader {
+        objectName: "noticeCell"
+        active: tab.win.maintenance_notice !== ""
+        sourceComponent: GameFilesTabPartB { text: tab.win.maintenance_notice }
+    }
 }

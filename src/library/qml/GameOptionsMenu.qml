@@ -97,9 +97,11 @@ Item {
             }
             Rectangle { width: 208; height: 1; color: Theme.control }
             Item { width: 208; height: 2 }
+            // The game that runs (or is starting) says so instead of offering to start it again.
             GameMenuEntry {
                 objectName: "primaryEntry"
-                label: menu.installed ? "Jogar Agora" : "Instalar Jogo"
+                enabled: !(menu.installed && menu.running)
+                label: !menu.installed ? "Instalar Jogo" : menu.running ? "Jogo em execução" : "Jogar Agora"
                 icon: menu.installed ? "qrc:/Halvenport/icons/play.svg" : "qrc:/Halvenport/icons/download.svg"
                 icon_color: menu.installed ? Theme.success : Theme.accent_text
                 label_color: Theme.text_bright

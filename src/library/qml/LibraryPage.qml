@@ -35,7 +35,7 @@ Item {
         library.select_game(game.id)
         options_menu_game_id = game.id
         options_menu_game_name = game.title
-        options_menu_game_installed = game.status === "Instalado"
+        options_menu_game_installed = game.installed
         options_menu_game_available = game.available
         options_menu_x = 210
         options_menu_y = Math.max(16, Math.min(56 * row_index + 48, height - 280))

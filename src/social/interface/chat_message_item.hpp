@@ -29,6 +29,8 @@ struct ChatMessageItem {
     // How its sending went: "" taken by the server (or not the user's own), "sending" on its way,
     // "failed" refused or never sent, "unconfirmed" sent but its answer did not come.
     HP_FIELD(QString, send_state)
+    // When the server stored it, as the server wrote it; "" for a row the server has not given.
+    HP_FIELD(QString, created_at)
 
 public:
     bool operator==(const ChatMessageItem&) const = default;

@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,7 +47,9 @@ public:
     // The server's rows in its order, followed by what it does not hold yet: messages that came after
     // it answered and the user's own that it does not have. An own message still waiting for its
     // answer, or whose answer did not come, that shows up in the history as a new message of the user
-    // with the same text is that message, delivered. One row reset when anything changed.
+    // with the same text, stored since that message was first sent and not taken for another, is that
+    // message, delivered; the same text sent earlier from elsewhere is not. One row reset when anything
+    // changed.
     void merge_history(QList<social::ChatMessageItem> rows);
     // The user's own message `local_id`, if it is still waiting to be taken.
     std::optional<social::ChatMessageItem> unsent(const QString& local_id) const;
@@ -53,7 +57,7 @@ public:
     // taken by the server under `server_id` (`state` ""). Nothing when the row is gone or the history
     // has it already.
     void set_send_state(const QString& local_id, const QString& state, const QString& server_id = {});
-    // Adds the user's own message at the end.
+    // Adds the user's own message at the end; one with a local id is being sent from now on.
     void add_sent(const social::ChatMessageItem& row);
     // Adds a message the friend sent at the end.
     void receive(const social::ChatMessageItem& row);
@@ -86,10 +90,16 @@ signals:
     void unread_changed(int count);
 
 private:
+    // Whether the server's row `stored` was stored since the own message `local_id` was first sent.
+    bool stored_since(const social::ChatMessageItem& stored, const QString& local_id) const;
+
     QString m_peer_id;
     int m_unread_count = 0;
     // Every server id a row has shown: a history row outside it is new since.
     QSet<QString> m_known_ids;
+    // When each own message still waiting to be taken was first sent (to the second, as servers stamp):
+    // only what the server stored since can be that message.
+    std::map<QString, std::chrono::sys_seconds> m_send_started;
     ui::GadgetListModel<social::ChatMessageItem> m_rows;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
 };

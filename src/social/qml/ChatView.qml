@@ -27,9 +27,16 @@ Item {
         }
     }
 
+    // The longest message the launcher sends, in characters (not UTF-16 units). A longer text, pasted
+    // or typed, stays whole in the field and is not sent until it is cut down: nothing is lost unsaid.
+    readonly property int max_chars: 2000
+    readonly property int typed_chars: field.text.length
+                                       - (field.text.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length
+    readonly property bool over_limit: typed_chars > max_chars
+
     function send() {
         const text = field.text
-        if (text === "")
+        if (text === "" || view.over_limit)
             return
         view.panel.send_chat_message(view.friends.chat_peer_id, text)
         field.text = ""
@@ -249,6 +256,24 @@ Item {
             }
         }
 
+        Loader {
+            objectName: "chatComposerLimitNoticeLoader"
+            visible: active
+            active: view.over_limit
+            BoxLayout.minimum: active ? 16 : 0
+            BoxLayout.maximum: active ? 16 : 0
+            sourceComponent: PlainLabel {
+                objectName: "chatComposerLimitNotice"
+                leftPadding: 12
+                rightPadding: 12
+                text: "A mensagem passa de " + view.max_chars + " caracteres: encurte-a para enviar."
+                color: Theme.danger_text
+                font.pixelSize: Theme.font_small
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
+        }
+
         Rectangle {
             id: composer
             objectName: "chatViewComposer"
@@ -268,22 +293,21 @@ Item {
                 height: 38
                 font.pixelSize: Theme.font_text
                 placeholderText: "Digite sua mensagem (Enter para enviar)..."
-                // The longest message the launcher sends; near it the field says how much is left.
-                maximumLength: 2000
-                rightPadding: count_loader.active ? 64 : 6
+                // Near the limit the field says how much is left; past it, by how much it is over.
+                rightPadding: count_loader.active ? 76 : 6
                 onAccepted: view.send()
 
                 Loader {
                     id: count_loader
                     objectName: "chatComposerCountLoader"
-                    active: field.length >= 1800
+                    active: view.typed_chars >= 1800
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: PlainLabel {
                         objectName: "chatComposerCount"
-                        text: field.length + "/2000"
-                        color: field.length >= 2000 ? Theme.danger_text : Theme.text_dim
+                        text: view.typed_chars + "/" + view.max_chars
+                        color: view.typed_chars >= view.max_chars ? Theme.danger_text : Theme.text_dim
                         font.pixelSize: Theme.font_micro
                     }
                 }

@@ -21,10 +21,17 @@ Item {
                                             : win.friend_status === "away" ? "Ausente" : "Offline"
     readonly property color presence_text_color: Theme.presence_text_color(win.friend_status)
 
+    // The longest message the launcher sends, in characters (not UTF-16 units). A longer text, pasted
+    // or typed, stays whole in the field and is not sent until it is cut down: nothing is lost unsaid.
+    readonly property int max_chars: 2000
+    readonly property int typed_chars: message_field.text.length
+                                       - (message_field.text.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length
+    readonly property bool over_limit: typed_chars > max_chars
+
     // Enter and "Enviar": the typing notice ends, the text goes out as typed, the field empties.
     function send_typed() {
         const text = message_field.text
-        if (text === "")
+        if (text === "" || root.over_limit)
             return
         win.typing_changed(false)
         win.composer_notice = ""
@@ -288,6 +295,24 @@ Item {
             }
         }
 
+        Loader {
+            objectName: "composer_limit_notice_loader"
+            visible: active
+            active: root.over_limit
+            BoxLayout.minimum: active ? 24 : 0
+            BoxLayout.maximum: active ? 24 : 0
+            sourceComponent: PlainLabel {
+                objectName: "composer_limit_notice"
+                leftPadding: 14
+                rightPadding: 14
+                text: "A mensagem passa de " + root.max_chars + " caracteres: encurte-a para enviar."
+                color: Theme.danger_text
+                font.pixelSize: Theme.font_small
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
+        }
+
         Item {
             objectName: "composer"
             BoxLayout.minimum: 68
@@ -329,9 +354,8 @@ Item {
                     // The style's placeholder reads markup and the friend's name is theirs to choose,
                     // so the hint is a plain label of our own.
                     Accessible.description: message_placeholder.text
-                    // The longest message the launcher sends; near it the field says how much is left.
-                    maximumLength: 2000
-                    rightPadding: count_loader.active ? 64 : 6
+                    // Near the limit the field says how much is left; past it, by how much it is over.
+                    rightPadding: count_loader.active ? 76 : 6
                     onAccepted: root.send_typed()
                     // User edits only: emptying the field after a send raises nothing.
                     onTextEdited: root.win.typing_changed(text !== "")
@@ -354,14 +378,14 @@ Item {
                     Loader {
                         id: count_loader
                         objectName: "message_count_loader"
-                        active: message_field.length >= 1800
+                        active: root.typed_chars >= 1800
                         anchors.right: parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         sourceComponent: PlainLabel {
                             objectName: "message_count"
-                            text: message_field.length + "/2000"
-                            color: message_field.length >= 2000 ? Theme.danger_text : Theme.text_dim
+                            text: root.typed_chars + "/" + root.max_chars
+                            color: root.typed_chars >= root.max_chars ? Theme.danger_text : Theme.text_dim
                             font.pixelSize: Theme.font_micro
                         }
                     }
@@ -377,13 +401,15 @@ Item {
                     border.width: 1
                     border.color: send_area.containsMouse ? Theme.accent : Theme.accent_strong
 
+                    // The plane and the label on one line, centred together in the button.
                     Row {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        height: 44
+                        objectName: "send_content"
+                        anchors.centerIn: parent
                         spacing: 6
 
                         SvgIcon {
                             objectName: "send_icon"
+                            anchors.verticalCenter: parent.verticalCenter
                             width: 14
                             height: 14
                             source: "qrc:/Halvenport/icons/send.svg"
@@ -392,7 +418,7 @@ Item {
                         }
                         PlainLabel {
                             objectName: "send_label"
-                            height: 44
+                            anchors.verticalCenter: parent.verticalCenter
                             text: "Enviar"
                             color: Theme.text_bright
                             font.pixelSize: Theme.font_body

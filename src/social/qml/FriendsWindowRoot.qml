@@ -348,8 +348,8 @@ Item {
         Loader {
             objectName: "message_bar_loader"
             active: root.win.action_message !== ""
-            BoxLayout.minimum: active ? 28 : 0
-            BoxLayout.maximum: active ? 28 : 0
+            BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+            BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
             sourceComponent: FriendsActionMessageBar { text: root.win.action_message }
         }
 
