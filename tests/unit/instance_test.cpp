@@ -628,11 +628,14 @@ TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
 
 namespace {
 
-// A process of the user nobody holding names of ours, listening on them or only bound, until it is let go;
-// then it says whether any connection to them carried a command.
+// How a process of another user holds a name.
+enum class Holding { listening, only_bound, queue_full };
+
+// A process of the user nobody holding names of ours until it is let go; then it says whether any
+// connection to them carried a command.
 class NamesOfAnotherUser {
 public:
-    NamesOfAnotherUser(const std::vector<std::string>& names, bool listening) {
+    NamesOfAnotherUser(const std::vector<std::string>& names, Holding holding) {
         int ready[2];
         int release[2];
         if (pipe(ready) != 0 || pipe(release) != 0) return;
@@ -646,7 +649,13 @@ public:
                 const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const auto [address, length] = profile_address(name);
                 if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(101);
-                if (listening && listen(fd, 64) != 0) _exit(102);
+                if (holding != Holding::only_bound && listen(fd, holding == Holding::queue_full ? 0 : 64) != 0)
+                    _exit(102);
+                // Never accepting, with its one place in the queue taken: a connect that waits for room waits for good.
+                if (holding == Holding::queue_full) {
+                    const int own = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                    if (connect(own, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(103);
+                }
                 fds.push_back(fd);
             }
             (void)!write(ready[1], "y", 1);
@@ -698,15 +707,15 @@ private:
 }  // namespace
 
 // Anyone can compute the profile's names and bind them first. A process of another user holding them,
-// listening or not, is no owner: the start runs, a second start hands its command over to it, four racing
-// starts make one owner, and the other user's process is handed nothing.
+// listening, only bound, or with a full queue it never takes from, is no owner: the start runs, a second start hands
+// its command over to it, four racing starts make one owner, and the other user's process is handed nothing.
 TEST_F(InstanceSocket, NamesThatAnotherUserHoldsAreNoOwner) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
-    for (const bool listening : {true, false}) {
-        SCOPED_TRACE(listening ? "listening" : "only bound");
+    for (const Holding holding : {Holding::listening, Holding::only_bound, Holding::queue_full}) {
+        SCOPED_TRACE(static_cast<int>(holding));
         const auto names = profile_lock_names(m_dir / "config.json");
         ASSERT_EQ(names.size(), 2u);
-        NamesOfAnotherUser squatter(names, listening);
+        NamesOfAnotherUser squatter(names, holding);
         ASSERT_TRUE(squatter.holds());
         halvenport::test::LogCapture logs;
 

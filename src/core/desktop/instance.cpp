@@ -231,7 +231,7 @@ struct NameFound {
     base::UniqueFd bound;       // ours now: it was free
     base::UniqueFd connected;   // a launcher of this user listens there
     bool another_user = false;  // a process of another user holds it
-    bool refused = false;       // held, but no one listens (a launcher starting or quitting, or anyone)
+    bool refused = false;       // held, but it takes no connection (a launcher starting or quitting, or anyone)
 };
 
 // Binding the name is tried first: it needs nothing on disk, and it is free again the moment its holder's
@@ -245,8 +245,10 @@ std::expected<NameFound, std::string> look_at_name(const std::string& name) {
     if (errno != EADDRINUSE)
         return std::unexpected(std::string("could not take the profile's lock: ") + std::strerror(errno));
     found.bound = base::UniqueFd();
-    base::UniqueFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (peer && connect(peer.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
+    // Not waiting for room in the holder's queue: one that never accepts would hold the start there for good.
+    base::UniqueFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (peer && connect(peer.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0 &&
+        fcntl(peer.get(), F_SETFL, 0) == 0) {
         // Anyone may bind a name in the abstract namespace: only this user's launcher is an owner.
         if (peer_is_this_user(peer.get()))
             found.connected = std::move(peer);
