@@ -880,23 +880,39 @@ TEST_F(InstanceSocket, TheFolderAtASecondPathMeetsTheOneOwner) {
 
 // A start in a network namespace of its own does not see the profile's names, nor, without
 // XDG_RUNTIME_DIR, the owner's runtime folder: the folder's mark still tells it the profile is owned, and
-// it says so instead of running as a second owner.
+// it says so instead of running as a second owner. The mark counts wherever no other user can open the
+// folder: its own mode says so, or a folder above it that no one else may pass through (a home of 0700).
 TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make a network namespace";
-    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-    int listener_fd = -1;
-    auto served = serve_kept_listener(listener_fd);
-    const int code = in_namespaces(CLONE_NEWNET, [&] {
-        unsetenv("XDG_RUNTIME_DIR");
-        setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        auto timing = kFast;
-        timing.owner_wait = 50ms;
-        const auto outcome = acquire_single_instance({}, timing);
-        if (!outcome && outcome.error().reason.find("is in use by another launcher") == std::string::npos) return 1;
-        return start_code(outcome);
-    });
-    shutdown(listener_fd, SHUT_RDWR);
-    served.wait();
-    if (code == 77) GTEST_SKIP() << "this machine does not permit a network namespace";
-    EXPECT_EQ(code, kCannotRun);
+    struct Case {
+        const char* name;
+        const char* folder;
+        fs::perms mode;
+    };
+    for (const Case& c : {Case{"a folder of mode 0700", "private", fs::perms::owner_all},
+                          Case{"a folder of mode 0755 in one of 0700", "open", fs::perms(0755)}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_dir / c.folder;
+        fs::create_directories(folder);
+        fs::permissions(folder, c.mode);
+        halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
+        ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+        int listener_fd = -1;
+        auto served = serve_kept_listener(listener_fd);
+        const int code = in_namespaces(CLONE_NEWNET, [&] {
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+            auto timing = kFast;
+            timing.owner_wait = 50ms;
+            const auto outcome = acquire_single_instance({}, timing);
+            if (!outcome && outcome.error().reason.find("is in use by another launcher") == std::string::npos) return 1;
+            return start_code(outcome);
+        });
+        shutdown(listener_fd, SHUT_RDWR);
+        served.wait();
+        take_instance_listener();
+        release_profile_ownership();
+        if (code == 77) GTEST_SKIP() << "this machine does not permit a network namespace";
+        EXPECT_EQ(code, kCannotRun);
+    }
 }

@@ -146,6 +146,26 @@ struct ProfileFolder {
     bool only_ours = false;
 };
 
+// Whether the folder whose status is `opened`, reached at the parent of `config`, lies inside a folder of
+// this user (or the system's) that no one else may pass through, such as a home folder of mode 0700.
+bool behind_a_closed_folder(const fs::path& config, const struct stat& opened) {
+    std::error_code ec;
+    const fs::path folder = fs::canonical(config.parent_path(), ec);
+    struct stat info {};
+    // Only when the path still names the folder that was opened.
+    if (ec || stat(folder.c_str(), &info) != 0 || info.st_dev != opened.st_dev || info.st_ino != opened.st_ino)
+        return false;
+    for (fs::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (stat(above.c_str(), &info) != 0) return false;
+        const bool closed = (info.st_uid == geteuid() || info.st_uid == 0) &&
+                            (info.st_mode & (S_IXGRP | S_IXOTH)) == 0 &&
+                            getxattr(above.c_str(), "system.posix_acl_access", nullptr, 0) < 0;
+        if (closed) return true;
+        if (above == above.root_path()) break;
+    }
+    return false;
+}
+
 std::optional<ProfileFolder> open_profile_folder(const fs::path& config) {
     std::error_code ignored;
     const fs::path absolute = fs::absolute(config, ignored);
@@ -154,9 +174,11 @@ std::optional<ProfileFolder> open_profile_folder(const fs::path& config) {
     if (!folder.fd || fstat(folder.fd.get(), &info) != 0) return std::nullopt;
     folder.device = info.st_dev;
     folder.inode = info.st_ino;
-    // Opening a folder takes the right to read it; an access list may give that to others too.
+    // Opening a folder takes the right to read it, and to pass through every folder above it; an access
+    // list may give either to others too.
     const bool has_access_list = fgetxattr(folder.fd.get(), "system.posix_acl_access", nullptr, 0) >= 0;
     folder.only_ours = info.st_uid == geteuid() && (info.st_mode & (S_IRGRP | S_IROTH)) == 0 && !has_access_list;
+    if (!folder.only_ours && info.st_uid == geteuid()) folder.only_ours = behind_a_closed_folder(absolute, info);
     return folder;
 }
 
