@@ -671,6 +671,58 @@ TEST_F(Launcher, StartsWithAndWithoutARuntimeFolderMeetOneOwner) {
     EXPECT_EQ(wait_exit(), 0);
 }
 
+// Anyone on the machine can compute the profile's names and bind them before the user's launcher starts:
+// a process of another user holding them is no owner. The launcher starts, says so once in its log, and a
+// second start hands it its command.
+TEST_F(Launcher, NamesThatAnotherUserHoldsDoNotStopTheStart) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    const fs::path config = m_home / "config" / "config.json";
+    fs::create_directories(config.parent_path());
+    std::ofstream(config) << "{}";
+    const auto names = halvenport::core::desktop::instance::profile_lock_names(config);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    const pid_t squatter = fork();
+    if (squatter == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+        for (const std::string& name : names) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) _exit(101);
+        }
+        (void)!write(ready[1], "y", 1);
+        char byte;
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    ChildGuard squatting{squatter};
+    close(ready[1]);
+    close(release[0]);
+    char report = 0;
+    ASSERT_EQ(read(ready[0], &report, 1), 1);
+    close(ready[0]);
+
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+    start({});
+    ChildGuard owner{std::exchange(m_pid, -1)};
+    ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(m_home / "stdout.txt");
+    expect_a_start_that_hands_over(m_home / "logs of the second start");
+    EXPECT_TRUE(halvenport::test::poll_until(
+        [&] { return read_all(log_file()).find("Received SHOW command from another instance") != std::string::npos; },
+        60s))
+        << read_all(log_file());
+    m_pid = std::exchange(owner.pid, 0);
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_EQ(occurrences(read_all(log_file()), "is held by a process of another user"), 1u) << read_all(log_file());
+    close(release[1]);
+}
+
 // How the configuration's folder is spoilt for the owner.
 enum class Spoilt { read_only, full, emptied_while_running };
 

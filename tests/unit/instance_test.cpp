@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -557,17 +559,6 @@ std::pair<sockaddr_un, socklen_t> profile_address(const std::string& name) {
     return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())};
 }
 
-// A socket bound to a profile's name and listening; -1 when taken.
-int socket_owning_profile(const std::string& name) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto [address, length] = profile_address(name);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Runs `body` in a child process as the user nobody and returns its exit status; -1 when it cannot.
 int as_another_user(const std::function<int()>& body) {
     const pid_t pid = fork();
@@ -635,67 +626,293 @@ TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
     EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"same"}, {"other"}, {"none"}}));
 }
 
-// The profile's name lies where any user can reach or bind it: a start never hands its command to a
-// process of another user that holds the name, and the owner takes none from one.
-TEST_F(InstanceSocket, AnotherUsersProcessIsNeitherHandedNorGivesACommand) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
-    // This user's name for the profile, whoever binds or reaches it.
-    const std::string name = profile_lock_name(m_dir / "config.json");
-    {
-        // It holds the name before any start of ours.
+namespace {
+
+// How a process of another user holds a name.
+enum class Holding { listening, only_bound, queue_full };
+
+// A process of the user nobody holding names of ours until it is let go; then it says whether any
+// connection to them carried a command.
+class NamesOfAnotherUser {
+public:
+    NamesOfAnotherUser(const std::vector<std::string>& names, Holding holding) {
         int ready[2];
         int release[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(release), 0);
-        const pid_t squatter = fork();
-        if (squatter == 0) {
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
             close(ready[0]);
             close(release[1]);
             if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
-            const int fd = socket_owning_profile(name);
-            const char report = fd >= 0 ? 'y' : 'n';
-            (void)!write(ready[1], &report, 1);
+            std::vector<int> fds;
+            for (const std::string& name : names) {
+                const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const auto [address, length] = profile_address(name);
+                if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(101);
+                if (holding != Holding::only_bound && listen(fd, holding == Holding::queue_full ? 0 : 64) != 0)
+                    _exit(102);
+                // Never accepting, with its one place in the queue taken: a connect that waits for room waits for good.
+                if (holding == Holding::queue_full) {
+                    const int own = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                    if (connect(own, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(103);
+                }
+                fds.push_back(fd);
+            }
+            (void)!write(ready[1], "y", 1);
             char byte;
             (void)!read(release[0], &byte, 1);
-            // What a start wrote is still queued on the connection it made.
-            UniqueFd client(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-            char buffer[64];
-            const bool received = client && recv(client.get(), buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+            // What a start wrote is still queued on the connections it made.
+            bool received = false;
+            for (const int fd : fds) {
+                fcntl(fd, F_SETFL, O_NONBLOCK);
+                while (true) {
+                    UniqueFd client(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                    if (!client) break;
+                    char buffer[64];
+                    if (recv(client.get(), buffer, sizeof buffer, MSG_DONTWAIT) > 0) received = true;
+                }
+            }
             _exit(received ? 1 : 0);
         }
         close(ready[1]);
         close(release[0]);
+        m_release = release[1];
         char report = 0;
-        ASSERT_EQ(read(ready[0], &report, 1), 1);
-        ASSERT_EQ(report, 'y');
-        const auto outcome = acquire_single_instance({.launch_id = "mine"}, kFast);
-        close(release[1]);
-        int status = -1;
-        waitpid(squatter, &status, 0);
+        m_holds = read(ready[0], &report, 1) == 1 && report == 'y';
         close(ready[0]);
-        ASSERT_FALSE(outcome);
-        EXPECT_NE(outcome.error().reason.find("is held by a process of another user"), std::string::npos)
-            << outcome.error().reason;
-        EXPECT_EQ(outcome.error().text, "Este perfil do Halvenport está em uso por outro usuário.");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command went to the other user";
+    }
+    ~NamesOfAnotherUser() { handed_nothing(); }
+    NamesOfAnotherUser(const NamesOfAnotherUser&) = delete;
+    NamesOfAnotherUser& operator=(const NamesOfAnotherUser&) = delete;
+
+    bool holds() const { return m_holds; }
+
+    // Lets it go: true when no command reached it.
+    bool handed_nothing() {
+        if (m_pid <= 0) return m_status;
+        close(std::exchange(m_release, -1));
+        int status = -1;
+        waitpid(std::exchange(m_pid, 0), &status, 0);
+        m_status = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return m_status;
     }
 
+private:
+    pid_t m_pid = 0;
+    int m_release = -1;
+    bool m_holds = false;
+    bool m_status = false;
+};
+
+}  // namespace
+
+// Anyone can compute the profile's names and bind them first. A process of another user holding them,
+// listening, only bound, or with a full queue it never takes from, is no owner: the start runs, a second start hands
+// its command over to it, four racing starts make one owner, and the other user's process is handed nothing.
+TEST_F(InstanceSocket, NamesThatAnotherUserHoldsAreNoOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    for (const Holding holding : {Holding::listening, Holding::only_bound, Holding::queue_full}) {
+        SCOPED_TRACE(static_cast<int>(holding));
+        const auto names = profile_lock_names(m_dir / "config.json");
+        ASSERT_EQ(names.size(), 2u);
+        NamesOfAnotherUser squatter(names, holding);
+        ASSERT_TRUE(squatter.holds());
+        halvenport::test::LogCapture logs;
+
+        const auto outcome = acquire_single_instance({.launch_id = "mine"}, kFast);
+        ASSERT_TRUE(outcome) << outcome.error().reason;
+        ASSERT_EQ(*outcome, InstanceOutcome::owner);
+        int listener_fd = -1;
+        auto served = serve_kept_listener(listener_fd);
+        EXPECT_EQ(acquire_single_instance({.launch_id = "second"}, kFast), InstanceOutcome::handed_over);
+        EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"second"}); }));
+        shutdown(listener_fd, SHUT_RDWR);
+        EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"second"}}));
+        take_instance_listener();
+        release_profile_ownership();
+
+        const auto outcomes = race_starts(4);
+        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
+        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), 3);
+        EXPECT_TRUE(squatter.handed_nothing()) << "a command went to the other user";
+        // At most once for each of the two starts of this process.
+        EXPECT_LE(logs.count("is held by a process of another user"), 2u) << logs.text();
+        m_served.clear();
+    }
+}
+
+// A start never hands its command to a process of another user, and the owner takes none from one; the
+// log says so once, however often that process connects.
+TEST_F(InstanceSocket, AnotherUsersProcessIsNeitherHandedNorGivesACommand) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    halvenport::test::LogCapture logs;
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
     int listener_fd = -1;
     auto served = serve_kept_listener(listener_fd);
+    const auto names = profile_lock_names(m_dir / "config.json");
     const int sent = as_another_user([&] {
-        UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        const auto [address, length] = profile_address(name);
-        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return 2;
-        // The owner may close the connection before the command is written, or after it (or reset it, the
-        // command unread), never answering: either way it was not taken.
-        if (send(fd.get(), "LAUNCH theirs\n", 14, MSG_NOSIGNAL) != 14) return 0;
-        char answer[16];
-        return recv(fd.get(), answer, sizeof answer, 0) <= 0 ? 0 : 4;
+        for (int round = 0; round < 20; ++round) {
+            for (const std::string& name : names) {
+                UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                const auto [address, length] = profile_address(name);
+                if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return 2;
+                // The owner may close the connection before the command is written, or after it (or reset
+                // it, the command unread), never answering: either way it was not taken.
+                if (send(fd.get(), "LAUNCH theirs\n", 14, MSG_NOSIGNAL) != 14) continue;
+                char answer[16];
+                if (recv(fd.get(), answer, sizeof answer, 0) > 0) return 4;
+            }
+        }
+        return 0;
     });
     EXPECT_EQ(sent, 0);
     EXPECT_EQ(acquire_single_instance({.launch_id = "mine"}, kFast), InstanceOutcome::handed_over);
     EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"mine"}); }));
     shutdown(listener_fd, SHUT_RDWR);
     EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"mine"}}));
+    EXPECT_EQ(logs.count("Ignoring a connection from a process of another user"), 1u);
+}
+
+// Another user who can open the configuration's folder can lock it too: the lock on every byte of it, or
+// its turn held for good, is no owner of this user's profile, and the start runs.
+TEST_F(InstanceSocket, LocksOfAnotherUserOnAFolderOthersCanOpenAreNoOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    const fs::path folder = m_dir / "shared";
+    fs::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);
+    halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
+    for (const bool whole_turn : {false, true}) {
+        SCOPED_TRACE(whole_turn ? "its turn" : "every byte");
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t other = fork();
+        if (other == 0) {
+            close(ready[0]);
+            close(release[1]);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct flock every {};
+            every.l_type = F_RDLCK;
+            every.l_whence = SEEK_SET;
+            const bool locked =
+                fd >= 0 && (whole_turn ? flock(fd, LOCK_EX | LOCK_NB) == 0 : fcntl(fd, F_OFD_SETLK, &every) == 0);
+            (void)!write(ready[1], locked ? "y" : "n", 1);
+            char byte;
+            (void)!read(release[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char report = 0;
+        ASSERT_EQ(read(ready[0], &report, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(report, 'y');
+        const auto outcome = acquire_single_instance({}, kFast);
+        close(release[1]);
+        waitpid(other, nullptr, 0);
+        ASSERT_TRUE(outcome) << outcome.error().reason;
+        EXPECT_EQ(*outcome, InstanceOutcome::owner);
+        take_instance_listener();
+        release_profile_ownership();
+    }
+    chmod(m_dir.c_str(), 0700);
+}
+
+namespace {
+
+// Runs `body` in a child process with mount and network namespaces as `unshare` makes them; the child's
+// exit status, or 77 when this machine does not permit the namespace.
+int in_namespaces(int flags, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (unshare(flags) != 0) _exit(77);
+        // Mounts made in the child stay in it.
+        if ((flags & CLONE_NEWNS) != 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+enum StartIn : int { kHandsOver = 10, kOwns, kCannotRun };
+
+int start_code(const std::expected<InstanceOutcome, StartFailure>& outcome) {
+    if (!outcome) return kCannotRun;
+    return *outcome == InstanceOutcome::owner ? kOwns : kHandsOver;
+}
+
+}  // namespace
+
+// The configuration's folder reached through a bind mount at a second path, by a start without
+// XDG_RUNTIME_DIR (its runtime folder another one then), meets the one owner and hands it its command.
+TEST_F(InstanceSocket, TheFolderAtASecondPathMeetsTheOneOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount";
+    const fs::path folder = m_dir / "profile";
+    const fs::path second = m_dir / "second";
+    fs::create_directories(folder);
+    fs::create_directories(second);
+    halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    const int code = in_namespaces(CLONE_NEWNS, [&] {
+        if (mount(folder.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+        setenv("HALVENPORT_CONFIG_PATH", (second / "config.json").c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        return start_code(acquire_single_instance({.launch_id = "second-path"}, kFast));
+    });
+    if (code == 77) {
+        shutdown(listener_fd, SHUT_RDWR);
+        served.wait();
+        GTEST_SKIP() << "this machine does not permit a mount namespace";
+    }
+    EXPECT_EQ(code, kHandsOver);
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"second-path"}); }));
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"second-path"}}));
+}
+
+// A start in a network namespace of its own does not see the profile's names, nor, without
+// XDG_RUNTIME_DIR, the owner's runtime folder: the folder's mark still tells it the profile is owned, and
+// it says so instead of running as a second owner. The mark counts wherever no other user can open the
+// folder: its own mode says so, or a folder above it that no one else may pass through (a home of 0700).
+TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a network namespace";
+    struct Case {
+        const char* name;
+        const char* folder;
+        fs::perms mode;
+    };
+    for (const Case& c : {Case{"a folder of mode 0700", "private", fs::perms::owner_all},
+                          Case{"a folder of mode 0755 in one of 0700", "open", fs::perms(0755)}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_dir / c.folder;
+        fs::create_directories(folder);
+        fs::permissions(folder, c.mode);
+        halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
+        ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+        int listener_fd = -1;
+        auto served = serve_kept_listener(listener_fd);
+        const int code = in_namespaces(CLONE_NEWNET, [&] {
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+            auto timing = kFast;
+            timing.owner_wait = 50ms;
+            const auto outcome = acquire_single_instance({}, timing);
+            if (!outcome && outcome.error().reason.find("is in use by another launcher") == std::string::npos) return 1;
+            return start_code(outcome);
+        });
+        shutdown(listener_fd, SHUT_RDWR);
+        served.wait();
+        take_instance_listener();
+        release_profile_ownership();
+        if (code == 77) GTEST_SKIP() << "this machine does not permit a network namespace";
+        EXPECT_EQ(code, kCannotRun);
+    }
 }

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
-#include <span>
 #include <thread>
 #include <utility>
 
@@ -41,7 +41,6 @@ constexpr std::string_view kRuntimeFolderText =
     "A pasta de execução do Halvenport não é uma pasta privada deste usuário. Verifique-a e tente de novo.";
 constexpr std::string_view kCannotListenText =
     "O Halvenport não conseguiu abrir as suas conexões locais e não pode iniciar.";
-constexpr std::string_view kAnotherUserText = "Este perfil do Halvenport está em uso por outro usuário.";
 constexpr std::string_view kNoAnswerText =
     "O Halvenport já está aberto neste perfil, mas não responde. Feche-o e tente de novo.";
 
@@ -52,18 +51,20 @@ constexpr std::string_view kRefused = "QUITTING\n";
 std::mutex g_listener_mutex;
 std::optional<InstanceListener> g_listener;
 
-// The owner's two locks, held for as long as it runs: the profile's (a second descriptor of its bound
-// name, which keeps the name after the listener has gone), and the one beside its socket (the only one
-// an earlier version takes), under which alone a socket file there may be replaced. Their own mutex:
-// releasing must not wait for a start that is looping under the listener's.
+// The owner's locks, held for as long as it runs: the profile's names it could bind (second descriptors
+// of them, which keep the names after the listener has gone), the configuration folder with this
+// profile's mark on it, and the lock beside its socket (the only one an earlier version takes), under
+// which alone a socket file there may be replaced. Their own mutex: releasing must not wait for a start
+// that is looping under the listener's.
 std::mutex g_ownership_mutex;
-base::UniqueFd g_profile_lock;
+std::vector<base::UniqueFd> g_profile_locks;
+base::UniqueFd g_profile_folder;
 base::UniqueFd g_socket_lock;
 
 // The listeners being served, so that the quit can shut them down from any thread.
 std::mutex g_serving_mutex;
 int g_serving_fd = -1;
-int g_serving_profile_fd = -1;
+std::vector<int> g_serving_profile_fds;
 
 std::optional<sockaddr_un> unix_address(const fs::path& path) {
     const std::string& text = path.native();
@@ -135,23 +136,150 @@ bool peer_is_this_user(int fd) {
     return uid && *uid == geteuid();
 }
 
-struct ProfileLock {
-    base::UniqueFd fd;  // bound to the profile's name, not listening yet
-    bool held = false;  // false: another process has the name
+// The configuration's folder, opened read-only: its locks need no write, and they are the folder's
+// whatever path reached it.
+struct ProfileFolder {
+    base::UniqueFd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // No other user can open it, so no other user can hold its locks.
+    bool only_ours = false;
 };
 
-// Binding the profile's name is its lock: it needs nothing on disk, nothing can remove it from under the
-// owner, and it is free again the moment the owner's process ends, however it ends.
-std::expected<ProfileLock, std::string> try_lock_profile(const std::string& name) {
-    ProfileLock lock{base::UniqueFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))};
-    if (!lock.fd) return std::unexpected(std::string("could not make the profile's lock: ") + std::strerror(errno));
-    const auto address = abstract_address(name);
-    if (bind(lock.fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
-        lock.held = true;
-    } else if (errno != EADDRINUSE) {
-        return std::unexpected(std::string("could not take the profile's lock: ") + std::strerror(errno));
+// Whether the folder whose status is `opened`, reached at the parent of `config`, lies inside a folder of
+// this user (or the system's) that no one else may pass through, such as a home folder of mode 0700.
+bool behind_a_closed_folder(const fs::path& config, const struct stat& opened) {
+    std::error_code ec;
+    const fs::path folder = fs::canonical(config.parent_path(), ec);
+    struct stat info {};
+    // Only when the path still names the folder that was opened.
+    if (ec || stat(folder.c_str(), &info) != 0 || info.st_dev != opened.st_dev || info.st_ino != opened.st_ino)
+        return false;
+    for (fs::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (stat(above.c_str(), &info) != 0) return false;
+        const bool closed = (info.st_uid == geteuid() || info.st_uid == 0) &&
+                            (info.st_mode & (S_IXGRP | S_IXOTH)) == 0 &&
+                            getxattr(above.c_str(), "system.posix_acl_access", nullptr, 0) < 0;
+        if (closed) return true;
+        if (above == above.root_path()) break;
     }
-    return lock;
+    return false;
+}
+
+std::optional<ProfileFolder> open_profile_folder(const fs::path& config) {
+    std::error_code ignored;
+    const fs::path absolute = fs::absolute(config, ignored);
+    ProfileFolder folder{base::UniqueFd(open(absolute.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+    struct stat info {};
+    if (!folder.fd || fstat(folder.fd.get(), &info) != 0) return std::nullopt;
+    folder.device = info.st_dev;
+    folder.inode = info.st_ino;
+    // Opening a folder takes the right to read it, and to pass through every folder above it; an access
+    // list may give either to others too.
+    const bool has_access_list = fgetxattr(folder.fd.get(), "system.posix_acl_access", nullptr, 0) >= 0;
+    folder.only_ours = info.st_uid == geteuid() && (info.st_mode & (S_IRGRP | S_IROTH)) == 0 && !has_access_list;
+    if (!folder.only_ours && info.st_uid == geteuid()) folder.only_ours = behind_a_closed_folder(absolute, info);
+    return folder;
+}
+
+std::string name_from(std::string_view identity) {
+    const std::string digest = content::to_hex(content::sha256_of(identity));
+    return "halvenport-profile-" + std::to_string(geteuid()) + "-" + digest.substr(0, 32);
+}
+
+// The name of the folder by its device and inode, with the file's name: the same however it is reached.
+std::string folder_name(const ProfileFolder& folder, const fs::path& config) {
+    return name_from("folder:" + std::to_string(folder.device) + ":" + std::to_string(folder.inode) + "/" +
+                     config.filename().native());
+}
+
+std::string path_name(const fs::path& config) {
+    // The folder resolved, the file name as it is: a link in the file's place is one profile with the
+    // file a save puts there.
+    std::error_code ignored;
+    const fs::path absolute = fs::absolute(config, ignored);
+    fs::path folder = fs::weakly_canonical(absolute.parent_path(), ignored);
+    if (folder.empty()) folder = absolute.parent_path();
+    return name_from((folder / absolute.filename()).native());
+}
+
+std::vector<std::string> names_of(const std::optional<ProfileFolder>& folder, const fs::path& config) {
+    std::vector<std::string> names;
+    if (folder) names.push_back(folder_name(*folder, config));
+    names.push_back(path_name(config));
+    return names;
+}
+
+// Where in the folder this configuration file's mark lies: one byte of its own, so that profiles whose
+// files share a folder are owned apart.
+struct flock mark_range(const fs::path& config, short type) {
+    const auto digest = content::sha256_of(config.filename().native());
+    std::uint64_t place = 0;
+    for (std::size_t i = 0; i < 8; ++i) place = (place << 8) | static_cast<std::uint8_t>(digest[i]);
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(place >> 2);  // any offset below the largest
+    range.l_len = 1;
+    return range;
+}
+
+// Whether an owner has put its mark for this file on the folder. A read lock is all that a read-only
+// descriptor can take; whether one is there is asked as for a write lock, which any read lock stands in.
+bool is_marked(const ProfileFolder& folder, const fs::path& config) {
+    struct flock probe = mark_range(config, F_WRLCK);
+    if (fcntl(folder.fd.get(), F_OFD_GETLK, &probe) != 0) return false;
+    return probe.l_type != F_UNLCK;
+}
+
+bool put_mark(const ProfileFolder& folder, const fs::path& config) {
+    struct flock mark = mark_range(config, F_RDLCK);
+    return fcntl(folder.fd.get(), F_OFD_SETLK, &mark) == 0;
+}
+
+enum class Turn { taken, busy, none };
+
+// One start at a time decides under the folder's own lock; it is given back once the start has decided.
+Turn take_turn(const ProfileFolder& folder) {
+    while (flock(folder.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? Turn::busy : Turn::none;  // a file system without locks
+    }
+    return Turn::taken;
+}
+
+// What a start found at one of the profile's names.
+struct NameFound {
+    base::UniqueFd bound;       // ours now: it was free
+    base::UniqueFd connected;   // a launcher of this user listens there
+    bool another_user = false;  // a process of another user holds it
+    bool refused = false;       // held, but it takes no connection (a launcher starting or quitting, or anyone)
+};
+
+// Binding the name is tried first: it needs nothing on disk, and it is free again the moment its holder's
+// process ends, however it ends. A name in use is asked who holds it.
+std::expected<NameFound, std::string> look_at_name(const std::string& name) {
+    NameFound found;
+    found.bound = base::UniqueFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!found.bound) return std::unexpected(std::string("could not make the profile's lock: ") + std::strerror(errno));
+    const auto address = abstract_address(name);
+    if (bind(found.bound.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) return found;
+    if (errno != EADDRINUSE)
+        return std::unexpected(std::string("could not take the profile's lock: ") + std::strerror(errno));
+    found.bound = base::UniqueFd();
+    // Not waiting for room in the holder's queue: one that never accepts would hold the start there for good.
+    base::UniqueFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (peer && connect(peer.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0 &&
+        fcntl(peer.get(), F_SETFL, 0) == 0) {
+        // Anyone may bind a name in the abstract namespace: only this user's launcher is an owner.
+        if (peer_is_this_user(peer.get()))
+            found.connected = std::move(peer);
+        else
+            found.another_user = true;
+    } else {
+        found.refused = true;
+    }
+    return found;
 }
 
 // A listening socket at `path`, with the socket's lock held: a socket file found there belongs to a
@@ -185,11 +313,10 @@ bool write_all(int fd, std::string_view data) {
 }
 
 enum class Delivery {
-    taken,         // the running launcher answered that it took the command
-    refused,       // it is quitting, it went, or it did not answer in time
-    unanswered,    // it read the command and closed without a word, as versions before the answer did
-    unreachable,   // nothing listens there
-    another_user,  // a process of another user holds the profile's name
+    taken,        // the running launcher answered that it took the command
+    refused,      // it is quitting, it went, or it did not answer in time
+    unanswered,   // it read the command and closed without a word, as versions before the answer did
+    unreachable,  // nothing listens there
 };
 
 // Hands `message` over the connection `peer` and waits, until `deadline`, for the answer.
@@ -215,17 +342,10 @@ Delivery hand_over(const base::UniqueFd& peer, std::string_view message, Clock::
     return std::string_view(answer, got) == kTaken ? Delivery::taken : Delivery::refused;
 }
 
-// The owner of the profile's name: refused while it is not listening (it is starting, or quitting).
-Delivery hand_over_to_owner(const std::string& name, std::string_view message, Clock::time_point deadline) {
-    base::UniqueFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!peer) return Delivery::refused;
-    const auto address = abstract_address(name);
-    if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0)
-        return Delivery::refused;
-    // Anyone may bind a name in the abstract namespace: the command goes only to this user's launcher.
-    if (!peer_is_this_user(peer.get())) return Delivery::another_user;
+// The owner reached at one of the profile's names. This version always answers: a silent close is a
+// quit that dropped the command.
+Delivery hand_over_to_owner(const base::UniqueFd& peer, std::string_view message, Clock::time_point deadline) {
     const Delivery delivery = hand_over(peer, message, deadline);
-    // This version always answers: a silent close is a quit that dropped the command.
     return delivery == Delivery::unanswered ? Delivery::refused : delivery;
 }
 
@@ -280,15 +400,12 @@ std::string ui_socket_path(std::string_view id) {
     return path.empty() ? std::string() : (path.parent_path() / ("ui-" + std::string(id) + ".sock")).string();
 }
 
+std::vector<std::string> profile_lock_names(const fs::path& config) {
+    return names_of(open_profile_folder(config), config);
+}
+
 std::string profile_lock_name(const fs::path& config) {
-    // The folder resolved, the file name as it is: every way of naming the folder meets one owner, and
-    // a link in the file's place is one profile with the file a save puts there.
-    std::error_code ignored;
-    const fs::path absolute = fs::absolute(config, ignored);
-    fs::path folder = fs::weakly_canonical(absolute.parent_path(), ignored);
-    if (folder.empty()) folder = absolute.parent_path();
-    const std::string digest = content::to_hex(content::sha256_of((folder / absolute.filename()).native()));
-    return "halvenport-profile-" + std::to_string(geteuid()) + "-" + digest.substr(0, 32);
+    return profile_lock_names(config).front();
 }
 
 std::string instance_message(const InstanceRequest& request) {
@@ -302,96 +419,166 @@ std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const Insta
     if (g_listener) return InstanceOutcome::owner;
 
     const std::string message = instance_message(request);
-    const std::string profile_name = profile_lock_name(base::config_path());
+    const fs::path config = base::config_path();
     // After a self-update the launcher before this one has this many pauses to leave; then it gets the command.
     const int update_wait = request.updated ? std::max(timing.tries_after_update - 1, 0) : 0;
     const auto give_up =
         Clock::now() + timing.owner_wait + (request.updated ? timing.pause * update_wait : Clock::duration{});
     int failed_listens = 0;
+    int busy_turns = 0;
     bool said_waiting = false;
+    bool said_another_user = false;
     const auto failed = [](std::string error, std::string_view text = kCannotListenText) {
         instance_log().error("{}", error);
         return std::unexpected(StartFailure{std::move(error), std::string(text)});
+    };
+    const auto no_answer = [&] {
+        return failed("the profile " + config.string() + " is in use by another launcher, which does not answer",
+                      kNoAnswerText);
     };
     const auto dir = runtime_dir();
     if (!dir) return failed(dir.error(), kRuntimeFolderText);
     const fs::path socket = *dir / "instance.sock";
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(timing.pause);
-        auto profile = try_lock_profile(profile_name);
-        if (!profile) return failed(profile.error());
-
         const bool hand_over_now = attempt >= update_wait;
         const auto announce = [&] {
             if (request.updated && attempt == update_wait)
                 instance_log().warn("Previous launcher instance did not exit after update; handing off to it");
         };
-        if (!profile->held) {
-            // Another launcher owns the profile, whatever its runtime folder.
-            if (hand_over_now) {
-                announce();
-                const Delivery delivery = hand_over_to_owner(profile_name, message, give_up);
-                if (delivery == Delivery::taken) return InstanceOutcome::handed_over;
-                if (delivery == Delivery::another_user)
-                    return failed(
-                        "the profile " + base::config_path().string() + " is held by a process of another user",
-                        kAnotherUserText);
-            }
-        } else {
-            // The profile is ours; the socket's place may still be held by a launcher of an earlier version,
-            // which locks only there.
-            auto place = try_lock(*dir / "instance.lock");
-            if (!place) return failed(place.error());
-            if (!place->held) {
-                profile->fd = base::UniqueFd();
-                if (hand_over_now) {
-                    announce();
-                    // That version answers nothing: what it read, it took.
-                    const Delivery delivery = hand_over(connect_to(socket), message, give_up);
-                    if (delivery == Delivery::taken || delivery == Delivery::unanswered)
-                        return InstanceOutcome::handed_over;
-                }
-            } else {
-                auto bound = bind_at(socket);
-                if (bound && listen(profile->fd.get(), 16) != 0) {
-                    close(*bound);
-                    bound = std::unexpected(std::string(std::strerror(errno)));
-                }
-                if (bound) {
-                    base::UniqueFd kept(fcntl(profile->fd.get(), F_DUPFD_CLOEXEC, 0));
-                    if (!kept) {
-                        const std::string error = std::strerror(errno);
-                        close(*bound);
-                        unlink(socket.c_str());
-                        return failed("could not keep the profile's lock: " + error);
-                    }
-                    g_listener.emplace(*bound, socket, profile->fd.release());
-                    std::lock_guard held(g_ownership_mutex);
-                    g_profile_lock = std::move(kept);
-                    g_socket_lock = std::move(place->fd);
-                    return InstanceOutcome::owner;
-                }
-                instance_log().debug("Instance endpoint busy ({}); retrying", bound.error());
-                if (++failed_listens >= timing.tries)
-                    return failed("could not listen at " + socket.string() + ": " + bound.error());
+
+        // The folder's turn first: what is found below does not change while this start decides. A folder
+        // that cannot be opened (removed) has no turn and no mark; its path's name still meets the owner.
+        auto folder = open_profile_folder(config);
+        bool have_turn = false;
+        if (folder) {
+            const Turn turn = take_turn(*folder);
+            have_turn = turn == Turn::taken;
+            // Only this user's starts can hold the turn of a folder no one else can open, and each holds it
+            // for a moment. Anyone else's hold is waited out for a few pauses, then decided without it.
+            if (turn == Turn::busy && (folder->only_ours || ++busy_turns < timing.tries)) {
+                if (Clock::now() >= give_up) return no_answer();
                 continue;
             }
+        }
+        // Given back whatever this attempt decides, and before any wait for an owner's answer.
+        struct TurnBack {
+            const std::optional<ProfileFolder>& folder;
+            bool& held;
+            void operator()() const {
+                if (std::exchange(held, false)) flock(folder->fd.get(), LOCK_UN);
+            }
+            ~TurnBack() { (*this)(); }
+        } const give_turn_back{folder, have_turn};
+        // The mark is put by the owner under the turn and kept until it gives the profile up. Only a mark
+        // on a folder no other user can open is surely an owner's.
+        const bool marked = folder && is_marked(*folder, config);
+        const bool surely_owned = marked && folder->only_ours;
+
+        std::vector<base::UniqueFd> held;
+        base::UniqueFd owner;
+        bool refused = false;
+        for (const std::string& name : names_of(folder, config)) {
+            auto found = look_at_name(name);
+            if (!found) return failed(found.error());
+            if (found->bound) {
+                held.push_back(std::move(found->bound));
+            } else if (found->connected) {
+                if (!owner) owner = std::move(found->connected);
+            } else if (found->another_user) {
+                // It is left to that process; the profile is owned without it.
+                if (!std::exchange(said_another_user, true))
+                    instance_log().warn(
+                        "The profile's name {} is held by a process of another user; it is not "
+                        "this profile's owner",
+                        name);
+            } else {
+                refused = true;
+            }
+        }
+        auto place = try_lock(*dir / "instance.lock");
+        if (!place) return failed(place.error());
+
+        if (owner) {
+            held.clear();
+            place->fd = base::UniqueFd();
+            give_turn_back();
+            if (hand_over_now) {
+                announce();
+                if (hand_over_to_owner(owner, message, give_up) == Delivery::taken) return InstanceOutcome::handed_over;
+            }
+        } else if (!place->held) {
+            // A launcher of this user has the runtime folder: of this version (its names are another
+            // user's, or refuse while it quits) or of an earlier one, which locks only there.
+            held.clear();
+            give_turn_back();
+            if (hand_over_now) {
+                announce();
+                // That version answers nothing: what it read, it took. This one marks the folder and answers.
+                const Delivery delivery = hand_over(connect_to(socket), message, give_up);
+                if (delivery == Delivery::taken || (delivery == Delivery::unanswered && !marked))
+                    return InstanceOutcome::handed_over;
+            }
+        } else if (surely_owned) {
+            // An owner that none of this start's ways reaches (it quits, or it runs in a network namespace
+            // and a runtime folder of its own): never a second one.
+        } else if (refused && !(have_turn && !marked) && Clock::now() < give_up) {
+            // A name that refuses may be a launcher of this user in its quit, which this start waits for,
+            // or anyone's; once the wait is over it no longer holds the start back.
+            if (!said_waiting) {
+                said_waiting = true;
+                instance_log().info("The profile's name refuses connections; waiting for it to be free");
+            }
+            continue;
+        } else {
+            if (have_turn && !put_mark(*folder, config))
+                instance_log().debug("Could not mark the profile's folder: {}", std::strerror(errno));
+            auto bound = bind_at(socket);
+            for (const base::UniqueFd& name : held) {
+                if (!bound || listen(name.get(), 16) == 0) continue;
+                const std::string error = std::strerror(errno);
+                close(*bound);
+                unlink(socket.c_str());
+                bound = std::unexpected(error);
+            }
+            if (bound) {
+                std::vector<base::UniqueFd> kept;
+                for (const base::UniqueFd& name : held) {
+                    kept.emplace_back(fcntl(name.get(), F_DUPFD_CLOEXEC, 0));
+                    if (kept.back()) continue;
+                    const std::string error = std::strerror(errno);
+                    close(*bound);
+                    unlink(socket.c_str());
+                    return failed("could not keep the profile's lock: " + error);
+                }
+                std::vector<int> listening;
+                for (base::UniqueFd& name : held) listening.push_back(name.release());
+                g_listener.emplace(*bound, socket, std::move(listening));
+                give_turn_back();
+                std::lock_guard owned(g_ownership_mutex);
+                g_profile_locks = std::move(kept);
+                g_profile_folder = folder ? std::move(folder->fd) : base::UniqueFd();
+                g_socket_lock = std::move(place->fd);
+                return InstanceOutcome::owner;
+            }
+            instance_log().debug("Instance endpoint busy ({}); retrying", bound.error());
+            if (++failed_listens >= timing.tries)
+                return failed("could not listen at " + socket.string() + ": " + bound.error());
+            continue;
         }
         if (hand_over_now && !said_waiting) {
             said_waiting = true;
             instance_log().info("The running launcher did not take the command; waiting for the profile to be free");
         }
-        if (Clock::now() >= give_up)
-            return failed(
-                "the profile " + base::config_path().string() + " is in use by another launcher, which does not answer",
-                kNoAnswerText);
+        if (Clock::now() >= give_up) return no_answer();
     }
 }
 
 void release_profile_ownership() {
     std::lock_guard lock(g_ownership_mutex);
     g_socket_lock = base::UniqueFd();
-    g_profile_lock = base::UniqueFd();
+    g_profile_folder = base::UniqueFd();
+    g_profile_locks.clear();
 }
 
 void stop_instance_commands() {
@@ -401,10 +588,10 @@ void stop_instance_commands() {
         g_listener.reset();
     }
     std::lock_guard lock(g_serving_mutex);
-    // Accept returns at once, and connecting is refused from now on; the profile's name stays bound. The
-    // profile's name goes first: a start the runtime folder's socket refuses is refused there too, and never
+    // Accept returns at once, and connecting is refused from now on; the profile's names stay bound. The
+    // profile's names go first: a start the runtime folder's socket refuses is refused there too, and never
     // hands its command to a launcher that will not answer it.
-    if (g_serving_profile_fd >= 0) shutdown(g_serving_profile_fd, SHUT_RDWR);
+    for (const int fd : g_serving_profile_fds) shutdown(fd, SHUT_RDWR);
     if (g_serving_fd >= 0) shutdown(g_serving_fd, SHUT_RDWR);
 }
 
@@ -423,19 +610,19 @@ void InstanceReply::answer(std::string_view line) {
     m_connection = base::UniqueFd();
 }
 
-InstanceListener::InstanceListener(int fd, fs::path path, int profile_fd)
-    : m_fd(fd), m_profile_fd(profile_fd), m_path(std::move(path)) {}
+InstanceListener::InstanceListener(int fd, fs::path path, std::vector<int> profile_fds)
+    : m_fd(fd), m_profile_fds(std::move(profile_fds)), m_path(std::move(path)) {}
 
 InstanceListener::InstanceListener(InstanceListener&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
-      m_profile_fd(std::exchange(other.m_profile_fd, -1)),
+      m_profile_fds(std::exchange(other.m_profile_fds, {})),
       m_path(std::move(other.m_path)) {}
 
 InstanceListener& InstanceListener::operator=(InstanceListener&& other) noexcept {
     if (this != &other) {
         reset();
         m_fd = std::exchange(other.m_fd, -1);
-        m_profile_fd = std::exchange(other.m_profile_fd, -1);
+        m_profile_fds = std::exchange(other.m_profile_fds, {});
         m_path = std::move(other.m_path);
     }
     return *this;
@@ -446,11 +633,10 @@ InstanceListener::~InstanceListener() {
 }
 
 void InstanceListener::reset() {
-    if (m_profile_fd >= 0) {
-        // The owner keeps the name until it gives the profile up; from now on it refuses connections.
-        shutdown(m_profile_fd, SHUT_RDWR);
-        close(m_profile_fd);
-        m_profile_fd = -1;
+    // The owner keeps the names until it gives the profile up; from now on they refuse connections.
+    for (const int fd : std::exchange(m_profile_fds, {})) {
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
     }
     if (m_fd < 0) return;
     close(m_fd);
@@ -488,26 +674,28 @@ std::optional<InstanceCommand> parse_instance_command(std::string_view bytes) {
 void serve_instance_commands(InstanceListener listener,
                              std::function<void(InstanceCommand, InstanceReply)> on_command) {
     struct Serving {
-        Serving(int fd, int profile_fd) {
+        Serving(int fd, const std::vector<int>& profile_fds) {
             std::lock_guard lock(g_serving_mutex);
             g_serving_fd = fd;
-            g_serving_profile_fd = profile_fd;
+            g_serving_profile_fds = profile_fds;
         }
         // Before the listener closes: its numbers may be reused afterwards.
         ~Serving() {
             std::lock_guard lock(g_serving_mutex);
             g_serving_fd = -1;
-            g_serving_profile_fd = -1;
+            g_serving_profile_fds.clear();
         }
-    } serving(listener.fd(), listener.profile_fd());
-    pollfd listening[2] = {{listener.fd(), POLLIN, 0}, {listener.profile_fd(), POLLIN, 0}};
-    const nfds_t count = listener.profile_fd() >= 0 ? 2 : 1;
+    } serving(listener.fd(), listener.profile_fds());
+    std::vector<pollfd> listening{{listener.fd(), POLLIN, 0}};
+    for (const int fd : listener.profile_fds()) listening.push_back({fd, POLLIN, 0});
+    // Anyone can reach the profile's names, as often as they like: said once.
+    bool said_another_user = false;
     while (true) {
-        if (poll(listening, count, -1) < 0) {
+        if (poll(listening.data(), listening.size(), -1) < 0) {
             if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        for (const pollfd& ready : std::span(listening, count)) {
+        for (const pollfd& ready : listening) {
             if (ready.revents == 0) continue;
             base::UniqueFd connection(accept4(ready.fd, nullptr, nullptr, SOCK_CLOEXEC));
             if (!connection) {
@@ -516,9 +704,10 @@ void serve_instance_commands(InstanceListener listener,
                 if (errno != EINTR && errno != EAGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            // The profile's name can be reached by anyone: only this user's starts give commands.
+            // Only this user's starts give commands.
             if (!peer_is_this_user(connection.get())) {
-                instance_log().warn("Ignoring a connection from a process of another user");
+                if (!std::exchange(said_another_user, true))
+                    instance_log().warn("Ignoring a connection from a process of another user");
                 continue;
             }
             // One silent client must not hold up later commands.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvenport::core::desktop::instance {
 
@@ -25,12 +26,15 @@ std::filesystem::path instance_socket_path();
 std::string sdk_socket_path();
 std::string ui_socket_path(std::string_view id);
 
-// The name, in the abstract socket namespace, that the owner of the profile whose configuration file is
-// `config` binds and listens on: this user's id and a digest of the file's path with its folder
-// resolved. Every start of one profile meets it whatever its environment (the runtime folder may differ
-// between them), and binding it needs no file: a read-only or full configuration folder still starts,
-// and nothing there can be removed or spoilt to make a second owner. The namespace is the network
-// namespace's: a launcher in another one (a sandbox without the host's network) does not see it.
+// The names, in the abstract socket namespace, at which the owner of the profile whose configuration file
+// is `config` listens, so that starts with another runtime folder reach it: this user's id and a digest
+// of the configuration's folder by its device and inode with the file's name (every path that reaches
+// the folder, a bind mount's included, meets it), then one of the folder's path resolved (a start after
+// the folder was removed still meets the owner). The folder's name comes first, and is left out when the
+// folder cannot be opened. Anyone may bind or reach these names: they never decide who owns the profile.
+// The namespace is the network namespace's: a start in another one does not see them.
+std::vector<std::string> profile_lock_names(const std::filesystem::path& config);
+// The first of profile_lock_names().
 std::string profile_lock_name(const std::filesystem::path& config);
 
 // What a second start hands to the running launcher.
@@ -67,13 +71,16 @@ struct StartFailure {
 };
 
 // Becomes the single instance of the profile (keeping the listener) or hands the request to the one
-// running. The owner is decided by binding profile_lock_name(), which the owner keeps until it exits or
-// calls release_profile_ownership, together with the lock on "instance.lock" beside its socket (all an
-// earlier version locks); a start connects to that name, and only to a process of its own user. A
-// hand-over counts only once the running launcher has answered that it took the command; one that has
-// begun its quit takes none, and the start waits for the profile instead. The error says why the start
-// can neither run nor hand over (a runtime folder that is not private, a profile whose owner never
-// answers or is another user's process).
+// running. The owner is decided under locks that only this user can take: the one on "instance.lock"
+// beside its socket in the private runtime folder (all an earlier version locks), and the configuration
+// folder's, taken on the folder opened read-only (no write, no file): a turn that one start at a time
+// holds while it decides, and a mark for this configuration file that the owner keeps. The mark counts
+// as an owner only when no other user can open the folder; a profile's name that a process of another
+// user holds is no owner and is left to it. A start connects to the owner through the profile's names,
+// else through the runtime folder's socket, and only to a process of its own user. A hand-over counts
+// only once the running launcher has answered that it took the command; one that has begun its quit
+// takes none, and the start waits for the profile instead. The error says why the start can neither run
+// nor hand over (a runtime folder that is not private, a profile whose owner never answers).
 std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const InstanceRequest& request,
                                                                      const InstanceTiming& timing = {});
 
@@ -83,24 +90,24 @@ void release_profile_ownership();
 // The quit has begun: the listener closes (its socket file goes), so later starts wait for the profile.
 void stop_instance_commands();
 
-// The listening sockets of the single instance: the one in the runtime folder and the profile's name.
-// Removing it deletes the socket file and refuses connections to the name, which stays bound until
+// The listening sockets of the single instance: the one in the runtime folder and the profile's names it
+// holds. Removing it deletes the socket file and refuses connections to the names, which stay bound until
 // release_profile_ownership.
 class InstanceListener {
 public:
-    InstanceListener(int fd, std::filesystem::path path, int profile_fd);
+    InstanceListener(int fd, std::filesystem::path path, std::vector<int> profile_fds);
     InstanceListener(InstanceListener&& other) noexcept;
     InstanceListener& operator=(InstanceListener&& other) noexcept;
     ~InstanceListener();
 
     int fd() const { return m_fd; }
-    int profile_fd() const { return m_profile_fd; }
+    const std::vector<int>& profile_fds() const { return m_profile_fds; }
     const std::filesystem::path& path() const { return m_path; }
 
 private:
     void reset();
     int m_fd = -1;
-    int m_profile_fd = -1;
+    std::vector<int> m_profile_fds;
     std::filesystem::path m_path;
 };
 
@@ -133,9 +140,10 @@ private:
     base::UniqueFd m_connection;
 };
 
-// Serves commands from both sockets, one connection at a time, each read limited to 2 s, and only from
-// processes of this user; `on_command` runs on this thread and must only post work elsewhere, with the
-// reply for whoever takes the command. Returns when the listener is shut down.
+// Serves commands from every socket of the listener, one connection at a time, each read limited to 2 s,
+// and only from processes of this user (the first connection of another user's is logged, no later one); `on_command`
+// runs on this thread and must only post work elsewhere, with the reply for whoever takes the command. Returns when the
+// listener is shut down.
 void serve_instance_commands(InstanceListener listener, std::function<void(InstanceCommand, InstanceReply)> on_command);
 
 }  // namespace halvenport::core::desktop::instance
