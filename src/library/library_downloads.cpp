@@ -299,8 +299,12 @@ bool LibraryController::cleaning_up(const std::string& game_id) const {
 }
 
 bool LibraryController::run_ending(const std::string& game_id) const {
+    // Another account's download of the game, set aside when it left, may still be stopping in the same staging.
     return cleaning_up(game_id) ||
-           std::ranges::any_of(m_replaced, [&](const auto& run) { return run.second.game_id == game_id; });
+           std::ranges::any_of(m_replaced, [&](const auto& run) { return run.second.game_id == game_id; }) ||
+           std::ranges::any_of(m_queue, [&](const QueuedDownload& q) {
+               return q.download.game_id == game_id && q.download.task_running;
+           });
 }
 
 void LibraryController::start_waiting_run(const std::string& game_id) {

@@ -136,13 +136,17 @@ bool LibraryController::queued_run_stopped(std::uint64_t serial, const core::con
     const auto found = std::ranges::find(m_queue, serial, [](const QueuedDownload& q) { return q.download.serial; });
     if (found == m_queue.end()) return false;
     found->download.task_running = false;
-    if (outcome.kind != core::content::InstallOutcome::Kind::Finished) return true;
-    // It installed the game before it saw the pause: nothing is left to fetch.
-    const ActiveDownload finished = std::move(found->download);
-    m_queue.erase(found);
-    write_queue();
-    library_controller_log().info({{"game_id", finished.game_id}}, "Game download finished");
-    record_installed(finished);
+    const std::string game_id = found->download.game_id;
+    if (outcome.kind == core::content::InstallOutcome::Kind::Finished) {
+        // It installed the game before it saw the pause: nothing is left to fetch.
+        const ActiveDownload finished = std::move(found->download);
+        m_queue.erase(found);
+        write_queue();
+        library_controller_log().info({{"game_id", finished.game_id}}, "Game download finished");
+        record_installed(finished);
+    }
+    // A run of another account's that waited for this one to stop goes now.
+    start_waiting_run(game_id);
     return true;
 }
 
