@@ -332,8 +332,10 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     auto [sender, receiver] = OutgoingChannel::make();
     // Followed before the welcome, so a sign-out from here on reaches the game after its welcome.
     std::shared_ptr<const GameAccount> account = GameAccount::follow(context.sessions, session.game_user, sender);
-    if (own_account && !account->signed_in()) return reject_sdk_connection(fd, "not logged in");
-    if (account->signed_in()) record_sdk_session_user(session.game_user.id);
+    // Read once: a change from here on is told to the game after this first answer, by its account's follower.
+    const bool welcomed = account->signed_in();
+    if (own_account && !welcomed) return reject_sdk_connection(fd, "not logged in");
+    if (welcomed) record_sdk_session_user(session.game_user.id);
 
     // Registered before the welcome goes out, so an event broadcast right after the game saw its
     // welcome is queued for it (the writer starts after the welcome, keeping the order). Only while
@@ -343,10 +345,9 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
         return held && held->signed_in();
     });
     const orvek::ServerMessage welcome =
-        account->signed_in()
-            ? orvek::ServerMessage{orvek::Welcome{orvek::kProtocolVersion, welcome_user(session.game_user)}}
-            : orvek::ServerMessage{orvek::SessionEnded{}};
-    if (!account->signed_in())
+        welcomed ? orvek::ServerMessage{orvek::Welcome{orvek::kProtocolVersion, welcome_user(session.game_user)}}
+                 : orvek::ServerMessage{orvek::SessionEnded{}};
+    if (!welcomed)
         server_log().info({{"game_id", *session.game_id}}, "Game of an account that is not signed in: session ended");
     if (!orvek::write_all(fd, orvek::write_sdk_server_message(welcome))) return;
     // A world hosted before this connection: the overlay host's friends window shows it from the start.
