@@ -272,6 +272,15 @@ TEST_F(NetBridgeTest, AnOfferReachingAnotherAccountIsRefusedForTheLastAccountsWo
     auto joined = join();
     ASSERT_TRUE(joined.has_value()) << joined.error().detailed();
     EXPECT_EQ(host->bridge->sessions().hosted_count(), 1u);
+
+    // The game exits while another account is signed in: its friend's session ends without a word on that
+    // account's connection.
+    host->sessions->replace(std::make_shared<app::Session>(
+        app::SessionAccount{backend.base_url(), "other-token", "u-other"}, app::SessionClients{}));
+    const std::size_t sent = host->frames_copy().size();
+    host->bridge->end_game_networking();
+    EXPECT_EQ(host->bridge->sessions().hosted_count(), 0u);
+    EXPECT_EQ(host->frames_copy().size(), sent);
 }
 
 TEST_F(NetBridgeTest, OffersTheHostCannotServeAreRefused) {

@@ -213,7 +213,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
 
     auto [sender, receiver] = make_signal_channel();
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
-    if (!m_sessions.admit_host_session(message.session_id, message.from_user_id, std::move(sender), stop_flag)) {
+    if (!m_sessions.admit_host_session(message.session_id, message.from_user_id, std::move(sender), stop_flag,
+                                       target.account)) {
         refuse_join_request(target, offer->game_id, kWorldFull);
         return;
     }
@@ -265,7 +266,8 @@ void NetBridge::end_game_networking() {
     for (auto& [session_id, entry] : m_sessions.take_all()) {
         entry.stop_flag->store(true);
         (void)entry.friend_signals.send(p2p::Signal{p2p::SignalBye{}});
-        send_p2p_signal({entry.peer, session_id}, p2p::Signal{p2p::SignalBye{}});
+        // Never on the connection of an account that signed in after the session began.
+        send_p2p_signal({entry.peer, session_id, entry.account}, p2p::Signal{p2p::SignalBye{}});
     }
 }
 
@@ -292,7 +294,8 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
 
     auto [sender, receiver] = make_signal_channel();
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
-    (void)m_sessions.register_joiner_session(*session_id, friend_user_id, std::move(sender), stop_flag);
+    (void)m_sessions.register_joiner_session(*session_id, friend_user_id, std::move(sender), stop_flag,
+                                             session->user_id());
     auto sink = sink_for({friend_user_id, *session_id, session->user_id()});
 
     p2p::NegotiationRole role = p2p::JoinerRole{game_id};
