@@ -231,7 +231,11 @@ void LibraryController::apply_verification_progress(std::uint64_t serial, const 
 void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
                                        PrepareResult result) {
     GameCard& entry = card_of(game_id);
-    if (entry.check_serial != serial) return;
+    if (entry.check_serial != serial) {
+        library_controller_log().debug({{"game_id", game_id}},
+                                       "Check answer dropped: the card was looked at again, or its account left");
+        return;
+    }
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
     // The action asked for during the check acts on the selected game: once another game is shown it is
     // dropped, never carried over to that one.

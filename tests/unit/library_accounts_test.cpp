@@ -129,6 +129,7 @@ protected:
 
 TEST_P(LibraryAccounts, NothingOfDemosCardActsForTheNextAccount) {
     const Flow flow = GetParam();
+    const LogCapture logs;
     ASSERT_EQ(status(), "3 arquivos pendentes para download");
     ASSERT_FALSE(backend.requests_to("/api/content/1002/linux/manifest").empty()) << "the signed source is used";
 
@@ -153,11 +154,15 @@ TEST_P(LibraryAccounts, NothingOfDemosCardActsForTheNextAccount) {
         }
     }
 
+    const std::size_t dropped = logs.count("Check answer dropped");
     leave(flow.leave);
     release_manifest();
+    // Demo's check has answered (and, its card gone, was dropped) before anything is looked at.
+    if (flow.before != Before::QueuedDownload) {
+        ASSERT_TRUE(wait_for([&] { return logs.count("Check answer dropped") > dropped; }));
+    }
     ASSERT_TRUE(run_posted_jobs());
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
-    drain();
 
     EXPECT_TRUE(launches.empty()) << "a press of demo's started a game for the next account";
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
