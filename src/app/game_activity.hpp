@@ -27,6 +27,9 @@ struct RunningGame {
     // Set when a launcher before this one started the game: the game's process, which alone (with its
     // children) may take the session back over the SDK.
     std::optional<std::int64_t> adopted_pid;
+    // The account the game was started for ("" for none): its SDK connection is that account's only, and it
+    // counts as the signed-in account's game only while that account is signed in.
+    std::string user_id;
 };
 
 class GameActivity {

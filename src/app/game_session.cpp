@@ -84,8 +84,9 @@ struct LaunchInputs {
     }
 };
 
-LaunchInputs read_launch_inputs(const GameSessionLinks& links, const std::string& game_id) {
-    auto session = links.sessions->current();
+LaunchInputs read_launch_inputs(const GameSessionLinks& links, const GameSessionRequest& request) {
+    const std::string& game_id = request.game_id;
+    auto session = request.session ? request.session : links.sessions->current();
     return links.config->read([&](const core::state::config::LauncherConfig& config) {
         LaunchInputs inputs{.api_url = config.api_url,
                             .session = std::move(session),
@@ -264,7 +265,7 @@ struct WatchedGame {
 // The session an adopted game's cloud saves and play-time report go to at its end: the one signed in
 // now, online, and only when it is the account the game was launched for.
 std::shared_ptr<const Session> adopted_account(const GameSessionLinks& links, const WatchedGame& game) {
-    const LaunchInputs inputs = read_launch_inputs(links, game.game_id);
+    const LaunchInputs inputs = read_launch_inputs(links, GameSessionRequest{.game_id = game.game_id});
     auto account = inputs.account();
     if (!account) {
         if (inputs.user && inputs.offline)
@@ -364,7 +365,7 @@ void fail_start(const GameSessionLinks& links, const GameSessionPeerLinks& servi
 
 asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPeerLinks services,
                                           GameSessionRequest request, SessionClock clock) {
-    const LaunchInputs inputs = read_launch_inputs(links, request.game_id);
+    const LaunchInputs inputs = read_launch_inputs(links, request);
 
     auto options = core::content::launch_options::parse_launch_options(inputs.settings.launch_options);
     if (!options) {
@@ -381,6 +382,15 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
             links.game_activity->end();
             co_return;
         }
+    }
+    // The launch is its session's: signed out or switched meanwhile, the game is nobody's to start, and never
+    // with the last account's name, saves and environment for the next one.
+    if (inputs.session && !inputs.session->is_current()) {
+        game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: its session ended");
+        links.game_activity->end();
+        post_launch_status(links, services, request.game_id,
+                           {.title = "Pronto para jogar", .detail = "", .action = kPlay, .session_over = true});
+        co_return;
     }
 
     auto token = generate_ipc_token();
@@ -417,7 +427,8 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
                                                  .started_at = std::chrono::steady_clock::now(),
                                                  .game_name = request.game_name,
                                                  .rich_presence = request.rich_presence,
-                                                 .app_id = request.app_id});
+                                                 .app_id = request.app_id,
+                                                 .user_id = inputs.user ? inputs.user->id : std::string()});
     auto process = core::content::runner::spawn_game_process(launch);
     if (!process) {
         fail_start(links, services, request.game_id, process.error().text);
@@ -529,6 +540,10 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
+    if (request.session && !request.session->is_current()) {
+        game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: its session ended");
+        return;
+    }
     if (!links.game_activity->begin_launch(request.game_id)) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         // One game at a time: the press that asked for another is answered where it was made. The game
@@ -551,7 +566,13 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
 
 void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
-                      const std::string& address, const std::string& host_username) {
+                      const std::string& address, const std::string& host_username,
+                      std::shared_ptr<const Session> session) {
+    // The join is the accepting session's: after a sign-out or a switch it launches for nobody.
+    if (!session || !session->is_current()) {
+        game_session_log().info({{"game_id", game_id}}, "Join dropped: the session that accepted it ended");
+        return;
+    }
     const std::optional<api::GameEntry> game = links.catalogue->find(game_id);
     std::optional<GameSessionRequest> request =
         links.config->read([&](const core::state::config::LauncherConfig& config) {
@@ -568,6 +589,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
                                     .status_detail = "Conectado a " + host_username,
                                     .app_id = game ? game->app_id : std::nullopt};
             made.rich_presence = made.game_name + " (Conectado a " + host_username + ")";
+            made.session = session;
             return std::optional(std::move(made));
         });
     if (!request) {
@@ -579,12 +601,16 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
         return;
     }
     game_session_log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
-    base::post_to_ui(
-        [links, games = std::move(games), select_game = std::move(select_game), request = std::move(*request)] {
-            // The card that follows the session is the joined game's.
-            select_game(request.game_id);
-            games->request_game_launch(links, request);
-        });
+    base::post_to_ui([links, games = std::move(games), select_game = std::move(select_game),
+                      request = std::move(*request)] {
+        if (!request.session->is_current()) {
+            game_session_log().info({{"game_id", request.game_id}}, "Join dropped: the session that accepted it ended");
+            return;
+        }
+        // The card that follows the session is the joined game's.
+        select_game(request.game_id);
+        games->request_game_launch(links, request);
+    });
 }
 
 void adopt_running_games(const GameSessionLinks& links, const GameSessionPeerLinks& services, SessionClock clock) {
@@ -609,7 +635,8 @@ void adopt_running_games(const GameSessionLinks& links, const GameSessionPeerLin
                                .game_name = record.game_name,
                                .rich_presence = record.rich_presence,
                                .app_id = record.app_id,
-                               .adopted_pid = record.process.pid};
+                               .adopted_pid = record.process.pid,
+                               .user_id = record.user_id};
         if (!links.game_activity->adopt(game)) {
             game_session_log().warn({{"game_id", record.game_id}},
                                     "A game left running is not followed: another game is this launcher's");

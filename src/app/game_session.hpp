@@ -143,10 +143,12 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
 
 // Starts the installed game so that it connects to a friend's world at `address`: selects the game
 // through `select_game`, then launches it with "+connect" and the address through `games`. Without an
-// install it only logs. Callable from any thread: both happen on the UI thread.
+// install it only logs; nothing once `session` (the one that accepted) has ended. Callable from any thread:
+// both happen on the UI thread.
 void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
-                      const std::string& address, const std::string& host_username);
+                      const std::string& address, const std::string& host_username,
+                      std::shared_ptr<const Session> session);
 
 // At start: a game of the profile left running by a launcher before this one (quit or killed) is this
 // launcher's running game until it ends; its end runs the steps of any game's end. Records of games that

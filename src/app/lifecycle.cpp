@@ -130,12 +130,21 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
     ui::bring_to_front(*m_context.main_qwindow);
     if (!game_id || !m_context.launch_requested(*game_id)) return;
     if (m_context.runtime == nullptr) return;
+    // The request is the signed-in account's: once that session has ended (a sign-out or a switch during the
+    // delay), it is nobody's to carry out.
     m_context.runtime->spawn([](std::chrono::milliseconds delay,
-                                std::function<void(const std::string&)> run_game_action,
-                                std::string game) -> asio::awaitable<void> {
+                                std::function<void(const std::string&)> run_game_action, std::string game,
+                                std::weak_ptr<const Session> requested_by) -> asio::awaitable<void> {
         co_await sleep_for(delay);
-        base::post_to_ui([run_game_action, game] { run_game_action(game); });
-    }(m_context.launch_delay, m_context.run_game_action, *game_id));
+        base::post_to_ui([run_game_action, game, requested_by] {
+            const auto session = requested_by.lock();
+            if (!session || !session->is_current()) {
+                lifecycle_log().info({{"game_id", game}}, "Launch request dropped: its session ended");
+                return;
+            }
+            run_game_action(game);
+        });
+    }(m_context.launch_delay, m_context.run_game_action, *game_id, m_context.sessions->current()));
 }
 
 void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {

@@ -42,6 +42,8 @@ struct NetBridgeLinks;
 
 namespace halvenport::app {
 
+class Session;
+
 // The one game invitation offered in the toast, until it is accepted, declined or expires.
 struct PendingGameInvite {
     std::string from_user_id;
@@ -64,6 +66,9 @@ struct GameSessionRequest {
     std::string status_title;
     std::string status_detail;
     std::optional<std::uint32_t> app_id;
+    // The session the launch is for (the one that clicked or accepted); none for the one current when it
+    // starts. Once that session has ended the game is not started.
+    std::shared_ptr<const Session> session;
 };
 
 // No update, an update, or why the check failed (the message for toasts, the chain for logs).

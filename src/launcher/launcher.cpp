@@ -122,9 +122,10 @@ social::GameLinks social_game_links(const app::game_session::GameSessionLinks& l
             .join_friend_game =
                 [links, game = std::move(game)](std::function<void(const std::string&)> select_game,
                                                 const std::string& game_id, const std::string& address,
-                                                const std::string& host_username) {
+                                                const std::string& host_username,
+                                                std::shared_ptr<const app::Session> session) {
                     app::game_session::join_friend_game(links, game, std::move(select_game), game_id, address,
-                                                        host_username);
+                                                        host_username, std::move(session));
                 }};
 }
 

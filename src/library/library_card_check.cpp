@@ -95,7 +95,7 @@ void LibraryController::check_game(const std::string& checked_id, bool deep) {
     const std::string game_id = inputs.game_id;
     GameCard& entry = card_of(game_id);
     // A running or queued download keeps its card.
-    if (is_download_game(game_id) || is_queued(game_id)) return;
+    if (is_download_game(game_id) || is_queued(account_id(), game_id)) return;
 
     core::content::ContentActivity::Ticket ticket;
     if (deep) {
@@ -121,7 +121,7 @@ void LibraryController::check_game(const std::string& checked_id, bool deep) {
         view.detail.clear();
         show(game_id, InstallState::Checking, view);
     }
-    const std::uint64_t serial = ++entry.check_serial;
+    const std::uint64_t serial = entry.check_serial = m_next_check++;
     m_links.runtime->spawn(
         prepare_task(weak_from_this(), serial, std::move(inputs), m_links.runtime, m_activity, std::move(ticket)));
 }
@@ -260,11 +260,21 @@ void LibraryController::apply_verification_progress(std::uint64_t serial, const 
 void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
                                        PrepareResult result) {
     GameCard& entry = card_of(game_id);
-    if (entry.check_serial != serial) return;
+    if (entry.check_serial != serial) {
+        library_controller_log().debug({{"game_id", game_id}},
+                                       "Check answer dropped: the card was looked at again, or its account left");
+        return;
+    }
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
     // The action asked for during the check acts on the selected game: once another game is shown it is
     // dropped, never carried over to that one.
-    const bool run_now = std::exchange(entry.run_when_ready, false) && selected_id() == game_id;
+    bool run_now = std::exchange(entry.run_when_ready, false) && selected_id() == game_id;
+    // The press belongs to the session that made it; after a sign-out or a switch it is nobody's to carry out.
+    if (const auto pressed_by = std::exchange(entry.run_for, {}).lock();
+        run_now && (!pressed_by || !pressed_by->is_current())) {
+        library_controller_log().info({{"game_id", game_id}}, "Deferred game action dropped: its session ended");
+        run_now = false;
+    }
 
     const bool has_marker = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         return core::content::read_installed_marker(core::content::game_install_dir(config, game_id)).has_value();
@@ -295,6 +305,8 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         return;
     }
 
+    // The content client the check used is its session's: a download makes its own.
+    result.prepared->source.api.reset();
     if (deep || result.checked_deep)
         remember_damage(entry, *result.prepared, has_marker);
     else

@@ -376,6 +376,7 @@ void LibraryController::run_game_action() {
         case InstallState::Checking:
             // Kept and carried out when the preparation ends (a launch from a desktop entry, an early click).
             entry.run_when_ready = true;
+            entry.run_for = m_links.sessions->current();
             if (entry.state == InstallState::Idle) update_game_card(false);
             break;
         case InstallState::ReadyToInstall:
@@ -384,6 +385,7 @@ void LibraryController::run_game_action() {
                 // checked: it is checked again against that folder, and the install goes there.
                 entry.prepared = nullptr;
                 entry.run_when_ready = true;
+                entry.run_for = m_links.sessions->current();
                 update_game_card(false);
                 break;
             }
@@ -424,6 +426,8 @@ void LibraryController::play(const std::string& game_id) {
         library_controller_log().warn({{"game_id", game_id}}, "Cannot launch game: no valid executable is known");
         return;
     }
+    // The game is the clicking account's: started with its name and saves, or not at all.
+    request.session = m_links.sessions->current();
     request.rich_presence = "Jogando " + request.game_name;
     request.status_title = "Jogo em execução";
     request.status_detail = "Divirta-se!";
@@ -442,7 +446,7 @@ void LibraryController::start_game_download() {
     GameCard& entry = card_of(game_id);
     if (!entry.prepared) return;            // nothing prepared: nothing to start
     if (is_download_game(game_id)) return;  // already under way
-    begin_download(game_id, entry.prepared);
+    begin_download(game_id, entry.prepared, m_links.sessions->current());
 }
 
 bool LibraryController::refused_while_running(const std::string& game_id, std::string_view step) {

@@ -146,13 +146,19 @@ struct Prepared {
     std::uint64_t pending_bytes = 0;
 };
 
+// The selected game's card as the signed-in account sees it: the check, what it prepared (without a content
+// client: a download builds its own from the session that starts it) and a press waiting for it belong to
+// that account and are dropped when another signs in; only what the files on disk say is carried over.
 struct GameCard {
     InstallState state = InstallState::Idle;
     std::optional<CardView> view;  // the last view written for this game
     std::shared_ptr<const Prepared> prepared;
+    // Unique across accounts, so a check made for the last account never lands on the next one's card.
     std::uint64_t check_serial = 0;
-    // A play or install request made while the card was still being prepared.
+    // A play or install request made while the card was still being prepared, and the session that made it:
+    // carried out only while that session is the current one.
     bool run_when_ready = false;
+    std::weak_ptr<const app::Session> run_for;
     // Held back while the game launched or ran (a check, a catalogue reload): looked at once it has ended.
     bool look_again = false;
     // The files a deep check found damaged or missing in the installed game, by path. A quick check cannot
@@ -335,7 +341,10 @@ private:
                                      const core::content::DownloadProgress& e);
     void apply_download_progress(std::uint64_t serial, const core::content::DownloadProgress& event);
     void apply_outcome(std::uint64_t serial, const core::content::InstallOutcome& outcome);
-    void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
+    // Starts the game's download for `session`'s account, with a content client of that session: never
+    // without an account, and never for a session that is no longer the current one.
+    void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
+                        const std::shared_ptr<const app::Session>& session);
     // A game that is starting or running keeps its files as they are: `step` (an install, an update, a
     // repair or a check) is refused with the "Jogo em execução" toast. True when refused.
     bool refused_while_running(const std::string& game_id, std::string_view step);
@@ -375,7 +384,8 @@ private:
     void set_aside(ActiveDownload download);
     // Takes the game's download out of the signed-in account's queue; none when it holds none.
     std::optional<ActiveDownload> take_queued(const std::string& game_id);
-    bool is_queued(const std::string& game_id) const;
+    // Whether `account` has a download of the game waiting in the queue.
+    bool is_queued(const std::string& account, const std::string& game_id) const;
     // The active download has ended: the first waiting download starts. A waiting one that cannot start
     // stays queued without waiting, so nothing is tried again and again.
     void start_next_queued();
@@ -385,6 +395,10 @@ private:
     bool for_current_account(const ActiveDownload& download) const;
     // Another account signed in, or none: the lists show that account's, and its waiting downloads go on.
     void account_changed();
+    // The last account's cards go (a press waiting on a check with them); what the disk says stays.
+    void drop_account_cards();
+    // The cards of the signed-in account's queued downloads say again what they said when it left.
+    void show_queued_cards();
     // The active download of an account that signed out waits in that account's queue with what it staged,
     // out of sight of the next account; its run, when running, is paused.
     void set_aside_for_its_account();
@@ -431,6 +445,7 @@ private:
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;
+    std::uint64_t m_next_check = 1;
     // Cancelled runs whose clean-up has not reported back yet, by serial.
     struct CancelledRun {
         std::string game_id;
@@ -456,6 +471,8 @@ private:
         bool waits = true;
         // It was its account's active download when that account left.
         bool account_left = false;
+        // What its card said when it was set aside, shown again when its account is back.
+        std::optional<CardView> card;
     };
     // Waiting to start by itself, for the account signed in now.
     bool waits_now(const QueuedDownload& queued) const;

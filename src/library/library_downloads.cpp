@@ -26,8 +26,14 @@ namespace halvenport::library {
 namespace asio = boost::asio;
 using namespace detail;
 
-void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
+void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
+                                       const std::shared_ptr<const app::Session>& session) {
     if (!alive()) return;
+    // A download belongs to an account: with nobody signed in, or for a session that ended, it never starts.
+    if (!session || session->user_id().empty() || !session->is_current()) {
+        library_controller_log().info({{"game_id", game_id}}, "Download not started: no account is signed in");
+        return;
+    }
     if (refused_while_running(game_id, "Download")) return;
     // The staging folders are made by the install task: a busy disk never holds the click.
     api::DownloadHandle handle = api::new_downloader(m_links.clients.downloader);
@@ -61,10 +67,16 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     write_queue();
     forget_completed(game_id);
 
+    // The object addresses are signed with the session that starts the download, never the one that checked it.
+    if (prepared->source.mode == core::content::ContentSource::Mode::Signed) {
+        auto own = std::make_shared<Prepared>(*prepared);
+        own->source.api = core::content::new_content_api_client(session->client(m_links.clients.content));
+        prepared = std::move(own);
+    }
     const std::uint64_t serial = m_next_serial++;
     const QString name = QString::fromStdString(
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
-    m_download = ActiveDownload{serial, game_id, name, account_id(), handle, std::move(*ticket), prepared};
+    m_download = ActiveDownload{serial, game_id, name, session->user_id(), handle, std::move(*ticket), prepared};
     m_download->shown_bytes = shown;
 
     m_downloads->set_download_pending(true);
@@ -217,7 +229,7 @@ void LibraryController::toggle_pause() {
     library_controller_log().info("Resuming paused download");
     const std::string game_id = m_download->game_id;
     const auto& fresh = card_of(game_id).prepared;
-    begin_download(game_id, fresh ? fresh : m_download->prepared);
+    begin_download(game_id, fresh ? fresh : m_download->prepared, m_links.sessions->current());
 }
 
 void LibraryController::write_cancelled_download() {
@@ -290,8 +302,12 @@ bool LibraryController::cleaning_up(const std::string& game_id) const {
 }
 
 bool LibraryController::run_ending(const std::string& game_id) const {
+    // Another account's download of the game, set aside when it left, may still be stopping in the same staging.
     return cleaning_up(game_id) ||
-           std::ranges::any_of(m_replaced, [&](const auto& run) { return run.second.game_id == game_id; });
+           std::ranges::any_of(m_replaced, [&](const auto& run) { return run.second.game_id == game_id; }) ||
+           std::ranges::any_of(m_queue, [&](const QueuedDownload& q) {
+               return q.download.game_id == game_id && q.download.task_running;
+           });
 }
 
 void LibraryController::start_waiting_run(const std::string& game_id) {

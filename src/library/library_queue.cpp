@@ -45,12 +45,15 @@ void LibraryController::set_aside(ActiveDownload download) {
         m_waiting_run.reset();
         download.task_running = false;
     }
-    // A paused or failed download keeps the card that says so.
+    // A paused or failed download keeps the card that says so. Another account's card is not the one shown:
+    // it is kept for when that account is back.
+    std::optional<CardView> shown = card_of(download.game_id).view;
     if (waits) {
         download.paused = true;
-        show(download.game_id, InstallState::Paused, waiting_card());
+        shown = waiting_card();
+        if (for_current_account(download)) show(download.game_id, InstallState::Paused, waiting_card());
     }
-    m_queue.insert(m_queue.begin(), QueuedDownload{std::move(download), waits});
+    m_queue.insert(m_queue.begin(), QueuedDownload{std::move(download), waits, false, std::move(shown)});
     write_queue();
 }
 
@@ -66,8 +69,10 @@ std::optional<LibraryController::ActiveDownload> LibraryController::take_queued(
     return download;
 }
 
-bool LibraryController::is_queued(const std::string& game_id) const {
-    return std::ranges::any_of(m_queue, [&](const QueuedDownload& q) { return q.download.game_id == game_id; });
+bool LibraryController::is_queued(const std::string& account, const std::string& game_id) const {
+    return std::ranges::any_of(m_queue, [&](const QueuedDownload& q) {
+        return q.download.game_id == game_id && q.download.account == account;
+    });
 }
 
 std::string LibraryController::account_id() const {
@@ -76,7 +81,8 @@ std::string LibraryController::account_id() const {
 }
 
 bool LibraryController::for_current_account(const ActiveDownload& download) const {
-    return download.account == account_id();
+    // A download of nobody (none starts without an account now) is never listed, started or resumed.
+    return !download.account.empty() && download.account == account_id();
 }
 
 bool LibraryController::waits_now(const QueuedDownload& queued) const {
@@ -94,7 +100,8 @@ void LibraryController::start_next_queued() {
         if (next == m_queue.end()) return;
         const std::string game_id = next->download.game_id;
         const auto& fresh = card_of(game_id).prepared;
-        begin_download(game_id, fresh ? fresh : next->download.prepared);
+        // Waiting only while its account is the signed-in one: started with that account's own session.
+        begin_download(game_id, fresh ? fresh : next->download.prepared, m_links.sessions->current());
         if (m_download && m_download->game_id == game_id) return;
         // Refused (the game runs, or its files are being checked or moved): it stays listed for the user.
         for (QueuedDownload& queued : m_queue)
@@ -158,13 +165,17 @@ bool LibraryController::queued_run_stopped(std::uint64_t serial, const core::con
     const auto found = std::ranges::find(m_queue, serial, [](const QueuedDownload& q) { return q.download.serial; });
     if (found == m_queue.end()) return false;
     found->download.task_running = false;
-    if (outcome.kind != core::content::InstallOutcome::Kind::Finished) return true;
-    // It installed the game before it saw the pause: nothing is left to fetch.
-    const ActiveDownload finished = std::move(found->download);
-    m_queue.erase(found);
-    write_queue();
-    library_controller_log().info({{"game_id", finished.game_id}}, "Game download finished");
-    record_installed(finished);
+    const std::string game_id = found->download.game_id;
+    if (outcome.kind == core::content::InstallOutcome::Kind::Finished) {
+        // It installed the game before it saw the pause: nothing is left to fetch.
+        const ActiveDownload finished = std::move(found->download);
+        m_queue.erase(found);
+        write_queue();
+        library_controller_log().info({{"game_id", finished.game_id}}, "Game download finished");
+        record_installed(finished);
+    }
+    // A run of another account's that waited for this one to stop goes now.
+    start_waiting_run(game_id);
     return true;
 }
 
@@ -175,10 +186,32 @@ void LibraryController::account_changed() {
     // A launch request was the previous account's.
     m_run_when_listed.reset();
     if (m_download && !for_current_account(*m_download)) set_aside_for_its_account();
+    drop_account_cards();
     write_queue();
     write_completed();
+    show_queued_cards();
     bring_back_paused();
     start_next_queued();
+}
+
+void LibraryController::drop_account_cards() {
+    for (auto& [game_id, entry] : m_cards) {
+        if (entry.run_when_ready)
+            library_controller_log().info({{"game_id", game_id}}, "Deferred game action dropped: its session ended");
+        GameCard kept;
+        kept.look_again = entry.look_again;
+        kept.damaged = std::move(entry.damaged);
+        entry = std::move(kept);
+    }
+}
+
+void LibraryController::show_queued_cards() {
+    for (const QueuedDownload& queued : m_queue) {
+        if (!for_current_account(queued.download)) continue;
+        GameCard& entry = card_of(queued.download.game_id);
+        entry.prepared = queued.download.prepared;
+        show(queued.download.game_id, InstallState::Paused, queued.card.value_or(waiting_card()));
+    }
 }
 
 void LibraryController::set_aside_for_its_account() {
@@ -249,7 +282,7 @@ void LibraryController::look_for_partial_downloads() {
             for (const std::string& id : found) {
                 const GameCard& entry = self.card_of(id);
                 // A game under way or being checked is listed, or not, by what it does.
-                if ((self.m_download && self.m_download->game_id == id) || self.is_queued(id) ||
+                if ((self.m_download && self.m_download->game_id == id) || self.is_queued(account, id) ||
                     entry.state == InstallState::Checking || self.run_ending(id))
                     continue;
                 self.check_game(id, false);
@@ -260,15 +293,18 @@ void LibraryController::look_for_partial_downloads() {
 
 void LibraryController::list_partial_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared,
                                               std::uint64_t staged_bytes) {
-    // A cancelled or replaced run still holds the staging the check saw, and removes it.
-    if ((m_download && m_download->game_id == game_id) || is_queued(game_id) || run_ending(game_id)) return;
+    // A cancelled or replaced run still holds the staging the check saw, and removes it. Signed out, nobody's.
+    const std::string account = account_id();
+    if (account.empty() || (m_download && m_download->game_id == game_id) || is_queued(account, game_id) ||
+        run_ending(game_id))
+        return;
     library_controller_log().info({{"game_id", game_id}}, "Partial download listed as paused");
     ActiveDownload download;
     download.serial = m_next_serial++;
     download.game_id = game_id;
     download.name =
         qtext(!prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
-    download.account = account_id();
+    download.account = account;
     download.handle = api::new_downloader(m_links.clients.downloader);
     download.prepared = std::move(prepared);
     download.task_running = false;

@@ -198,14 +198,15 @@ bool start_action(const SocialLinks& links, Action action, SyncTarget refresh, b
 
 asio::awaitable<void> run_friend_join(FriendsLinks services, std::shared_ptr<ui::Toasts> toasts,
                                       std::weak_ptr<MainWindowLinks> links, std::string friend_user_id,
-                                      std::string game_id, std::string username) {
+                                      std::string game_id, std::string username,
+                                      std::shared_ptr<const app::Session> joined_by) {
     auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
     if (address) {
         auto select_game = [links](const std::string& id) {
             if (const auto held = links.lock()) held->select_game_in_library(id);
         };
-        services.game_session.join_friend_game(std::move(select_game), game_id,
-                                               app::net_bridge::endpoint_text(*address), username);
+        services.game_session.join_friend_game(
+            std::move(select_game), game_id, app::net_bridge::endpoint_text(*address), username, std::move(joined_by));
         co_return;
     }
     friends_log().error("Falha ao conectar via P2P: {}", address.error());
@@ -581,8 +582,11 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
     };
     Own own;
     if (const auto user = signed_in_user(m_links)) own.user_id = user->id;
+    // Only the signed-in account's own game is one to invite into: a game left running for another account
+    // is not this one's.
     if (m_services.game_session.running_game) {
-        if (const auto running = m_services.game_session.running_game())
+        if (const auto running = m_services.game_session.running_game();
+            running && !own.user_id.empty() && running->user_id == own.user_id)
             own.running = std::pair{running->game_id, running->game_name};
     }
     std::string game_id;
@@ -622,8 +626,9 @@ void FriendsController::join_friend_game_session(const std::string& friend_user_
                                "Negociando conexão P2P..."));
     if (m_panel) m_panel->set_friends_panel_open(false);
     m_window_links->show_game_in_library(qtext(game_id));
-    m_links.runtime->spawn(
-        run_friend_join(m_services, m_toasts, m_window_links, friend_user_id, std::move(game_id), username));
+    // Joined for the session that clicked, which the launch must still be current for.
+    m_links.runtime->spawn(run_friend_join(m_services, m_toasts, m_window_links, friend_user_id, std::move(game_id),
+                                           username, m_links.sessions->current()));
 }
 
 void serve_friends(social::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {

@@ -23,7 +23,8 @@ std::function<void(const std::string&)> selecting_on(const std::shared_ptr<libra
 
 boost::asio::awaitable<void> run_invite_join_task(JoinLinks services,
                                                   std::function<void(const std::string&)> select_game, std::string peer,
-                                                  std::string game_id, std::string from_username) {
+                                                  std::string game_id, std::string from_username,
+                                                  std::shared_ptr<const app::Session> accepted_by) {
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
     if (!address) {
         invite_join_log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
@@ -37,7 +38,7 @@ boost::asio::awaitable<void> run_invite_join_task(JoinLinks services,
         co_return;
     }
     services.game_session.join_friend_game(std::move(select_game), game_id, app::net_bridge::endpoint_text(*address),
-                                           from_username);
+                                           from_username, std::move(accepted_by));
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& libr
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);
     if (!peer) {
         services.game_session.join_friend_game(selecting_on(library), invite.game_id, invite.connect_string,
-                                               invite.from_username);
+                                               invite.from_username, links.sessions->current());
         return;
     }
     // Only the inviting friend's own world is joined: anyone else's id would send the user into a
@@ -77,8 +78,9 @@ void join_game_session(const std::shared_ptr<library::LibraryJoinServices>& libr
                                "Invitation not followed: it names another user's world");
         return;
     }
-    links.runtime->spawn(
-        run_invite_join_task(services, selecting_on(library), std::move(*peer), invite.game_id, invite.from_username));
+    // The invitation was accepted by the session signed in now; the game launches for it or not at all.
+    links.runtime->spawn(run_invite_join_task(services, selecting_on(library), std::move(*peer), invite.game_id,
+                                              invite.from_username, links.sessions->current()));
 }
 
 std::shared_ptr<JoinTarget> install_invite_join_services(app::GameServices& game,

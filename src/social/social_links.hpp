@@ -30,8 +30,10 @@ struct GameLinks {
     std::function<std::optional<app::game_session::RunningGame>()> running_game;
     // Starts the installed game so that it connects to a friend's world at `address`, selecting it
     // first through `select_game`; without an install it only logs. Callable from any thread.
+    // Only for `session`, the one that accepted, while it is the current one.
     std::function<void(std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
-                       const std::string& address, const std::string& host_username)>
+                       const std::string& address, const std::string& host_username,
+                       std::shared_ptr<const app::Session> session)>
         join_friend_game;
 };
 

@@ -384,7 +384,7 @@ TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) 
     EXPECT_EQ(toasts[0].title, "CONVITE ENVIADO");
     EXPECT_EQ(toasts[0].detail, "Partida de Emberfold");
 
-    context.game_activity->set_running({.game_id = "the-gloam", .game_name = "The Gloam"});
+    context.game_activity->set_running({.game_id = "the-gloam", .game_name = "The Gloam", .user_id = "u-1"});
     invite_queued = false;
     social::FriendsWindowState& w = open_window();
     w.invite_friend("u-bia", "bia");
@@ -393,6 +393,15 @@ TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) 
     EXPECT_EQ(toasts.back().title, "CONVITE NÃO ENVIADO");
     EXPECT_EQ(toasts.back().kind, "error");
     EXPECT_EQ(toasts.back().message, "Sem conexão com o Halvenport. Tente novamente.");
+}
+
+// A game left running for another account is not the signed-in account's to invite friends into.
+TEST_F(FriendsController, AGameOfAnotherAccountIsNotOneToInviteInto) {
+    context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold", .user_id = "u-2"});
+    win.friends().invite_friend("u-2", "amiga");
+    EXPECT_TRUE(invites.empty());
+    EXPECT_TRUE(toasts.empty());
+    context.game_activity->end();
 }
 
 TEST_F(FriendsController, JoiningAnUnknownUserShowsAmigoAndSelectsTheGame) {
@@ -482,7 +491,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
     halvenport::testing::change_record(context.config,
                                        [](core::state::config::LauncherConfig& s) { s.persona_status = "away"; });
-    context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
+    context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold", .user_id = "u-1"});
     // The presence as the launcher keeps it: "away" chosen, as saved.
     const auto presence = launcher::make_presence_controller(win, context.sessions, context.game_activity,
                                                              areas.social_links->config, services);

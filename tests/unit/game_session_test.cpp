@@ -639,6 +639,54 @@ TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsO
     EXPECT_FALSE(m_window.library().selected_game_running());
 }
 
+// A launch waits for the cloud down-sync; meanwhile the account signs out, or another signs in: the launch was
+// the last session's, so no game starts, for nobody and never with the last account's name and saves.
+class GameSessionLeftDuringTheDownSync : public GameSessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GameSessionLeftDuringTheDownSync, StartsNoGame) {
+    const bool switched = GetParam();
+    sign_in();
+    halvenport::testing::ReplyHold cloud;
+    auto no_saves = halvenport::testing::error_reply(404, "not found");
+    no_saves.hold = cloud;
+    m_backend.route("GET", "/api/cloud/nebula", no_saves);
+    launch();
+    ASSERT_TRUE(wait_until([&] { return cloud.waiting() >= 1; }));
+    if (switched) {
+        halvenport::testing::change_record(m_state, [](hc::state::config::LauncherConfig& s) {
+            s.auth_user = halvenport::api::AuthUserInfo{.id = "u-2", .username = "amiga"};
+        });
+        m_sessions->replace(std::make_shared<halvenport::app::Session>(
+            halvenport::app::SessionAccount{m_backend.base_url(), "amiga-token", "u-2"},
+            halvenport::app::SessionClients{}));
+    } else {
+        halvenport::testing::change_record(m_state, [](hc::state::config::LauncherConfig& s) { s.auth_user.reset(); });
+        m_sessions->clear();
+    }
+    cloud.release();
+    ASSERT_TRUE(wait_until([this] { return !busy() && m_window.library().status_text() == "Pronto para jogar"; }))
+        << m_window.library().status_text().toStdString();
+    EXPECT_FALSE(game_started());
+    EXPECT_TRUE(m_recording_toasts->shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SwitchedOrSignedOut, GameSessionLeftDuringTheDownSync, ::testing::Bool());
+
+// A launch asked for by a session (a click, an accepted invitation) starts only while that session is the
+// current one.
+TEST_F(GameSessionTest, ALaunchForASessionThatHasEndedStartsNothing) {
+    sign_in();
+    auto asked = request();
+    asked.session = m_sessions->current();
+    sign_in();  // the same account signed in again: another session
+    gs::request_game_launch(m_links, session_services(), asked, session_of(1s));
+    EXPECT_FALSE(busy());
+    asked.session = m_sessions->current();
+    gs::request_game_launch(m_links, session_services(), asked, session_of(1s));
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    end_game();
+}
+
 TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
     launch();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));

@@ -6,6 +6,7 @@
 #include "record_edit.hpp"
 
 #include "base/runtime.hpp"
+#include "base/ui_post.hpp"
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
 #include "launcher/frame/main_window_state.hpp"
@@ -70,6 +71,8 @@ protected:
         context.window_lifetime = &window;
         context.config = state;
         context.runtime = &runtime;
+        // Invitations reach a signed-in account.
+        context.sessions->replace(context.new_session({"", "", "u-1"}));
         halvenport::testing::change_record(
             state, [this](hc::state::config::LauncherConfig& s) { s.install_dir = dir.path().string(); });
     }
@@ -157,8 +160,28 @@ TEST_F(InviteJoinFixture, AnAddressStartsTheGameConnectingToIt) {
     EXPECT_EQ(request.exec, "bin/emberfold");
     EXPECT_EQ(request.rich_presence, "emberfold (Conectado a hostess)");
     EXPECT_EQ(request.status_detail, "Conectado a hostess");
+    EXPECT_EQ(request.session, context.sessions->current()) << "launched for the session that accepted";
     EXPECT_EQ(selected, (std::vector<std::string>{"emberfold"}));
     EXPECT_TRUE(connects.empty());
+}
+
+// An invitation accepted by one account launches for it or not at all: a switch or a sign-out before the
+// launch leaves the next account's library alone.
+TEST_F(InviteJoinFixture, AnInvitationWhoseAccountLeftBeforeTheLaunchStartsNothing) {
+    install();
+    for (const bool switched : {true, false}) {
+        context.sessions->replace(context.new_session({"", "", "u-1"}));
+        accept("10.0.0.5:7777");
+        if (switched)
+            context.sessions->replace(context.new_session({"", "", "u-2"}));
+        else
+            context.sessions->clear();
+        auto reached = std::make_shared<bool>(false);
+        halvenport::base::post_to_ui([reached] { *reached = true; });
+        ASSERT_TRUE(wait_until([&] { return *reached; }));
+        EXPECT_TRUE(launches.empty());
+        EXPECT_TRUE(selected.empty());
+    }
 }
 
 TEST_F(InviteJoinFixture, AFriendsWorldIsJoinedThroughTheBridgeOnlyWhenTheSenderHostsIt) {

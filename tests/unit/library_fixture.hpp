@@ -106,6 +106,8 @@ protected:
         context.content_activity = services.library->content_activity;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
+        // The configuration's user is signed in: a download is always some account's.
+        context.sessions->replace(context.new_session({backend.base_url(), signed_in_token, "u-1"}));
 
         register_library(context);
         if (before_catalogue) before_catalogue();
@@ -248,6 +250,8 @@ protected:
     std::string saved_game = hc::state::config::default_config().selected_game_id;
     // The game a launch request selects first; none for the saved one.
     std::optional<std::string> launch_game = std::string(kGame);
+    // The token of the session signed in at the start; none (the plain content source) unless a test gives one.
+    std::string signed_in_token;
     // Run once the library controller is made, before the catalogue is fetched: what a start does first.
     std::function<void()> before_catalogue;
     // Where the properties windows keep beta access codes; the process's store when null.

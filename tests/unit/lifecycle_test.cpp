@@ -13,6 +13,7 @@
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
+#include "test_env.hpp"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -310,6 +311,31 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
     EXPECT_EQ(selected, std::vector<std::string>{"star-fall"});
     ASSERT_TRUE(wait_until([&] { return !actions.empty(); }));
     EXPECT_EQ(actions, std::vector<std::string>{"star-fall"});
+}
+
+// A launch request is the account signed in when it came: a sign-out or a switch during its delay drops it,
+// and the next account's library never runs it.
+TEST_F(LifecycleTest, ALaunchRequestIsDroppedWhenItsSessionEndsDuringTheDelay) {
+    halvenport::test::LogCapture logs;
+    halvenport::testing::change_record(config_file, [](hc::state::config::LauncherConfig& s) {
+        s.auth_token = "t";
+        s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    });
+    for (const bool switched : {true, false}) {
+        SCOPED_TRACE(switched ? "switched" : "signed out");
+        sign_in();
+        Lifecycle& life = make(context(false));
+        life.show_primary_window("star-fall");
+        // The action is posted to this thread, which runs nothing before the session changes.
+        if (switched)
+            sessions->replace(std::make_shared<halvenport::app::Session>(
+                halvenport::app::SessionAccount{"http://127.0.0.1:9", "t2", "u2"}, halvenport::app::SessionClients{}));
+        else
+            sessions->clear();
+        const std::size_t dropped = switched ? 1 : 2;
+        ASSERT_TRUE(wait_until([&] { return logs.count("Launch request dropped: its session ended") == dropped; }));
+        EXPECT_TRUE(actions.empty());
+    }
 }
 
 TEST_F(LifecycleTest, TheSameUpdateVersionIsAnnouncedOnce) {

@@ -248,6 +248,41 @@ TEST_F(NetBridgeTest, FriendsJoinTheHostedWorldAndTheGamesTalkThroughTheTunnel) 
     EXPECT_EQ(refused.error().message(), "o amigo recusou: não está hospedando este jogo");
 }
 
+// A world hosted by a game the last account started is that account's: once another account signs in on the
+// host's launcher, a friend's offer reaching it is refused and the launcher shows no hosting; back in, the
+// account that hosted it lets its friends in again.
+TEST_F(NetBridgeTest, AnOfferReachingAnotherAccountIsRefusedForTheLastAccountsWorld) {
+    relay.init(host);
+    relay.init(joiner);
+    Game hosted;
+    host->bridge->register_hosted_game(kGame, "127.0.0.1:" + std::to_string(hosted.port()));
+    ASSERT_TRUE(host->bridge->is_hosting_game());
+
+    host->sessions->replace(std::make_shared<app::Session>(
+        app::SessionAccount{backend.base_url(), "other-token", "u-other"}, app::SessionClients{}));
+    EXPECT_FALSE(host->bridge->is_hosting_game());
+    EXPECT_FALSE(host->bridge->hosted_game().has_value());
+    auto refused = join();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(), "o amigo recusou: não está hospedando este jogo");
+    EXPECT_EQ(host->bridge->sessions().hosted_count(), 0u);
+
+    host->sign_in(backend.base_url(), "host-token");
+    EXPECT_TRUE(host->bridge->is_hosting_game());
+    auto joined = join();
+    ASSERT_TRUE(joined.has_value()) << joined.error().detailed();
+    EXPECT_EQ(host->bridge->sessions().hosted_count(), 1u);
+
+    // The game exits while another account is signed in: its friend's session ends without a word on that
+    // account's connection.
+    host->sessions->replace(std::make_shared<app::Session>(
+        app::SessionAccount{backend.base_url(), "other-token", "u-other"}, app::SessionClients{}));
+    const std::size_t sent = host->frames_copy().size();
+    host->bridge->end_game_networking();
+    EXPECT_EQ(host->bridge->sessions().hosted_count(), 0u);
+    EXPECT_EQ(host->frames_copy().size(), sent);
+}
+
 TEST_F(NetBridgeTest, OffersTheHostCannotServeAreRefused) {
     relay.init(host);
     relay.init(joiner);

@@ -172,7 +172,11 @@ protected:
     // The running game session a started game belongs to, as the launcher records it.
     void start_session(const std::string& ipc_token) {
         m_ipc_token = ipc_token;
-        games->set_running({.game_id = "emberfold", .ipc_token = ipc_token, .game_name = "Emberfold", .app_id = 1002});
+        games->set_running({.game_id = "emberfold",
+                            .ipc_token = ipc_token,
+                            .game_name = "Emberfold",
+                            .app_id = 1002,
+                            .user_id = "u1"});
     }
 
     // What the launcher does once the game process has exited.

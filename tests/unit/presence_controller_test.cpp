@@ -59,8 +59,11 @@ protected:
     }
 
     void run_game(std::optional<std::string> rich_presence) {
-        games->set_running(
-            {.game_id = "emberfold", .game_name = "Emberfold", .rich_presence = rich_presence, .app_id = 7});
+        games->set_running({.game_id = "emberfold",
+                            .game_name = "Emberfold",
+                            .rich_presence = rich_presence,
+                            .app_id = 7,
+                            .user_id = "u-1"});
     }
     void choose(const std::string& key) {
         window.account().invoke_set_presence_status(QString::fromStdString(key));
@@ -128,6 +131,16 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
         EXPECT_EQ(window.toast_title(), "STATUS ATUALIZADO");
         EXPECT_EQ(window.toast_message().toStdString(), "Status alterado para " + c.key);
     }
+}
+
+// A game started for another account (left running by its launcher's quit, or launched before a switch) is not
+// the signed-in account's game: its presence stays what it chose, never "in_game" for a game it did not start.
+TEST_F(PresenceController, AGameOfAnotherAccountDoesNotPutTheSignedInOneInGame) {
+    games->set_running({.game_id = "emberfold", .game_name = "Emberfold", .app_id = 7, .user_id = "u-2"});
+    choose("online");
+    ASSERT_FALSE(connection->presences().empty());
+    EXPECT_EQ(connection->presences().back(), (hc::realtime::ws::SetPresence{"online", {}, {}, {}}));
+    EXPECT_EQ(window.account().presence_status().toStdString(), "online");
 }
 
 TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {

@@ -159,7 +159,8 @@ protected:
             state.api_url = backend.base_url() + "/";
             state.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
         });
-        games->set_running({.game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002});
+        games->set_running(
+            {.game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002, .user_id = "u1"});
         sign_in();
         auto listener = SdkListener::bind(socket_path());
         EXPECT_TRUE(listener.has_value()) << listener.error();
@@ -376,7 +377,7 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
     };
     for (const auto& c : cases) {
         games->end();
-        if (c.game_running) games->set_running({.game_id = "emberfold", .ipc_token = kToken});
+        if (c.game_running) games->set_running({.game_id = "emberfold", .ipc_token = kToken, .user_id = "u1"});
         sessions->clear();
         if (c.signed_in) sign_in();
         auto refused = client(c.token, c.game_id);
@@ -611,6 +612,53 @@ TEST_F(SdkServerTest, ChatHistoryAndSendingGoThroughTheChatRoutes) {
               (orvek::ServerMessage{orvek::Error{6, "Erro ao enviar mensagem: "}}));
 }
 
+// A game started for another account (left running by a quit of that account's launcher, or launched before a
+// switch) is that account's alone: connecting while another account is signed in, it is told the session ended
+// and served nothing of the signed-in one; once its own account signs in it is welcomed as that account.
+TEST_F(SdkServerTest, AGameOfAnotherAccountHearsTheSessionEndedUntilItsOwnAccountSignsIn) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> adopted_pid;
+    } cases[] = {{"launched before a switch", std::nullopt}, {"left running by a quit", ::getpid()}};
+    halvenport::testing::change_record(config_file, [](core::state::config::LauncherConfig& state) {
+        state.saved_accounts.push_back(
+            {.token = "", .user = {.id = "u2", .username = "amiga", .display_name = "Amiga"}});
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sign_in();
+        games->end();
+        games->set_running({.game_id = "emberfold",
+                            .ipc_token = kToken,
+                            .game_name = "Emberfold",
+                            .app_id = 1002,
+                            .adopted_pid = c.adopted_pid,
+                            .user_id = "u2"});
+        auto game = client();
+        const auto first = events(game, 1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(message_of(first[0]), (orvek::ServerMessage{orvek::SessionEnded{}}));
+        EXPECT_EQ(orvek::sdk_client_current_user(game), std::nullopt);
+        backend.clear_requests();
+        EXPECT_EQ(ask(game, {orvek::GetFriends{1}}), (orvek::ServerMessage{orvek::Error{1, "sessão encerrada"}}));
+        EXPECT_TRUE(backend.requests().empty());
+
+        halvenport::testing::change_record(config_file, [](core::state::config::LauncherConfig& state) {
+            state.auth_user = api::AuthUserInfo{.id = "u2", .username = "amiga", .display_name = "Amiga"};
+        });
+        sessions->replace(
+            std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "amiga-token", "u2"}, SessionClients{}));
+        const auto back = events(game, 1);
+        ASSERT_EQ(back.size(), 1u);
+        const auto* welcome = std::get_if<orvek::SdkEvent::Connected>(&back[0].value);
+        ASSERT_NE(welcome, nullptr);
+        EXPECT_EQ(welcome->user, (orvek::SdkUser{"u2", "amiga", "Amiga"}));
+        halvenport::testing::change_record(config_file, [](core::state::config::LauncherConfig& state) {
+            state.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
+        });
+    }
+}
+
 // A game left running across its account's sign-out: from then on nothing of that account is served,
 // neither to the game nor, once another account signs in, through it; a send fails with the reason;
 // when the same account signs in again the connection is welcomed again and a send arrives.
@@ -787,6 +835,24 @@ TEST_F(SdkServerTest, PresenceTypingHostingAndInvitationsReachTheirServices) {
     }
     ASSERT_TRUE(wait_until([&] { return !recorded(invites).empty(); }));
     EXPECT_EQ(recorded(invites), (Calls{{"amiga", "emberfold", "Emberfold", "p2p:u1"}}));
+}
+
+// A game's invitation is its account's: when that account signs out or another signs in while the friend
+// list is on its way, nothing goes out, and never from the next account's connection.
+TEST_F(SdkServerTest, AnInvitationWhoseAccountLeftWhileItsFriendsCameGoesNowhere) {
+    halvenport::test::LogCapture logs;
+    halvenport::testing::ReplyHold friends;
+    auto listed = json_reply(200, Json::array({friend_entry("u2", "amiga", std::nullopt)}).dump());
+    listed.hold = friends;
+    backend.route("GET", "/api/friends", listed);
+    auto c = connected();
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::InviteFriend{"u2"}}));
+    ASSERT_TRUE(wait_until([&] { return friends.waiting() >= 1; }));
+    sessions->replace(
+        std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "amiga-token", "u2"}, SessionClients{}));
+    friends.release();
+    ASSERT_TRUE(wait_until([&] { return logs.count("Game invite dropped: its session ended") == 1; }));
+    EXPECT_TRUE(recorded(invites).empty());
 }
 
 TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {

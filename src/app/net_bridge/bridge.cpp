@@ -98,6 +98,12 @@ bool NetBridge::initialised() const {
     return context() != nullptr;
 }
 
+std::string NetBridge::current_account() const {
+    const Context* ctx = context();
+    const auto session = ctx != nullptr && ctx->sessions ? ctx->sessions->current() : nullptr;
+    return session ? session->user_id() : std::string();
+}
+
 void NetBridge::set_on_hosting_reported(std::function<void(const std::string& game_id)> hook) {
     std::lock_guard lock(m_hook_mutex);
     m_on_hosting_reported = std::move(hook);
@@ -106,6 +112,10 @@ void NetBridge::set_on_hosting_reported(std::function<void(const std::string& ga
 void NetBridge::send_p2p_signal(const SignalTarget& target, const p2p::Signal& signal) {
     const Context* ctx = context();
     if (ctx == nullptr || !ctx->realtime.send) return;
+    if (target.account && *target.account != current_account()) {
+        bridge_log().debug({{"peer", target.user_id}}, "P2P: signal of another account's session dropped");
+        return;
+    }
     auto payload = p2p::encode_p2p_signal(signal);
     if (!payload) return;
     (void)ctx->realtime.send(P2pSignalMessage{target.user_id, target.session_id, std::move(*payload)});
@@ -130,7 +140,8 @@ void NetBridge::register_hosted_game(std::string_view game_id, std::string_view 
     if (const auto port = hosted_port(address)) {
         {
             std::lock_guard lock(m_hosted_mutex);
-            m_hosted = HostedGame{std::string(game_id), udp::endpoint(asio::ip::address_v4::loopback(), *port)};
+            m_hosted = HostedGame{std::string(game_id), udp::endpoint(asio::ip::address_v4::loopback(), *port),
+                                  current_account()};
         }
         bridge_log().info({{"game_id", std::string(game_id)}, {"port", std::to_string(*port)}},
                           "P2P: accepting friends into the hosted game");
@@ -148,7 +159,9 @@ void NetBridge::register_hosted_game(std::string_view game_id, std::string_view 
 }
 
 std::optional<HostedGame> NetBridge::hosted_game() {
+    const std::string account = current_account();
     std::lock_guard lock(m_hosted_mutex);
+    if (!m_hosted || m_hosted->account != account) return std::nullopt;
     return m_hosted;
 }
 
@@ -187,7 +200,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
 
     const Context* ctx = context();
     if (ctx == nullptr || message.session_id.size() < 8 || message.session_id.size() > 64) return;
-    const SignalTarget target{message.from_user_id, message.session_id};
+    // The offer reached the signed-in account's connection: another account's hosted world is not its to open.
+    const SignalTarget target{message.from_user_id, message.session_id, current_account()};
     const std::optional<HostedGame> hosted = hosted_game();
     if (!hosted || hosted->game_id != offer->game_id) {
         if (hosted)
@@ -199,7 +213,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
 
     auto [sender, receiver] = make_signal_channel();
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
-    if (!m_sessions.admit_host_session(message.session_id, message.from_user_id, std::move(sender), stop_flag)) {
+    if (!m_sessions.admit_host_session(message.session_id, message.from_user_id, std::move(sender), stop_flag,
+                                       target.account)) {
         refuse_join_request(target, offer->game_id, kWorldFull);
         return;
     }
@@ -251,7 +266,8 @@ void NetBridge::end_game_networking() {
     for (auto& [session_id, entry] : m_sessions.take_all()) {
         entry.stop_flag->store(true);
         (void)entry.friend_signals.send(p2p::Signal{p2p::SignalBye{}});
-        send_p2p_signal({entry.peer, session_id}, p2p::Signal{p2p::SignalBye{}});
+        // Never on the connection of an account that signed in after the session began.
+        send_p2p_signal({entry.peer, session_id, entry.account}, p2p::Signal{p2p::SignalBye{}});
     }
 }
 
@@ -278,8 +294,9 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
 
     auto [sender, receiver] = make_signal_channel();
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
-    (void)m_sessions.register_joiner_session(*session_id, friend_user_id, std::move(sender), stop_flag);
-    auto sink = sink_for({friend_user_id, *session_id});
+    (void)m_sessions.register_joiner_session(*session_id, friend_user_id, std::move(sender), stop_flag,
+                                             session->user_id());
+    auto sink = sink_for({friend_user_id, *session_id, session->user_id()});
 
     p2p::NegotiationRole role = p2p::JoinerRole{game_id};
     auto established = co_await p2p::establish_ice_session(*m_settings.agent_factory, std::move(servers),

@@ -69,12 +69,18 @@ struct IncomingP2pSignal {
 struct SignalTarget {
     std::string user_id;
     std::string session_id;
+    // The account whose session this is: its signals go out only while that account is signed in, never on
+    // the connection of whoever signed in after it.
+    std::optional<std::string> account;
 };
 
 // The world the local game hosts: always on 127.0.0.1.
 struct HostedGame {
     std::string game_id;
     asio::ip::udp::endpoint address;
+    // The account signed in when the game reported it ("" for none): only that account's friends join it,
+    // and only while it is signed in.
+    std::string account;
 };
 
 inline constexpr std::string_view kNotHostingThisGame = "não está hospedando este jogo";
@@ -121,6 +127,7 @@ public:
 
     // --- the hosted world
     void register_hosted_game(std::string_view game_id, std::string_view address);
+    // The hosted world while its account is the signed-in one; none while another account (or none) is.
     std::optional<HostedGame> hosted_game();
     bool is_hosting_game();
     // The game exited: no hosted world any more, and every session is told to end (a bye to each friend).
@@ -143,6 +150,8 @@ private:
         api::HttpClient ice_client;
     };
     const Context* context() const;
+    // The signed-in account's id, "" for none.
+    std::string current_account() const;
     p2p::SignalSink sink_for(SignalTarget target);
 
     static asio::awaitable<void> run_host_session(std::shared_ptr<NetBridge> self, std::string peer,

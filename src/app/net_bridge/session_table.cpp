@@ -5,19 +5,21 @@
 namespace halvenport::app::net_bridge {
 
 std::optional<FriendSessionEntry> SessionTable::register_joiner_session(const std::string& session_id, std::string peer,
-                                                                        SignalSender sender, p2p::StopFlag stop_flag) {
+                                                                        SignalSender sender, p2p::StopFlag stop_flag,
+                                                                        std::optional<std::string> account) {
     std::optional<FriendSessionEntry> replaced;
     std::lock_guard lock(m_mutex);
     if (auto it = m_entries.find(session_id); it != m_entries.end()) {
         replaced = std::move(it->second);
         m_entries.erase(it);
     }
-    m_entries.emplace(session_id, FriendSessionEntry{std::move(peer), std::move(sender), std::move(stop_flag), false});
+    m_entries.emplace(session_id, FriendSessionEntry{std::move(peer), std::move(sender), std::move(stop_flag), false,
+                                                     std::move(account)});
     return replaced;
 }
 
 bool SessionTable::admit_host_session(const std::string& session_id, std::string peer, SignalSender sender,
-                                      p2p::StopFlag stop_flag) {
+                                      p2p::StopFlag stop_flag, std::optional<std::string> account) {
     std::optional<FriendSessionEntry> replaced;  // dropped after the lock is released
     std::lock_guard lock(m_mutex);
     const auto hosted = std::ranges::count_if(m_entries, [](const auto& item) { return item.second.hosted; });
@@ -26,7 +28,8 @@ bool SessionTable::admit_host_session(const std::string& session_id, std::string
         replaced = std::move(it->second);
         m_entries.erase(it);
     }
-    m_entries.emplace(session_id, FriendSessionEntry{std::move(peer), std::move(sender), std::move(stop_flag), true});
+    m_entries.emplace(session_id, FriendSessionEntry{std::move(peer), std::move(sender), std::move(stop_flag), true,
+                                                     std::move(account)});
     return true;
 }
 

@@ -45,6 +45,8 @@ struct FriendSessionEntry {
     SignalSender friend_signals;
     p2p::StopFlag stop_flag;
     bool hosted = false;
+    // The account signed in when it began: its signals go out only while that account is signed in.
+    std::optional<std::string> account;
 };
 
 inline constexpr std::size_t kMaxHostSessions = 16;
@@ -55,11 +57,12 @@ class SessionTable {
 public:
     // Inserts a joiner session and returns the entry it replaced, if any.
     std::optional<FriendSessionEntry> register_joiner_session(const std::string& session_id, std::string peer,
-                                                              SignalSender sender, p2p::StopFlag stop_flag);
+                                                              SignalSender sender, p2p::StopFlag stop_flag,
+                                                              std::optional<std::string> account = std::nullopt);
     // Inserts a host session unless kMaxHostSessions are already admitted; counting and inserting
     // happen under one lock.
     bool admit_host_session(const std::string& session_id, std::string peer, SignalSender sender,
-                            p2p::StopFlag stop_flag);
+                            p2p::StopFlag stop_flag, std::optional<std::string> account = std::nullopt);
     std::optional<FriendSessionEntry> remove_session(const std::string& session_id);
     // The session's sender when the id is known and the signal comes from its peer.
     std::optional<SignalSender> route(const std::string& session_id, const std::string& from_user_id);

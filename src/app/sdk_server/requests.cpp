@@ -120,15 +120,19 @@ asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::string
 }
 
 // One invitation a game asked for; every failure ends it silently.
-asio::awaitable<void> invite_friend_task(SdkServerContext server, api::SessionApiClient client,
+asio::awaitable<void> invite_friend_task(SdkServerContext server, std::shared_ptr<const Session> session,
                                          std::string friend_user_id, std::string game_id) {
-    auto friends = co_await core::realtime::friends::fetch_friends(std::move(client));
+    auto friends = co_await core::realtime::friends::fetch_friends(session->client(server.clients.main));
     if (!friends) co_return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
     if (found == friends->end()) co_return;
-    const std::string own_id = server.config->read([](const core::state::config::LauncherConfig& config) {
-        return config.auth_user ? config.auth_user->id : std::string();
-    });
+    // The invitation is the game's account's: it goes on that account's own connection, while it is the
+    // signed-in one, and never from whoever signed in meanwhile.
+    if (!session->is_current()) {
+        requests_log().info({{"game_id", game_id}}, "Game invite dropped: its session ended");
+        co_return;
+    }
+    const std::string own_id = session->user_id();
     const auto running = server.games->running_game();
     const std::string game_name = running ? running->game_name : std::string("Emberfold");
     const std::string connect_string = "p2p:" + own_id;
@@ -304,8 +308,7 @@ struct Dispatcher {
         if (!signed_in) return true;
         if (!service(c.server.services.game, &GameServices::send_game_invite))
             return answer(not_available(std::nullopt, "game invite"));
-        spawn_task(c.server.runtime, invite_friend_task(c.server, signed_in->client(c.server.clients.main),
-                                                        std::move(request.user_id), c.game_id));
+        spawn_task(c.server.runtime, invite_friend_task(c.server, signed_in, std::move(request.user_id), c.game_id));
         return true;
     }
 

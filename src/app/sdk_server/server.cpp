@@ -177,6 +177,8 @@ struct GameSessionSnapshot {
     std::optional<std::uint32_t> app_id;
     std::optional<api::AuthUserInfo> user;
     std::optional<std::int64_t> adopted_pid;
+    // The account the running game was started for ("" for none), as its saved account knows it when it can.
+    api::AuthUserInfo game_user;
 };
 
 // A game an earlier launcher started kept its token in the profile's record, which other programs of the
@@ -198,9 +200,17 @@ GameSessionSnapshot snapshot(const SdkServerContext& context) {
         copy.game_id = running->game_id;
         copy.app_id = running->app_id;
         copy.adopted_pid = running->adopted_pid;
+        copy.game_user.id = running->user_id;
     }
-    copy.user =
-        context.config->read([](const core::state::config::LauncherConfig& config) { return config.auth_user; });
+    context.config->read([&](const core::state::config::LauncherConfig& config) {
+        copy.user = config.auth_user;
+        if (config.auth_user && config.auth_user->id == copy.game_user.id) {
+            copy.game_user = *config.auth_user;
+            return;
+        }
+        for (const auto& saved : config.saved_accounts)
+            if (!copy.game_user.id.empty() && saved.user.id == copy.game_user.id) copy.game_user = saved.user;
+    });
     return copy;
 }
 
@@ -315,11 +325,17 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     if (session.adopted_pid && !peer_runs_in(fd, *session.adopted_pid))
         return reject_sdk_connection(fd, "invalid session");
     if (!session.user) return reject_sdk_connection(fd, "not logged in");
+    // A game is its own account's, whoever is signed in when it connects: one started for another account
+    // (left running by a quit, or launched before a switch) hears that the session ended, and is welcomed
+    // once its account signs in again.
+    const bool own_account = session.game_user.id == session.user->id;
     auto [sender, receiver] = OutgoingChannel::make();
     // Followed before the welcome, so a sign-out from here on reaches the game after its welcome.
-    std::shared_ptr<const GameAccount> account = GameAccount::follow(context.sessions, *session.user, sender);
-    if (!account->signed_in()) return reject_sdk_connection(fd, "not logged in");
-    record_sdk_session_user(session.user->id);
+    std::shared_ptr<const GameAccount> account = GameAccount::follow(context.sessions, session.game_user, sender);
+    // Read once: a change from here on is told to the game after this first answer, by its account's follower.
+    const bool welcomed = account->signed_in();
+    if (own_account && !welcomed) return reject_sdk_connection(fd, "not logged in");
+    if (welcomed) record_sdk_session_user(session.game_user.id);
 
     // Registered before the welcome goes out, so an event broadcast right after the game saw its
     // welcome is queued for it (the writer starts after the welcome, keeping the order). Only while
@@ -328,7 +344,11 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
         const auto held = weak.lock();
         return held && held->signed_in();
     });
-    const orvek::ServerMessage welcome{orvek::Welcome{orvek::kProtocolVersion, welcome_user(*session.user)}};
+    const orvek::ServerMessage welcome =
+        welcomed ? orvek::ServerMessage{orvek::Welcome{orvek::kProtocolVersion, welcome_user(session.game_user)}}
+                 : orvek::ServerMessage{orvek::SessionEnded{}};
+    if (!welcomed)
+        server_log().info({{"game_id", *session.game_id}}, "Game of an account that is not signed in: session ended");
     if (!orvek::write_all(fd, orvek::write_sdk_server_message(welcome))) return;
     // A world hosted before this connection: the overlay host's friends window shows it from the start.
     if (const auto& bridge = context.services.bridge; bridge && bridge->is_hosting_game && bridge->is_hosting_game())
