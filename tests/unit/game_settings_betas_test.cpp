@@ -193,18 +193,18 @@ TEST_F(GameSettingsBetas, WithTheSecretStoreOffTheCodeGoesToTheFallbackUntilDefa
     change("playtest");
     EXPECT_EQ(w->active_branch(), "playtest");
     EXPECT_EQ(w->beta_status(), "Beta \"playtest\" escolhida. A biblioteca vai mostrar a atualização.");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", kDemoPlaytestCode}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"playtest", kDemoPlaytestCode}));
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(mode_of(config_file()), 0600u);
 
     // A listed branch without a code keeps the stored code.
     change("beta");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "beta", kDemoPlaytestCode}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"beta", kDemoPlaytestCode}));
 
     change("default");
     EXPECT_EQ(w->active_branch(), "default");
     EXPECT_EQ(w->beta_status(), "Voltando para a versão pública. A biblioteca vai mostrar a atualização.");
-    EXPECT_EQ(stored(kGame), std::nullopt);
+    EXPECT_EQ(stored_beta(kGame), std::nullopt);
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
 }
@@ -217,12 +217,12 @@ TEST_F(GameSettingsBetas, NoSwitchWhileTheGameDownloads) {
     EXPECT_EQ(w->beta_status(), "Aguarde o download ou a verificação em andamento terminar.");
     EXPECT_EQ(w->active_branch(), "default");
     drain();
-    EXPECT_EQ(stored(kGame), std::nullopt);
+    EXPECT_EQ(stored_beta(kGame), std::nullopt);
 
     download->release();
     change("beta");
     EXPECT_EQ(w->active_branch(), "beta");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "beta", ""}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"beta", ""}));
 }
 
 TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
@@ -232,7 +232,7 @@ TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
     ASSERT_EQ(open(kGame), w);
     change("playtest");
     // Chosen without a code: nothing to keep in the fallback.
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"playtest", ""}));
 }
 
 TEST_F(GameSettingsBetas, TheCardIsLookedAtAgainForTheSelectedGameOnly) {
@@ -282,16 +282,16 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     w->set_beta_code(kDemoPlaytestCode);
     verify_code(w->beta_code());
     change("playtest");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
-    EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), kDemoPlaytestCode);
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"playtest", ""}));
+    EXPECT_EQ(vault.read_vault_secret(hc::state::config::beta_code_key("u-1", kGame)), kDemoPlaytestCode);
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
     EXPECT_NE(logs.text().find("Beta branch changed"), std::string::npos);
     EXPECT_EQ(logs.text().find(kDemoPlaytestCode), std::string::npos);
 
     change("default");
-    EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), std::nullopt);
-    EXPECT_EQ(stored(kGame), std::nullopt);
+    EXPECT_EQ(vault.read_vault_secret(hc::state::config::beta_code_key("u-1", kGame)), std::nullopt);
+    EXPECT_EQ(stored_beta(kGame), std::nullopt);
 }
 
 TEST_F(GameSettingsBetas, TheDemoWorldsCardFollowsTheChosenBranch) {
