@@ -557,16 +557,17 @@ TEST_F(ConfigFileTest, EachAccountReadsOnlyItsOwnValuesAcrossSwitchesSignOutsAnd
 
 // A file of the older form kept the values once for the machine: they load as the signed-in account's,
 // every other account starts from the defaults, and an older launcher reading the file written after it
-// finds the signed-in account's values where it always read them.
+// finds the signed-in account's values where it always read them. Loading alone writes nothing for it.
 TEST_F(ConfigFileTest, AnOlderFilesValuesBecomeTheSignedInAccountsAndStayReadableWhereTheyWere) {
     const std::string demo = user_json("u-1");
-    write_file(R"({"auth_token": "t-demo", "auth_user": )" + demo + R"(, "saved_accounts": [
+    const std::string older = (R"({"auth_token": "t-demo", "auth_user": )" + demo + R"(, "saved_accounts": [
         {"token": "t-demo", "user": )" +
-               demo + R"(, "last_used": 5},
+                               demo + R"(, "last_used": 5},
         {"token": "t-amiga", "user": )" +
-               user_json("u-2") + R"(, "last_used": 4}],
+                               user_json("u-2") + R"(, "last_used": 4}],
         "persona_status": "invisible", "offline_mode": true, "playtime_seconds": {"lanterns": 60},
         "game_settings": {"lanterns": {"launch_options": "-w", "branch": "noite", "branch_code_fallback": "code-x"}}})");
+    write_file(older);
     cfg::LauncherConfig config = load();
     const cfg::AccountSettings demos = cfg::signed_in_settings(config);
     EXPECT_EQ(demos.persona_status, "invisible");
@@ -576,8 +577,9 @@ TEST_F(ConfigFileTest, AnOlderFilesValuesBecomeTheSignedInAccountsAndStayReadabl
     EXPECT_EQ(cfg::account_settings_of(config, "u-2"), cfg::AccountSettings{});
     EXPECT_EQ(config.game_settings.at("lanterns").launch_options, "-w") << "launch options stay the machine's";
 
+    EXPECT_EQ(slurp(path()), older);
+    ASSERT_TRUE(cfg::save_config(config, vault));
     const auto written = nlohmann::json::parse(slurp(path()));
-    std::cerr << slurp(path()) << "\n";
     EXPECT_EQ(written.at("account_settings").at("u-1").at("persona_status"), "invisible");
     EXPECT_EQ(written.at("persona_status"), "invisible");
     EXPECT_EQ(written.at("offline_mode"), true);

@@ -191,6 +191,15 @@ LauncherConfig load_config(secrets::Vault& vault) {
     LauncherConfig config = std::move(*loaded);
     const auto save = [&] { (void)save_config(config, vault); };
 
+    if (config.account_settings) {
+        // The older form's keys were written for older launchers; each account's own values are read.
+        clear_machine_values(config);
+    } else if (config.auth_user) {
+        // A file of the older form: what it kept for the machine is the signed-in account's. Nothing is
+        // written for it alone: the next write has the new form, and until then a start reads the same.
+        adopt_machine_values(config);
+    }
+
     const bool migration_due =
         config.auth_token.has_value() ||
         std::ranges::any_of(config.saved_accounts, [](const SavedAccount& account) { return !account.token.empty(); });
@@ -224,14 +233,6 @@ LauncherConfig load_config(secrets::Vault& vault) {
         save();
     }
 
-    if (config.account_settings) {
-        // The older form's keys were written for older launchers; each account's own values are read.
-        clear_machine_values(config);
-    } else if (config.auth_user) {
-        // A file of the older form: what it kept for the machine is the signed-in account's.
-        adopt_machine_values(config);
-        save();
-    }
     return config;
 }
 
