@@ -9,6 +9,7 @@
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/saved_accounts.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -119,7 +120,9 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
         config.auth_user = reply->user;
         snapshot = config;
     });
-    const auto session = start_session(task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
+    const auto session =
+        start_session(task.links, task.api_url, reply->token, reply->user,
+                      core::state::config::account_settings_of(snapshot, reply->user.id).persona_status);
     task.links.load_inventory(session);
     app::post_while_current(task.controller, session,
                             [snapshot](AccountController& held) { held.dialog_signed_in(snapshot); });
@@ -278,9 +281,10 @@ void AccountController::complete_sign_in(const std::string& token, const api::Au
         snapshot = config;
     });
     if (user.owned_game_ids) m_links.views->select_owned_game(*user.owned_game_ids);
-    const auto session = start_session(m_links, api_url, token, user, snapshot.persona_status);
+    const core::state::config::AccountSettings own = core::state::config::account_settings_of(snapshot, user.id);
+    const auto session = start_session(m_links, api_url, token, user, own.persona_status);
     post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });
-    if (!snapshot.offline_mode) m_links.inbox->load_inbox();
+    if (!own.offline_mode) m_links.inbox->load_inbox();
     m_links.load_catalog();
     m_links.load_inventory(session);
     m_links.views->refresh_friends();

@@ -4,6 +4,7 @@
 #include "account/interface/inbox_panels_state.hpp"
 #include "base/module_logger.hpp"
 #include "core/realtime/inbox.hpp"
+#include "core/state/account_settings.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -182,7 +183,9 @@ void start_panel_load(const InboxLinks& links, const WindowHandle& window, const
 std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links) {
     const auto session = links.sessions->current();
     if (!session || !session->has_token()) return std::nullopt;
-    if (links.config->read([](const core::state::config::LauncherConfig& config) { return config.offline_mode; }))
+    if (links.config->read([&](const core::state::config::LauncherConfig& config) {
+            return core::state::config::account_settings_of(config, session->user_id()).offline_mode;
+        }))
         return std::nullopt;
     return session->client(links.client);
 }

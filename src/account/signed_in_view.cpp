@@ -1,6 +1,7 @@
 #include "account/signed_in_view.hpp"
 
 #include "account/account_state.hpp"
+#include "core/state/account_settings.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/window_part.hpp"
@@ -43,9 +44,15 @@ void show_signed_in_user(AccountState& account, profile::OwnProfile& own_profile
 
     QString status = QStringLiteral("offline");
     QString presence = QStringLiteral("offline");
-    if (!config.offline_mode) {
-        status = in_game ? QStringLiteral("in_game") : (online ? QStringLiteral("online") : QStringLiteral("offline"));
-        presence = online ? QStringLiteral("online") : QStringLiteral("offline");
+    // The account's own choice, as its session publishes it: never the last account's.
+    const core::state::config::AccountSettings own = core::state::config::signed_in_settings(config);
+    if (!own.offline_mode) {
+        const QString chosen = own.persona_status == "away" || own.persona_status == "invisible"
+                                   ? qtext(own.persona_status)
+                                   : QStringLiteral("online");
+        const bool shows_game = in_game && chosen != QStringLiteral("invisible");
+        status = shows_game ? QStringLiteral("in_game") : online ? chosen : QStringLiteral("offline");
+        presence = online ? chosen : QStringLiteral("offline");
     }
     account.write_presence_status(status);
     account.set_chosen_presence_status(presence);

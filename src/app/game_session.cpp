@@ -16,6 +16,7 @@
 #include "core/content/safe_paths.hpp"
 #include "core/content/sha256.hpp"
 #include "core/desktop/instance.hpp"
+#include "core/state/account_settings.hpp"
 
 #include <fmt/ranges.h>
 
@@ -91,7 +92,7 @@ LaunchInputs read_launch_inputs(const GameSessionLinks& links, const GameSession
         LaunchInputs inputs{.api_url = config.api_url,
                             .session = std::move(session),
                             .user = config.auth_user,
-                            .offline = config.offline_mode,
+                            .offline = core::state::config::signed_in_settings(config).offline_mode,
                             .extra_args = config.extra_args};
         if (auto found = config.game_settings.find(game_id); found != config.game_settings.end())
             inputs.settings = found->second;
@@ -241,6 +242,8 @@ struct WatchedGame {
     std::shared_ptr<const Session> account;
     // An adopted game's: the account it was launched for ("" for none), looked at when it ends.
     std::optional<std::string> adopted_user;
+    // The user id whose play time the game's sessions count ("" for nobody's).
+    std::string play_time_user;
     std::optional<running::ProcessIdentity> identity;
     pid_t child = -1;                         // reaped here
     base::UniqueFd pidfd = base::UniqueFd();  // an adopted game's, readable once it has ended
@@ -296,8 +299,8 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
     const std::shared_ptr<const Session> account = game.adopted_user ? adopted_account(links, game) : game.account;
     if (links.running_records && game.identity) links.running_records->remove(game_id, *game.identity);
     const auto now = clock.now();
-    const std::string playtime =
-        add_session_playtime(services.play_time, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
+    const std::string playtime = add_session_playtime(services.play_time, game.play_time_user, game_id,
+                                                      std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
     report_session_playtime(links, account, game_id, whole_seconds(now - started));
     game_session_log().info({{"game_id", game_id}}, "Game process exited");
 
@@ -311,7 +314,12 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
         links.runtime->spawn(upload_saves_after(links, services, game_id, install_dir, account, std::move(claim)));
     services.game_exited();
 
-    base::post_to_ui([view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
+    // Shown only while the account that played is the one signed in: the card is another's otherwise.
+    base::post_to_ui([view = services.view, config = links.config, user_id = game.play_time_user, game_id, playtime] {
+        const std::string signed_in = config->read(
+            [](const core::state::config::LauncherConfig& c) { return core::state::config::signed_in_user_id(c); });
+        if (!user_id.empty() && signed_in == user_id) view->show_last_played(game_id, playtime);
+    });
     post_launch_status(links, services, game_id, {.title = "Pronto para jogar", .action = kPlay, .session_over = true});
 }
 
@@ -347,7 +355,7 @@ void wait_game_process(const GameSessionLinks& links, const GameSessionPeerLinks
             return;
         }
         if (const auto now = clock.now(); now - flushed >= kPlaytimeFlushEvery) {
-            (void)add_session_playtime(services.play_time, game_id, whole_seconds(now - flushed));
+            (void)add_session_playtime(services.play_time, game.play_time_user, game_id, whole_seconds(now - flushed));
             flushed = now;
         }
         clock.sleep(*links.runtime, 1s);
@@ -443,6 +451,7 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     WatchedGame watched{.game_id = request.game_id,
                         .install_dir = request.install_dir,
                         .account = account,
+                        .play_time_user = inputs.user ? inputs.user->id : std::string(),
                         .identity = running::identify_process(process->pid),
                         .child = process->pid,
                         .record = {.game_id = request.game_id,
@@ -513,12 +522,16 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
     return args;
 }
 
-std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
-                                 std::uint64_t seconds) {
+std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& user_id,
+                                 const std::string& game_id, std::uint64_t seconds) {
     std::string text;
     play_time.change([&](core::state::config::LauncherConfig& config) {
-        config.playtime_seconds[game_id] += seconds;
-        text = base::format_playtime(config.playtime_seconds, game_id);
+        core::state::config::AccountSettings* own = core::state::config::account_settings_for(config, user_id);
+        // Played with nobody signed in: it is nobody's to count.
+        if (own == nullptr) return false;
+        own->playtime_seconds[game_id] += seconds;
+        text = base::format_playtime(own->playtime_seconds, game_id);
+        return true;
     });
     return text;
 }
@@ -651,6 +664,7 @@ void adopt_running_games(const GameSessionLinks& links, const GameSessionPeerLin
         WatchedGame watched{.game_id = record.game_id,
                             .install_dir = record.install_dir,
                             .adopted_user = record.user_id,
+                            .play_time_user = record.user_id,
                             .identity = record.process,
                             .pidfd = std::move(pidfd),
                             .record = std::move(record)};

@@ -123,10 +123,10 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
                                               const std::optional<api::AuthUserInfo>& user,
                                               const std::vector<std::string>& session_args);
 
-// Adds to the game's local total, saves the configuration (a failure is ignored) and returns the
-// new play-time text.
-std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
-                                 std::uint64_t seconds);
+// Adds to the game's local total of the account with `user_id`, saves the configuration (a failure is
+// ignored) and returns the new play-time text; nothing for "" (nobody signed in).
+std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& user_id,
+                                 const std::string& game_id, std::uint64_t seconds);
 
 // Reports a game session of a minute or more for `account`, the signed-in session it was launched
 // with online; without one it stays local.

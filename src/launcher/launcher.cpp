@@ -20,6 +20,7 @@
 #include "base/paths.hpp"
 #include "base/version.hpp"
 #include "core/desktop/desktop_entries.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher/areas.hpp"
@@ -103,12 +104,11 @@ std::shared_ptr<const app::Session> open_stored_session(const account::SessionOp
                                                         const core::state::config::LauncherConfig& config,
                                                         const account::AccountServices& account) {
     // The stored sign-in: its session is current at once, and the restore task checks it.
-    std::shared_ptr<const app::Session> session =
-        account.open_session(links,
-                             app::SessionAccount{config.api_url, *config.auth_token,
-                                                 config.auth_user ? config.auth_user->id : std::string()},
-                             config.persona_status);
-    if (const auto connection = session->realtime(); connection && config.offline_mode)
+    std::shared_ptr<const app::Session> session = account.open_session(
+        links, app::SessionAccount{config.api_url, *config.auth_token, core::state::config::signed_in_user_id(config)},
+        core::state::config::signed_in_settings(config).persona_status);
+    if (const auto connection = session->realtime();
+        connection && core::state::config::signed_in_settings(config).offline_mode)
         (void)connection->queue_disconnect();
     sessions.replace(session);
     return session;
@@ -296,7 +296,7 @@ void restore_stored_session(const AreaStart& start, const core::state::config::L
     const account::AccountServices& account = *start.services.account;
     const std::shared_ptr<const app::Session> session =
         open_stored_session(start.session_open, *start.sessions, config, account);
-    account.apply_user_to_main_window(config, !config.offline_mode, false);
+    account.apply_user_to_main_window(config, !core::state::config::signed_in_settings(config).offline_mode, false);
     spawn_inventory_task(start.session_tasks, start.session_reports, session);
     spawn_session_restore_task(start.session_tasks, start.session_reports, session);
 }

@@ -5,6 +5,7 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "core/realtime/presence.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/config_file.hpp"
 #include "social/social_events.hpp"
 #include "store/interface/store_services.hpp"
@@ -139,8 +140,9 @@ std::shared_ptr<app::Session> open_session(const account::SessionOpenLinks& link
     for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
     core::realtime::PresenceOptions options;
     options.ping_interval = links.realtime_ping_interval;
-    options.start_disconnected =
-        links.config->read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; });
+    options.start_disconnected = links.config->read([&](const core::state::config::LauncherConfig& c) {
+        return core::state::config::account_settings_of(c, account.user_id).offline_mode;
+    });
     session->connect_realtime([&](std::string_view api_url, const api::SessionToken& token,
                                   core::realtime::RealtimeEventHandler handler, std::function<void()> reconnected) {
         options.on_reconnected = std::move(reconnected);

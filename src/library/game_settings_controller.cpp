@@ -12,6 +12,7 @@
 #include "core/content/library.hpp"
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/config.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/library_rows.hpp"
@@ -58,6 +59,13 @@ using ui::path_text;
 
 QString utf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The beta the signed-in account chose for the game; "" for none.
+std::string signed_in_branch(const core::state::config::LauncherConfig& config, const std::string& game_id) {
+    const auto own = core::state::config::signed_in_settings(config);
+    const auto found = own.betas.find(game_id);
+    return found != own.betas.end() ? found->second.branch : std::string();
 }
 
 // What one showing of a window owns: the access codes accepted in it. A hidden window that is opened
@@ -275,6 +283,7 @@ void GameWindow::open() {
     struct Facts {
         QString name;
         core::state::config::GameLaunchSettings settings;
+        std::string branch;
         fs::path install_dir;
         QString notice;
     };
@@ -284,13 +293,14 @@ void GameWindow::open() {
         f.name = utf8(game ? game->name : m_game_id);
         if (const auto found = config.game_settings.find(m_game_id); found != config.game_settings.end())
             f.settings = found->second;
+        f.branch = signed_in_branch(config, m_game_id);
         f.install_dir = core::content::game_install_dir(config, m_game_id);
         f.notice = notice();
         return f;
     });
     const auto marker = core::content::read_installed_marker(facts.install_dir);
     const fs::path log_file = base::game_log_path(m_game_id);
-    const QString branch = facts.settings.branch.empty() ? QStringLiteral("default") : utf8(facts.settings.branch);
+    const QString branch = facts.branch.empty() ? QStringLiteral("default") : utf8(facts.branch);
     QString free_space;
     if (const auto space = base::disk_space_at(facts.install_dir))
         free_space = utf8(
@@ -370,9 +380,10 @@ void GameWindow::save(const QString& text, bool show_console) {
         [&](core::state::config::LauncherConfig& config) {
             auto& all = config.game_settings;
             const auto found = all.find(m_game_id);
-            const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
-            const bool has_branch = found != all.end() && !found->second.branch.empty();
-            if (!keeps_code && trimmed.empty() && !show_console && !has_branch) {
+            // An older file's beta waits here for the account that takes it.
+            const bool keeps_beta = found != all.end() && (!found->second.legacy_branch.empty() ||
+                                                           !found->second.legacy_branch_code_fallback.empty());
+            if (!keeps_beta && trimmed.empty() && !show_console) {
                 if (found != all.end()) all.erase(found);
             } else {
                 auto& entry = all[m_game_id];
@@ -472,10 +483,8 @@ QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branche
 
 void GameWindow::refresh_betas() {
     GameSettingsWindowState& w = *m_window;
-    const std::string branch = m_links.config->read([&](const core::state::config::LauncherConfig& config) {
-        const auto found = config.game_settings.find(m_game_id);
-        return found != config.game_settings.end() ? found->second.branch : std::string();
-    });
+    const std::string branch = m_links.config->read(
+        [&](const core::state::config::LauncherConfig& config) { return signed_in_branch(config, m_game_id); });
     const auto session = m_links.sessions->current();
     if (!session || !session->has_token()) {
         w.set_beta_status(QStringLiteral("Entre na sua conta para ver as betas."));
@@ -555,32 +564,49 @@ void GameWindow::change_beta_branch(const QString& name_text) {
         if (const auto found = m_showing->unlocked_codes.find(name); found != m_showing->unlocked_codes.end())
             code = found->second;
     }
+    // The choice is the account's that made it, whoever is signed in when it is saved.
+    const std::string user_id = m_links.config->read([](const core::state::config::LauncherConfig& config) {
+        return core::state::config::signed_in_user_id(config);
+    });
+    if (user_id.empty()) return;
     const std::uint64_t serial = ++m_switches->latest;
     // The secret store may wait on the desktop (an unlock prompt): it is asked off the UI thread and
     // without the configuration's lock; the entry is then changed and saved under the lock.
     m_links.runtime->spawn_blocking([weak = weak_from_this(), switches = m_switches, serial, name,
                                      access_code = std::move(code), game_id = m_game_id, settings = m_links.settings,
-                                     vault = m_vault] {
+                                     vault = m_vault, user_id] {
         std::lock_guard running(switches->running);
         // A switch asked for after this one decides the branch.
         if (switches->latest.load() != serial) return;
-        const std::string key = "beta:" + game_id;
+        const std::string key = core::state::config::beta_code_key(user_id, game_id);
+        const bool in_machine_entry = settings.read([&](const core::state::config::LauncherConfig& config) {
+            const auto own = core::state::config::account_settings_of(config, user_id);
+            const auto found = own.betas.find(game_id);
+            return found != own.betas.end() && found->second.code_in_machine_entry;
+        });
         std::optional<bool> stored;
         if (name == "default")
             vault->delete_vault_secret(key);
         else if (access_code)
             stored = vault->store_vault_secret(key, *access_code);
+        // The older form's entry of the machine was this account's code; it is replaced now.
+        if (in_machine_entry && (name == "default" || stored))
+            core::state::config::forget_machine_beta_code(*vault, game_id);
         settings.change(*vault, [&](core::state::config::LauncherConfig& config) {
-            auto& all = config.game_settings;
-            auto& entry = all[game_id];
+            core::state::config::AccountSettings* own = core::state::config::account_settings_for(config, user_id);
+            if (own == nullptr) return false;
+            auto& entry = own->betas[game_id];
             if (name == "default") {
-                entry.branch.clear();
-                entry.branch_code_fallback.clear();
+                entry = {};
             } else {
                 entry.branch = name;
-                if (stored) entry.branch_code_fallback = *stored ? std::string() : *access_code;
+                if (stored) {
+                    entry.branch_code_fallback = *stored ? std::string() : *access_code;
+                    entry.code_in_machine_entry = false;
+                }
             }
-            if (entry == core::state::config::GameLaunchSettings{}) all.erase(game_id);
+            if (entry == core::state::config::BetaChoice{}) own->betas.erase(game_id);
+            return true;
         });
         base::post_to_ui([weak, name] {
             if (auto self = weak.lock()) self->apply_branch_change(name);

@@ -12,6 +12,7 @@
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
 #include "core/content/signature.hpp"
+#include "core/state/account_settings.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_controller_parts.hpp"
 #include "library/library_state.hpp"
@@ -74,13 +75,19 @@ void LibraryController::check_game(const std::string& checked_id, bool deep) {
         inputs.app_id = game->app_id;
         core::content::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
-        source_inputs.offline_mode = config.offline_mode;
-        if (const auto session = m_links.sessions->current(); session && session->has_token())
+        const auto session = m_links.sessions->current();
+        // The offline mode and the beta are the checking session's account's own.
+        const std::string user_id = session ? session->user_id() : std::string();
+        const core::state::config::AccountSettings own = core::state::config::account_settings_of(config, user_id);
+        source_inputs.offline_mode = own.offline_mode;
+        if (session && session->has_token())
             source_inputs.content_api = core::content::new_content_api_client(session->client(m_links.clients.content));
-        if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
-            source_inputs.branch = settings->second.branch;
-            if (!settings->second.branch_code_fallback.empty())
-                source_inputs.access_code = settings->second.branch_code_fallback;
+        if (const auto beta = own.betas.find(inputs.game_id); beta != own.betas.end()) {
+            source_inputs.branch = beta->second.branch;
+            if (!beta->second.branch_code_fallback.empty())
+                source_inputs.access_code = beta->second.branch_code_fallback;
+            inputs.beta_user_id = user_id;
+            inputs.beta_code_in_machine_entry = beta->second.code_in_machine_entry;
         }
         inputs.plain_client = m_links.clients.objects;
         const fs::path game_dir = core::content::game_install_dir(config, inputs.game_id);
@@ -157,7 +164,10 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
     }
     if (inputs.source->branch) {
         // A beta's access code lives in the secret store; the configuration's copy is the fallback.
-        auto read_code = [game_id] { return core::state::secrets::read_vault_secret("beta:" + game_id); };
+        auto read_code = [game_id, user_id = inputs.beta_user_id, machine = inputs.beta_code_in_machine_entry] {
+            return core::state::config::read_beta_code(core::state::secrets::process_vault(), user_id, game_id,
+                                                       machine);
+        };
         if (auto code = co_await runtime->run_blocking(std::move(read_code)))
             inputs.source->access_code = std::move(*code);
     }

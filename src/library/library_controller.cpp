@@ -17,6 +17,7 @@
 #include "core/content/manifest.hpp"
 #include "core/content/safe_paths.hpp"
 #include "core/content/signature.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/config.hpp"
 #include "core/state/secrets.hpp"
 #include "library/downloads_state.hpp"
@@ -224,8 +225,8 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
 
     library.set_selected_game_title(QString::fromStdString(current->name));
     library.set_selected_game_description(QString::fromStdString(current->description));
-    library.set_selected_game_last_played(
-        QString::fromStdString(base::format_playtime(config.playtime_seconds, current->id)));
+    library.set_selected_game_last_played(QString::fromStdString(
+        base::format_playtime(core::state::config::signed_in_settings(config).playtime_seconds, current->id)));
     library.set_selected_game_supports_linux(has_linux(*current));
     library.set_selected_game_supports_macos(current->platforms.contains("macos"));
     library.set_selected_game_supports_windows(current->platforms.contains("windows"));
@@ -710,42 +711,62 @@ void LibraryController::refresh_achievements() {
     const std::string selected = m_selected;
     const QPointer<LibraryState> library = m_library;
     if (!session || !session->has_token() || selected.empty()) {
+        m_achievements_shown.reset();
         base::post_to_ui([library] {
             if (!library.isNull()) clear_game_achievements(*library);
         });
         return;
     }
-    auto task = [](std::weak_ptr<const LibraryController> owner, std::shared_ptr<const SessionSource> sessions,
-                   std::shared_ptr<const Session> asked, QPointer<LibraryState> target, ui::ImageLoader* loader,
-                   api::SessionApiClient api, std::string game_id) -> asio::awaitable<void> {
-        auto reply = co_await api::fetch_game_achievements(std::move(api), game_id);
-        // The rows and each icon belong to the game and the session they were asked for (checked on the
-        // UI thread, where the selection lives).
-        auto shown = [owner, sessions, asked, game_id] {
-            const auto self = owner.lock();
-            return self && sessions->is_current(asked.get()) && self->m_selected == game_id;
-        };
-        base::post_to_ui([shown, target, loader, result = std::move(reply)] {
-            if (!shown() || target.isNull()) return;  // a late reply for a game or an account no longer shown
-            if (!result) {
-                achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
-                clear_game_achievements(*target);
-                return;
-            }
-            auto rows = build_achievement_rows(*result);
-            target->achievement_rows().set_rows(std::move(rows.rows));
-            if (loader != nullptr) {
-                for (int i = 0; i < rows.icon_urls.size(); ++i)
-                    loader->load_row(rows.icon_urls.at(i), ui::kIconBound, target->achievement_rows(), i,
-                                     &library::AchievementItem::icon, shown);
-            }
-            target->set_achievements_total(rows.total);
-            target->set_achievements_unlocked(rows.unlocked);
-        });
+    using Key = std::pair<std::string, std::string>;
+    const Key key{session->user_id(), selected};
+    // The rows and each icon belong to the account and the game they were asked for (checked on the UI
+    // thread, where the selection lives).
+    auto shown = [owner = weak_from_this(), sessions = m_links.sessions, key] {
+        const auto self = owner.lock();
+        if (!self || self->m_selected != key.second) return false;
+        const auto current = sessions->current();
+        return current && current->user_id() == key.first;
+    };
+    auto put = [loader = m_links.images, shown](LibraryState& target, const AchievementRows& rows) {
+        target.achievement_rows().set_rows(rows.rows);
+        if (loader != nullptr) {
+            for (int i = 0; i < rows.icon_urls.size(); ++i)
+                loader->load_row(rows.icon_urls.at(i), ui::kIconBound, target.achievement_rows(), i,
+                                 &library::AchievementItem::icon, shown);
+        }
+        target.set_achievements_total(rows.total);
+        target.set_achievements_unlocked(rows.unlocked);
+    };
+    if (m_achievements_shown != key && !library.isNull()) {
+        // What the page shows is another account's or game's: this one's kept list, else nothing.
+        if (const auto kept = m_achievements.find(key); kept != m_achievements.end())
+            put(*library, kept->second);
+        else
+            clear_game_achievements(*library);
+    }
+    m_achievements_shown = key;
+    auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<const SessionSource> sessions,
+                   std::shared_ptr<const Session> asked, QPointer<LibraryState> target, decltype(shown) still_shown,
+                   decltype(put) show_rows, api::SessionApiClient api, Key asked_for) -> asio::awaitable<void> {
+        auto reply = co_await api::fetch_game_achievements(std::move(api), asked_for.second);
+        base::post_to_ui(
+            [owner, sessions, asked, target, still_shown, show_rows, asked_for, result = std::move(reply)] {
+                const auto self = owner.lock();
+                if (!self) return;
+                if (result) self->m_achievements[asked_for] = build_achievement_rows(*result);
+                // A late reply for a game or an account no longer shown.
+                if (!sessions->is_current(asked.get()) || !still_shown() || target.isNull()) return;
+                if (!result) {
+                    achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
+                    clear_game_achievements(*target);
+                    return;
+                }
+                show_rows(*target, self->m_achievements[asked_for]);
+            });
     };
     api::SessionApiClient api = session->client(m_links.clients.main);
-    m_links.runtime->spawn(task(weak_from_this(), m_links.sessions, std::move(session), library, m_links.images,
-                                std::move(api), selected));
+    m_links.runtime->spawn(
+        task(weak_from_this(), m_links.sessions, std::move(session), library, shown, put, std::move(api), key));
 }
 
 }  // namespace halvenport::library

@@ -26,6 +26,7 @@
 #include "core/state/shared.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/library_art.hpp"
+#include "library/library_rows.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/toasts.hpp"
@@ -176,6 +177,9 @@ struct PrepareInputs {
     std::optional<core::content::InstallLayout> layout;
     std::optional<std::string> installed_version;
     bool deep = false;
+    // Whose beta the source's branch is: its access code is that account's vault entry.
+    std::string beta_user_id;
+    bool beta_code_in_machine_entry = false;
 };
 
 struct PrepareResult {
@@ -431,6 +435,11 @@ private:
     LibraryLinks m_links;
     // The selected game the list shows: the one copy, read and written on the UI thread.
     std::string m_selected;
+    // The achievements on the page belong to one account's game (user id, game id), none when empty.
+    // Each account's last list of a game is kept, so a card never shows another account's while its
+    // own is fetched, and an account coming back sees its own at once. UI thread.
+    std::optional<std::pair<std::string, std::string>> m_achievements_shown;
+    std::map<std::pair<std::string, std::string>, AchievementRows> m_achievements;
     // The game a click, a launch request or a download chose, wanted until the list holds it (the list
     // shows another meanwhile); none until then, and each list shows the saved game.
     std::optional<std::string> m_chosen;

@@ -7,6 +7,7 @@
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
+#include "core/state/account_settings.hpp"
 #include "json/json.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
@@ -132,8 +133,13 @@ asio::awaitable<void> delete_avatar(AvatarTask task) {
 
 std::shared_ptr<const app::Session> avatar_session(const core::state::ConfigFile& config,
                                                    const app::SessionSource& sessions) {
-    if (config.read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; })) return nullptr;
-    return sessions.current();
+    auto session = sessions.current();
+    if (!session) return nullptr;
+    if (config.read([&](const core::state::config::LauncherConfig& c) {
+            return core::state::config::account_settings_of(c, session->user_id()).offline_mode;
+        }))
+        return nullptr;
+    return session;
 }
 
 std::expected<std::string, std::string> read_avatar_file(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/realtime/presence.hpp"
+#include "core/state/account_settings.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
@@ -15,11 +16,11 @@ constexpr auto presence_log = base::module_logger<"halvenport::handlers::window"
 
 using ui::qtext;
 
-// The status the launcher starts with: what the saved settings say.
-std::string starting_status(const core::state::PresenceSettingsWriter& settings) {
-    return settings.read([](const core::state::config::LauncherConfig& config) {
-        return config.offline_mode ? std::string("offline") : config.persona_status;
-    });
+namespace config = core::state::config;
+
+// The status an account comes with: what its saved settings say.
+std::string saved_status(const config::AccountSettings& settings) {
+    return settings.offline_mode ? std::string("offline") : settings.persona_status;
 }
 
 }  // namespace
@@ -40,25 +41,37 @@ core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bo
 
 PresenceController::PresenceController(PresenceLinks links, std::shared_ptr<PresenceWindowLinks> view,
                                        std::shared_ptr<ui::Toasts> toasts)
-    : m_links(std::move(links)),
-      m_view(std::move(view)),
-      m_toasts(std::move(toasts)),
-      m_chosen(starting_status(m_links.settings)) {}
+    : m_links(std::move(links)), m_view(std::move(view)), m_toasts(std::move(toasts)) {}
+
+PresenceController::Choice PresenceController::current_choice() const {
+    // The current session's account's own choice: another account's never carries over.
+    const auto session = m_links.sessions->current();
+    const std::string user_id = session ? session->user_id() : std::string();
+    const config::AccountSettings saved =
+        m_links.settings.read([&](const config::LauncherConfig& c) { return config::account_settings_of(c, user_id); });
+    return m_chosen.with([&](std::optional<Chosen>& chosen) {
+        if (!chosen || chosen->user_id != user_id) chosen = Chosen{user_id, saved_status(saved)};
+        return Choice{user_id, chosen->status, saved.offline_mode};
+    });
+}
+
+std::string PresenceController::chosen() const {
+    return current_choice().status;
+}
 
 void PresenceController::sync() const {
-    const std::string chosen = m_chosen.copy();
-    const bool offline =
-        m_links.settings.read([](const core::state::config::LauncherConfig& c) { return c.offline_mode; });
-    const auto session = m_links.sessions->current();
+    const Choice choice = current_choice();
+    const std::string& chosen = choice.status;
+    const bool offline = choice.offline;
     // The running game counts only as its own account's: a game left running for another shows nobody else
     // in game.
     auto running = m_links.running_game ? m_links.running_game() : std::nullopt;
-    if (running && session && running->user_id != session->user_id()) running.reset();
+    if (running && running->user_id != choice.user_id) running.reset();
     const auto line = effective_presence(chosen, offline, running);
     presence_log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
                         "Effective presence: offline, then invisible, then in game, then the chosen status");
 
-    if (session) {
+    if (const auto session = m_links.sessions->current()) {
         if (const auto connection = session->realtime()) {
             if (line.status == "offline") {
                 (void)connection->queue_disconnect();
@@ -84,10 +97,14 @@ void PresenceController::choose(const QString& chosen) {
     const std::string key = chosen.toStdString();
     presence_log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
-    m_chosen.with([&](std::string& status) { status = key; });
-    m_links.settings.change([&](core::state::config::LauncherConfig& config) {
-        config.offline_mode = offline;
-        if (key == "online" || key == "away" || key == "invisible") config.persona_status = key;
+    const std::string user_id = current_choice().user_id;
+    m_chosen.with([&](std::optional<Chosen>& last) { last = Chosen{user_id, key}; });
+    m_links.settings.change([&](config::LauncherConfig& c) {
+        config::AccountSettings* own = config::account_settings_for(c, user_id);
+        if (own == nullptr) return false;
+        own->offline_mode = offline;
+        if (key == "online" || key == "away" || key == "invisible") own->persona_status = key;
+        return true;
     });
     sync();
 
@@ -107,7 +124,15 @@ void PresenceController::choose(const QString& chosen) {
 }
 
 void PresenceController::save_offline_mode(bool offline) const {
-    m_links.settings.change([&](core::state::config::LauncherConfig& config) { config.offline_mode = offline; });
+    // The echo comes on the current session's connection: it is that account's.
+    const auto session = m_links.sessions->current();
+    if (!session) return;
+    m_links.settings.change([&](config::LauncherConfig& c) {
+        config::AccountSettings* own = config::account_settings_for(c, session->user_id());
+        if (own == nullptr || own->offline_mode == offline) return false;
+        own->offline_mode = offline;
+        return true;
+    });
 }
 
 void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller) {

@@ -49,7 +49,8 @@ struct PresenceLinks {
 core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
                                                    const std::optional<app::game_session::RunningGame>& running);
 
-// Owns the status the user chose (at start "offline" in offline mode, else the saved persona status).
+// Owns the status each account chose (when the account comes, "offline" in its offline mode, else its
+// saved persona status).
 // Serves the choice made in a menu (the composition root routes the account popup's
 // `set_presence_status` to `choose`): it is kept, saved for "online", "away" and "invisible",
 // published, shown on `view`, and confirmed through `toasts` (the composition root gives toasts without
@@ -72,15 +73,28 @@ public:
     // Offline mode as the realtime connection's echo of the own presence says; saved.
     void save_offline_mode(bool offline) const;
 
-    // The status the user chose.
-    std::string chosen() const { return m_chosen.copy(); }
+    // The status the signed-in account chose.
+    std::string chosen() const;
 
 private:
+    struct Chosen {
+        std::string user_id;
+        std::string status;
+    };
+    struct Choice {
+        std::string user_id;
+        std::string status;
+        bool offline = false;
+    };
+    // The signed-in account's choice, taken from its saved settings when the account is not the one
+    // chosen for last.
+    Choice current_choice() const;
+
     PresenceLinks m_links;
     std::shared_ptr<PresenceWindowLinks> m_view;
     std::shared_ptr<ui::Toasts> m_toasts;
-    // Read by syncs on any thread.
-    mutable core::state::Locked<std::string> m_chosen;
+    // The last account's choice; read by syncs on any thread.
+    mutable core::state::Locked<std::optional<Chosen>> m_chosen;
 };
 
 // Serves `social`'s sync_presence and save_offline_mode from `controller`, held weakly.

@@ -89,8 +89,9 @@ protected:
         return out;
     }
     void set_offline(bool offline) {
-        halvenport::testing::change_record(
-            context.config, [&](core::state::config::LauncherConfig& state) { state.offline_mode = offline; });
+        halvenport::testing::change_record(context.config, [&](core::state::config::LauncherConfig& state) {
+            halvenport::testing::signed_in_values(state).offline_mode = offline;
+        });
     }
 
     test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};

@@ -1,13 +1,17 @@
 #include "core/state/config_file.hpp"
 #include "config_fixtures.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/config.hpp"
+#include "core/state/saved_accounts.hpp"
 #include "held_disk.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -317,11 +321,11 @@ TEST_F(ConfigFileTest, AWritersChangeIsSavedWholeAndAnEditThatChangesNothingWrit
     const state::PresenceSettingsWriter presence(file);
 
     library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "emberfold"; });
-    presence.change([](cfg::LauncherConfig& config) { config.offline_mode = true; });
+    presence.change([](cfg::LauncherConfig& config) { cfg::account_settings_for(config, "u1")->offline_mode = true; });
     file->flush();
     auto written = reread();
     EXPECT_EQ(written.selected_game_id, "emberfold");
-    EXPECT_TRUE(written.offline_mode);
+    EXPECT_TRUE(cfg::account_settings_of(written, "u1").offline_mode);
     EXPECT_EQ(written, file->copy());
 
     fs::remove(path());
@@ -345,7 +349,7 @@ TEST_F(ConfigFileTest, AWritersChangeIsSavedWholeAndAnEditThatChangesNothingWrit
     EXPECT_FALSE(failed->error().message.empty());
     EXPECT_EQ(library.read([](const cfg::LauncherConfig& config) { return config.selected_game_id; }), "the-gloam");
     fs::remove(path().parent_path());
-    presence.change([](cfg::LauncherConfig& config) { config.offline_mode = false; });
+    presence.change([](cfg::LauncherConfig& config) { cfg::account_settings_for(config, "u1")->offline_mode = false; });
     file->flush();
     EXPECT_EQ(reread().selected_game_id, "the-gloam");
 }
@@ -412,10 +416,11 @@ TEST_F(ConfigWriterTest, AFailedWriteTellsEveryChangeItHeldAndTheNextWriteHasThe
     EXPECT_EQ(reread().selected_game_id, "the-gloam") << "the file as load wrote it";
 
     disk.fail_with(std::nullopt);
-    state::PresenceSettingsWriter(file).change([](cfg::LauncherConfig& config) { config.offline_mode = true; });
+    state::PresenceSettingsWriter(file).change(
+        [](cfg::LauncherConfig& config) { cfg::account_settings_for(config, "u1")->offline_mode = true; });
     file->flush();
     EXPECT_EQ(reread().selected_game_id, "lanterns");
-    EXPECT_TRUE(reread().offline_mode);
+    EXPECT_TRUE(cfg::account_settings_of(reread(), "u1").offline_mode);
 }
 
 // The end of the process stops the writer; a file let go stops it too.
@@ -475,4 +480,133 @@ TEST_F(ConfigWriterTest, EachVaultHearsAWriteOfTheChangesMadeWithIt) {
     EXPECT_EQ(vaults[1], &other);
     EXPECT_EQ(vaults[2], &secrets::process_vault());
     EXPECT_EQ(disk.written().back().selected_game_id, "game-2");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Each account's own values: presence, offline mode, play time and betas
+
+namespace {
+
+// One value an account keeps: what a change sets, how it reads, and what an account that never set it reads.
+struct AccountValue {
+    const char* name;
+    std::function<void(cfg::AccountSettings&)> set;
+    std::function<std::string(const cfg::AccountSettings&)> read;
+    std::string unset;
+    std::string set_to;
+};
+
+const std::vector<AccountValue>& account_values() {
+    static const std::vector<AccountValue> values = {
+        {"chosen presence", [](cfg::AccountSettings& s) { s.persona_status = "invisible"; },
+         [](const cfg::AccountSettings& s) { return s.persona_status; }, "online", "invisible"},
+        {"offline mode", [](cfg::AccountSettings& s) { s.offline_mode = true; },
+         [](const cfg::AccountSettings& s) { return std::string(s.offline_mode ? "offline" : "online"); }, "online",
+         "offline"},
+        {"play time", [](cfg::AccountSettings& s) { s.playtime_seconds["lanterns"] += 60; },
+         [](const cfg::AccountSettings& s) {
+             const auto found = s.playtime_seconds.find("lanterns");
+             return std::to_string(found != s.playtime_seconds.end() ? found->second : 0);
+         },
+         "0", "60"},
+        {"private beta",
+         [](cfg::AccountSettings& s) {
+             s.betas["lanterns"] = {"noite", "code-x", false};
+         },
+         [](const cfg::AccountSettings& s) {
+             const auto found = s.betas.find("lanterns");
+             return found == s.betas.end() ? std::string("none")
+                                           : found->second.branch + "/" + found->second.branch_code_fallback;
+         },
+         "none", "noite/code-x"},
+    };
+    return values;
+}
+
+}  // namespace
+
+// Set as demo, then a switch to amiga: she reads her own (the defaults); back to demo, his are there, also
+// after he signed out and in again, and after a restart.
+TEST_F(ConfigFileTest, EachAccountReadsOnlyItsOwnValuesAcrossSwitchesSignOutsAndRestarts) {
+    for (const AccountValue& value : account_values()) {
+        SCOPED_TRACE(value.name);
+        fs::remove(path());
+        cfg::LauncherConfig config = load();
+        cfg::upsert_saved_account(config, "t-amiga", make_user("u-2", "amiga"));
+        cfg::upsert_saved_account(config, "t-demo", make_user("u-1", "demo"));
+        value.set(*cfg::account_settings_for(config, cfg::signed_in_user_id(config)));
+        EXPECT_EQ(value.read(cfg::signed_in_settings(config)), value.set_to);
+
+        ASSERT_TRUE(cfg::switch_saved_account(config, "u-2"));
+        EXPECT_EQ(value.read(cfg::signed_in_settings(config)), value.unset) << "demo's value shows for amiga";
+
+        ASSERT_TRUE(cfg::switch_saved_account(config, "u-1"));
+        EXPECT_EQ(value.read(cfg::signed_in_settings(config)), value.set_to);
+        cfg::remove_saved_account(config, "u-1");
+        EXPECT_EQ(value.read(cfg::signed_in_settings(config)), value.unset) << "signed out";
+        cfg::upsert_saved_account(config, "t-demo-2", make_user("u-1", "demo"));
+        EXPECT_EQ(value.read(cfg::signed_in_settings(config)), value.set_to) << "demo signed in again";
+
+        ASSERT_TRUE(cfg::save_config(config, vault));
+        cfg::LauncherConfig restarted = load();
+        EXPECT_EQ(restarted, config);
+        EXPECT_EQ(value.read(cfg::signed_in_settings(restarted)), value.set_to) << "after a restart";
+        EXPECT_EQ(value.read(cfg::account_settings_of(restarted, "u-2")), value.unset);
+    }
+}
+
+// A file of the older form kept the values once for the machine: they load as the signed-in account's,
+// every other account starts from the defaults, and an older launcher reading the file written after it
+// finds the signed-in account's values where it always read them. Loading alone writes nothing for it.
+TEST_F(ConfigFileTest, AnOlderFilesValuesBecomeTheSignedInAccountsAndStayReadableWhereTheyWere) {
+    const std::string demo = user_json("u-1");
+    const std::string older = (R"({"auth_token": "t-demo", "auth_user": )" + demo + R"(, "saved_accounts": [
+        {"token": "t-demo", "user": )" +
+                               demo + R"(, "last_used": 5},
+        {"token": "t-amiga", "user": )" +
+                               user_json("u-2") + R"(, "last_used": 4}],
+        "persona_status": "invisible", "offline_mode": true, "playtime_seconds": {"lanterns": 60},
+        "game_settings": {"lanterns": {"launch_options": "-w", "branch": "noite", "branch_code_fallback": "code-x"}}})");
+    write_file(older);
+    cfg::LauncherConfig config = load();
+    const cfg::AccountSettings demos = cfg::signed_in_settings(config);
+    EXPECT_EQ(demos.persona_status, "invisible");
+    EXPECT_TRUE(demos.offline_mode);
+    EXPECT_EQ(demos.playtime_seconds, (cfg::GameMap<std::uint64_t>{{"lanterns", 60}}));
+    EXPECT_EQ(demos.betas, (cfg::GameMap<cfg::BetaChoice>{{"lanterns", {"noite", "code-x", true}}}));
+    EXPECT_EQ(cfg::account_settings_of(config, "u-2"), cfg::AccountSettings{});
+    EXPECT_EQ(config.game_settings.at("lanterns").launch_options, "-w") << "launch options stay the machine's";
+
+    EXPECT_EQ(slurp(path()), older);
+    ASSERT_TRUE(cfg::save_config(config, vault));
+    const auto written = nlohmann::json::parse(slurp(path()));
+    EXPECT_EQ(written.at("account_settings").at("u-1").at("persona_status"), "invisible");
+    EXPECT_EQ(written.at("persona_status"), "invisible");
+    EXPECT_EQ(written.at("offline_mode"), true);
+    EXPECT_EQ(written.at("playtime_seconds").at("lanterns"), 60);
+    EXPECT_EQ(written.at("game_settings").at("lanterns").at("branch"), "noite");
+
+    // Amiga signed in: the older form's keys hold her values, and demo's stay his.
+    ASSERT_TRUE(cfg::switch_saved_account(config, "u-2"));
+    ASSERT_TRUE(cfg::save_config(config, vault));
+    const auto as_amiga = nlohmann::json::parse(slurp(path()));
+    EXPECT_EQ(as_amiga.at("persona_status"), "online");
+    EXPECT_EQ(as_amiga.at("offline_mode"), false);
+    EXPECT_TRUE(as_amiga.at("playtime_seconds").empty());
+    EXPECT_EQ(as_amiga.at("game_settings").at("lanterns").at("branch"), "");
+    const cfg::LauncherConfig restarted = load();
+    EXPECT_EQ(cfg::signed_in_settings(restarted), cfg::AccountSettings{});
+    EXPECT_EQ(cfg::account_settings_of(restarted, "u-1"), demos);
+}
+
+// With nobody signed in, the older form's values wait for the next account to sign in.
+TEST_F(ConfigFileTest, AnOlderFilesValuesWithNobodySignedInGoToTheNextToSignIn) {
+    write_file(R"({"persona_status": "away", "playtime_seconds": {"lanterns": 60}})");
+    cfg::LauncherConfig config = load();
+    EXPECT_EQ(cfg::account_settings_of(config, "u-2").persona_status, "online");
+    cfg::upsert_saved_account(config, "t-amiga", make_user("u-2", "amiga"));
+    EXPECT_EQ(cfg::signed_in_settings(config).persona_status, "away");
+    EXPECT_EQ(cfg::playtime_of(config, "u-2", "lanterns"), 60u);
+    cfg::upsert_saved_account(config, "t-demo", make_user("u-1", "demo"));
+    EXPECT_EQ(cfg::signed_in_settings(config), cfg::AccountSettings{});
 }

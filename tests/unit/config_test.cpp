@@ -39,10 +39,11 @@ TEST(ConfigRead, EmptyObjectIsTheDefaultConfiguration) {
               (cfg::LibraryFolder{data.path() / "halvenport" / "games", "Biblioteca Padrão", true}));
     EXPECT_EQ(config.selected_game_id, "the-gloam");
     EXPECT_EQ(config.language, "pt-BR");
-    EXPECT_EQ(config.persona_status, "online");
+    EXPECT_EQ(config.legacy_persona_status, "online");
     EXPECT_FALSE(config.setup_completed);
     EXPECT_TRUE(config.start_with_system && config.auto_update && config.menu_shortcut);
-    EXPECT_FALSE(config.offline_mode);
+    EXPECT_FALSE(config.legacy_offline_mode);
+    EXPECT_FALSE(config.account_settings);
     EXPECT_FALSE(config.path_override);
     EXPECT_FALSE(fs::exists(data.path() / "halvenport")) << "the default games directory is not created";
 }
@@ -68,8 +69,8 @@ TEST(ConfigRead, AcceptedDocuments) {
          }},
         {R"({"playtime_seconds": {"g": 18446744073709551615, "h": 0}})",
          [](const auto& c) {
-             EXPECT_EQ(c.playtime_seconds.at("g"), 18446744073709551615u);
-             EXPECT_EQ(c.playtime_seconds.at("h"), 0u);
+             EXPECT_EQ(c.legacy_playtime_seconds.at("g"), 18446744073709551615u);
+             EXPECT_EQ(c.legacy_playtime_seconds.at("h"), 0u);
          }},
         {R"({"game_settings": {"g": {}}})",
          [](const auto& c) { EXPECT_EQ(c.game_settings.at("g"), cfg::GameLaunchSettings{}); }},
@@ -93,7 +94,7 @@ TEST(ConfigRead, AcceptedDocuments) {
         {R"({"extra_args": ["-w", "--fast"], "offline_mode": true, "setup_completed": true})",
          [](const auto& c) {
              EXPECT_EQ(c.extra_args, (std::vector<std::string>{"-w", "--fast"}));
-             EXPECT_TRUE(c.offline_mode && c.setup_completed);
+             EXPECT_TRUE(c.legacy_offline_mode && c.setup_completed);
          }},
     };
     for (const auto& [text, check] : cases) {
@@ -143,9 +144,9 @@ TEST(ConfigWrite, ExactPrettyForm) {
     config.language = "pt-BR";
     config.start_with_system = false;
     config.extra_args = {"-w"};
-    config.persona_status = "away";
+    config.legacy_persona_status = "away";
     config.game_settings = {{"g1", {"--x", true, "beta", ""}}};
-    config.playtime_seconds = {{"g1", 90}};
+    config.legacy_playtime_seconds = {{"g1", 90}};
     config.path_override = "/never/written";
     const std::string expected = R"({
   "server_url": "https://cdn.example/",
@@ -244,8 +245,9 @@ TEST(ConfigWrite, RoundTripKeepsEverything) {
     config.game_locations = {{"a", "/mnt/ssd/jogos"}, {"b", "/x"}, {"\u00e7", "/y"}};
     config.extra_args = {"a b", "", "\\"};
     config.game_settings = {{"a", {"-opt", false, "beta", "code"}}, {"c", {}}};
-    config.playtime_seconds = {{"a", 3600}, {"b", 0}};
-    config.offline_mode = true;
+    config.legacy_playtime_seconds = {{"a", 3600}, {"b", 0}};
+    config.legacy_offline_mode = true;
+    config.account_settings = {{{"u1", {"invisible", true, {{"a", 7}}, {{"a", {"beta", "code", true}}}}}, {"u2", {}}}};
     auto text = cfg::serialize_config(config);
     ASSERT_TRUE(text);
     EXPECT_EQ(parse(*text), config);

@@ -1,4 +1,5 @@
 #include "config_fixtures.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/config.hpp"
 #include "core/state/saved_accounts.hpp"
 #include "secret_service_bus.hpp"
@@ -131,4 +132,18 @@ TEST_F(ConfigVaultTest, TokensStayInTheFileWhenNoProviderRuns) {
     EXPECT_EQ(mode_of(path()), 0600u);
     EXPECT_EQ(logs.count("OS credential vault unavailable; session tokens will be kept in the config file (0600)"), 1u);
     EXPECT_EQ(logs.count("Migrating session tokens"), 0u);
+}
+
+// A private beta's access code is its account's: the entry an older launcher kept for the whole machine is
+// read only by the account that took its choice, and moves to that account's own entry.
+TEST_F(ConfigVaultTest, AnOlderMachineWideBetaCodeMovesToItsAccountsOwnEntry) {
+    ASSERT_TRUE(vault.store_vault_secret("beta:lanterns", "code-x"));
+    EXPECT_EQ(cfg::read_beta_code(vault, "u-2", "lanterns", false), std::nullopt) << "amiga reads demo's code";
+    EXPECT_EQ(cfg::read_beta_code(vault, "u-1", "lanterns", true), "code-x");
+
+    secrets::Vault later(bus.options());
+    EXPECT_EQ(later.read_vault_secret("beta:u-1:lanterns"), "code-x");
+    EXPECT_EQ(later.read_vault_secret("beta:lanterns"), std::nullopt);
+    EXPECT_EQ(cfg::read_beta_code(later, "u-1", "lanterns", true), "code-x");
+    EXPECT_EQ(cfg::read_beta_code(later, "u-2", "lanterns", true), std::nullopt);
 }

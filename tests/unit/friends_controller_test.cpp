@@ -489,8 +489,9 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
-    halvenport::testing::change_record(context.config,
-                                       [](core::state::config::LauncherConfig& s) { s.persona_status = "away"; });
+    halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& s) {
+        halvenport::testing::signed_in_values(s).persona_status = "away";
+    });
     context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold", .user_id = "u-1"});
     // The presence as the launcher keeps it: "away" chosen, as saved.
     const auto presence = launcher::make_presence_controller(win, context.sessions, context.game_activity,

@@ -7,6 +7,7 @@
 #include "core/content/cloud_sync.hpp"
 #include "core/content/runner.hpp"
 #include "core/content/running_record.hpp"
+#include "core/state/account_settings.hpp"
 #include "fake_backend.hpp"
 #include "fake_cloud.hpp"
 #include "launcher/frame/main_window_state.hpp"
@@ -120,7 +121,6 @@ protected:
         m_links.game_activity = std::make_shared<gs::GameActivity>();
         m_window.library().set_selected_game_id(QStringLiteral("nebula"));
         halvenport::testing::change_record(m_state, [this](hc::state::config::LauncherConfig& s) {
-            s.persona_status = "online";
             s.api_url = m_backend.base_url();
             s.path_override = m_dir / "config.json";
         });
@@ -157,7 +157,7 @@ protected:
     void sign_in(bool offline = false) {
         halvenport::testing::change_record(m_state, [offline](hc::state::config::LauncherConfig& s) {
             s.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
-            s.offline_mode = offline;
+            hc::state::config::account_settings_for(s, "u-1")->offline_mode = offline;
         });
         auto session = std::make_shared<halvenport::app::Session>(
             halvenport::app::SessionAccount{m_backend.base_url(), "session-token", "u-1"},
@@ -323,7 +323,7 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         fs::remove(m_dir / "quit");
         fs::remove(m_dir / "env");
         const auto before = m_state->read([](const hc::state::config::LauncherConfig& s) {
-            return s.playtime_seconds.contains("nebula") ? s.playtime_seconds.at("nebula") : 0;
+            return hc::state::config::playtime_of(s, "u-1", "nebula");
         });
         launch(session_of(c.length));
         ASSERT_TRUE(wait_until([this] { return game_started(); }));
@@ -332,13 +332,33 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         QThread::msleep(50);
         EXPECT_EQ(reported_seconds(), c.reported) << c.length.count();
         const auto after = m_state->read([](const hc::state::config::LauncherConfig& s) {
-            return s.playtime_seconds.contains("nebula") ? s.playtime_seconds.at("nebula") : 0;
+            return hc::state::config::playtime_of(s, "u-1", "nebula");
         });
         // A minute's flush while running, then at least one second at exit.
         EXPECT_GE(after - before, static_cast<std::uint64_t>(c.length.count())) << c.length.count();
         EXPECT_LE(after - before, static_cast<std::uint64_t>(c.length.count()) + 1) << c.length.count();
     }
     EXPECT_NE(m_window.library().selected_game_last_played(), "Nunca jogado");
+}
+
+// The play time is the account's that played: another account signed in when the game ends gets none of
+// it, on its card or in its record.
+TEST_F(GameSessionTest, PlayTimeIsTheAccountsThatPlayedAndShowsOnlyOnItsCard) {
+    sign_in();
+    m_window.library().set_selected_game_last_played(QStringLiteral("Nunca jogado"));
+    launch(session_of(90s));
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    halvenport::testing::change_record(m_state, [](hc::state::config::LauncherConfig& s) {
+        s.auth_user = halvenport::api::AuthUserInfo{.id = "u-2", .username = "amiga"};
+    });
+    end_game();
+    const auto [demos, amigas] = m_state->read([](const hc::state::config::LauncherConfig& s) {
+        return std::pair(hc::state::config::playtime_of(s, "u-1", "nebula"),
+                         hc::state::config::playtime_of(s, "u-2", "nebula"));
+    });
+    EXPECT_GE(demos, 90u);
+    EXPECT_EQ(amigas, 0u);
+    EXPECT_EQ(m_window.library().selected_game_last_played(), "Nunca jogado") << "demo's play time on amiga's card";
 }
 
 // The quit does not wait for the game, which goes on (it is the user's), and nothing more of its session is
@@ -360,7 +380,7 @@ TEST_F(GameSessionTest, AQuitLeavesTheGameRunningAndRecordsNothingMoreOfItsSessi
     int status = 0;
     ASSERT_EQ(::waitpid(game, &status, 0), game) << "nobody else reaps the game";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(m_state->copy().playtime_seconds, before.playtime_seconds);
+    EXPECT_EQ(m_state->copy().account_settings, before.account_settings);
     EXPECT_TRUE(reported_seconds().empty());
     EXPECT_TRUE(m_links.game_activity->busy()) << "the session is left as the quit found it";
 }

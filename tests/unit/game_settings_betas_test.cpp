@@ -5,11 +5,14 @@
 #include "loopback_fixture.hpp"
 #include "record_edit.hpp"
 
+#include "api/api_client.hpp"
+#include "api/requests.hpp"
 #include "config_fixtures.hpp"
 
 #include "demo_branches.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
+#include "run_task.hpp"
 #include "secret_service_bus.hpp"
 
 using namespace halvenport::test;
@@ -193,18 +196,18 @@ TEST_F(GameSettingsBetas, WithTheSecretStoreOffTheCodeGoesToTheFallbackUntilDefa
     change("playtest");
     EXPECT_EQ(w->active_branch(), "playtest");
     EXPECT_EQ(w->beta_status(), "Beta \"playtest\" escolhida. A biblioteca vai mostrar a atualização.");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", kDemoPlaytestCode}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"playtest", kDemoPlaytestCode}));
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(mode_of(config_file()), 0600u);
 
     // A listed branch without a code keeps the stored code.
     change("beta");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "beta", kDemoPlaytestCode}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"beta", kDemoPlaytestCode}));
 
     change("default");
     EXPECT_EQ(w->active_branch(), "default");
     EXPECT_EQ(w->beta_status(), "Voltando para a versão pública. A biblioteca vai mostrar a atualização.");
-    EXPECT_EQ(stored(kGame), std::nullopt);
+    EXPECT_EQ(stored_beta(kGame), std::nullopt);
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
 }
@@ -217,12 +220,12 @@ TEST_F(GameSettingsBetas, NoSwitchWhileTheGameDownloads) {
     EXPECT_EQ(w->beta_status(), "Aguarde o download ou a verificação em andamento terminar.");
     EXPECT_EQ(w->active_branch(), "default");
     drain();
-    EXPECT_EQ(stored(kGame), std::nullopt);
+    EXPECT_EQ(stored_beta(kGame), std::nullopt);
 
     download->release();
     change("beta");
     EXPECT_EQ(w->active_branch(), "beta");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "beta", ""}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"beta", ""}));
 }
 
 TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
@@ -232,7 +235,7 @@ TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
     ASSERT_EQ(open(kGame), w);
     change("playtest");
     // Chosen without a code: nothing to keep in the fallback.
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"playtest", ""}));
 }
 
 TEST_F(GameSettingsBetas, TheCardIsLookedAtAgainForTheSelectedGameOnly) {
@@ -282,16 +285,16 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     w->set_beta_code(kDemoPlaytestCode);
     verify_code(w->beta_code());
     change("playtest");
-    EXPECT_EQ(stored(kGame), (hc::state::config::GameLaunchSettings{"", false, "playtest", ""}));
-    EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), kDemoPlaytestCode);
+    EXPECT_EQ(stored_beta(kGame), (hc::state::config::BetaChoice{"playtest", ""}));
+    EXPECT_EQ(vault.read_vault_secret(hc::state::config::beta_code_key("u-1", kGame)), kDemoPlaytestCode);
     ASSERT_TRUE(settle_config());
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
     EXPECT_NE(logs.text().find("Beta branch changed"), std::string::npos);
     EXPECT_EQ(logs.text().find(kDemoPlaytestCode), std::string::npos);
 
     change("default");
-    EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), std::nullopt);
-    EXPECT_EQ(stored(kGame), std::nullopt);
+    EXPECT_EQ(vault.read_vault_secret(hc::state::config::beta_code_key("u-1", kGame)), std::nullopt);
+    EXPECT_EQ(stored_beta(kGame), std::nullopt);
 }
 
 TEST_F(GameSettingsBetas, TheDemoWorldsCardFollowsTheChosenBranch) {
@@ -310,3 +313,46 @@ TEST_F(GameSettingsBetas, TheDemoWorldsCardFollowsTheChosenBranch) {
     ASSERT_TRUE(wait_for([&] { return version() == "1.0.0"; })) << version();
     EXPECT_EQ(backend.requests_to("/api/content/1002/linux/manifest").back().query, "");
 }
+
+namespace {
+
+// A beta is its account's: demo's choice leaves amiga's card on the public version, and his card follows
+// it again when he is back.
+TEST_F(GameSettingsBetas, AnAccountsBetaIsNeverAnotherAccountsCardsBranch) {
+    const std::string manifest = "/api/content/1002/linux/manifest";
+    change("beta");
+    ASSERT_TRUE(wait_for([&] { return !backend.requests_to(manifest).empty(); }));
+    ASSERT_EQ(backend.requests_to(manifest).back().query, "branch=beta");
+    const auto [demo_token, demo_user] = context.config->read(
+        [](const hc::state::config::LauncherConfig& s) { return std::pair(s.auth_token, *s.auth_user); });
+    const auto amiga = halvenport::testing::run_task(
+        runtime, halvenport::api::login_request(
+                     halvenport::api::api_client_for(backend.base_url(), context.clients.main), "amiga", "amiga1234"));
+    ASSERT_TRUE(amiga.has_value());
+    // The game is hers too, so her library shows its card.
+    halvenport::api::AuthUserInfo amiga_user = amiga->user;
+    amiga_user.owned_game_ids = demo_user.owned_game_ids;
+
+    const struct {
+        const char* who;
+        std::optional<std::string> token;
+        halvenport::api::AuthUserInfo user;
+        const char* query;
+    } cases[] = {{"amiga", amiga->token, amiga_user, ""}, {"demo again", demo_token, demo_user, "branch=beta"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& s) {
+            s.auth_token = c.token;
+            s.auth_user = c.user;
+        });
+        halvenport::testing::follow_config_session(context);
+        backend.clear_requests();
+        // The card is looked at again: another game selected and back.
+        win().library().select_game("the-gloam");
+        win().library().select_game(kGame);
+        ASSERT_TRUE(wait_for([&] { return !backend.requests_to(manifest).empty(); }));
+        EXPECT_EQ(backend.requests_to(manifest).back().query, c.query);
+    }
+}
+
+}  // namespace

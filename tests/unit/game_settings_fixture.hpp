@@ -4,6 +4,7 @@
 // off-screen, a configuration file of the test's own, a recording xdg-open first on PATH and the
 // secret store switched off unless a case brings its own.
 
+#include "core/state/account_settings.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/library_state.hpp"
@@ -73,6 +74,17 @@ protected:
             [&](const hc::state::config::LauncherConfig& s) -> std::optional<hc::state::config::GameLaunchSettings> {
                 const auto found = s.game_settings.find(id);
                 if (found == s.game_settings.end()) return std::nullopt;
+                return found->second;
+            });
+    }
+
+    // The signed-in account's beta of the game, none when it chose none.
+    std::optional<hc::state::config::BetaChoice> stored_beta(const std::string& id) {
+        return context.config->read(
+            [&](const hc::state::config::LauncherConfig& s) -> std::optional<hc::state::config::BetaChoice> {
+                const auto own = hc::state::config::signed_in_settings(s);
+                const auto found = own.betas.find(id);
+                if (found == own.betas.end()) return std::nullopt;
                 return found->second;
             });
     }

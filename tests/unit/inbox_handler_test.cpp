@@ -48,6 +48,7 @@ protected:
         halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
             s.api_url = backend.base_url();
             s.auth_token = demo.token;
+            s.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "demo"};
         });
         halvenport::testing::follow_config_session(context);
         halvenport::account::inbox::register_inbox_callbacks(win.top_bar(), halvenport::testing::inbox_links(context),
@@ -165,7 +166,7 @@ TEST_F(InboxHandlers, OfflineOrWithoutATokenNothingIsSentAndLoadingIsLeftAlone) 
     feed.replace_notification_items({});
     for (const bool offline : {true, false}) {
         halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
-            s.offline_mode = offline;
+            halvenport::testing::signed_in_values(s).offline_mode = offline;
             if (!offline) s.auth_token.reset();
         });
         halvenport::testing::follow_config_session(context);

@@ -3,7 +3,10 @@
 #include "held_threads.hpp"
 #include "library_fixture.hpp"
 #include "record_edit.hpp"
+#include "run_task.hpp"
 
+#include "api/api_client.hpp"
+#include "api/requests.hpp"
 #include "core/content/damage_record.hpp"
 #include "core/content/library.hpp"
 #include "core/content/safe_paths.hpp"
@@ -750,8 +753,9 @@ TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
 // number stays its floor, and the install is marked as public, so its stored copy still verifies it offline.
 TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFloorAndMarker) {
     install_published("2.0.0", 5);
-    halvenport::testing::change_record(
-        context.config, [](hc::state::config::LauncherConfig& s) { s.game_settings[kGame].branch = "beta"; });
+    halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
+        halvenport::testing::signed_in_values(s).betas[kGame].branch = "beta";
+    });
 
     publish_and_look_again("1.0.0", 4, "Emberfold, an older build\n", "Falha na conexão com o servidor");
     EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
@@ -829,6 +833,46 @@ TEST_F(LibraryController, AnInstalledGameStaysPlayableWhenItsManifestCannotBeFet
     win().library().run_game_action();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].exec, "emberfold.x86_64");
+}
+
+}  // namespace
+
+namespace {
+
+// A card's achievements are its account's: after a switch amiga's card never shows demo's list while her
+// own is on its way, and demo's is back at once when he is.
+TEST_F(LibraryController, ACardShowsOnlyItsOwnAccountsAchievements) {
+    const auto sign_in = [&](const std::string& token, const char* user_id) {
+        halvenport::testing::change_record(context.config,
+                                           [&](hc::state::config::LauncherConfig& s) { s.auth_user->id = user_id; });
+        context.sessions->replace(context.new_session({backend.base_url(), token, user_id}));
+        library_made->controller()->refresh_achievements();
+    };
+    const auto amiga = halvenport::testing::run_task(
+        runtime, halvenport::api::login_request(
+                     halvenport::api::api_client_for(backend.base_url(), context.clients.main), "amiga", "amiga1234"));
+    ASSERT_TRUE(amiga.has_value());
+    const auto shows = [&](int unlocked, int total) {
+        return win().library().achievements_unlocked() == unlocked && win().library().achievements_total() == total &&
+               win().library().achievement_rows().rows().size() == total;
+    };
+
+    sign_in(demo.token, "u-1");
+    ASSERT_TRUE(wait_for([&] { return shows(2, 4); }));
+
+    // From now on every list waits, as on a slow link.
+    const halvenport::testing::ReplyHold held;
+    backend.route("GET", "/api/apps/*/achievements",
+                  halvenport::testing::ScriptedReply{
+                      .status = 200, .body = R"({"total": 0, "unlocked": 0, "achievements": []})", .hold = held});
+    sign_in(amiga->token, "u-2");
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_TRUE(shows(0, 0)) << "demo's " << win().library().achievements_unlocked() << " of "
+                             << win().library().achievements_total() << " on amiga's card";
+
+    sign_in(demo.token, "u-1");
+    EXPECT_TRUE(shows(2, 4)) << "demo's own list is back at once";
+    held.release();
 }
 
 }  // namespace

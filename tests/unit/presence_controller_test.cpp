@@ -1,10 +1,12 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
 #include "social/presence_controller.hpp"
+#include "config_fixtures.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "record_edit.hpp"
 
 #include "account/account_state.hpp"
+#include "core/state/account_settings.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/window_toasts.hpp"
@@ -31,13 +33,22 @@ namespace {
 namespace hc = halvenport::core;
 using halvenport::testing::RecordingConnection;
 
+// The signed-in account's ("u-1") own presence values.
+hc::state::config::AccountSettings& own(hc::state::config::LauncherConfig& config) {
+    return *hc::state::config::account_settings_for(config, "u-1");
+}
+hc::state::config::AccountSettings own_of(const hc::state::config::LauncherConfig& config) {
+    return hc::state::config::account_settings_of(config, "u-1");
+}
+
 class PresenceController : public ::testing::Test {
 protected:
     PresenceController() {
         services.bridge->is_hosting_game = [this] { return hosting; };
         halvenport::testing::change_record(state, [this](hc::state::config::LauncherConfig& s) {
             s.path_override = dir.path() / "config.json";
-            s.persona_status = "online";
+            s.auth_user = halvenport::test::make_user("u-1");
+            own(s).persona_status = "online";
         });
         // The signed-in session publishes on the recording connection.
         const auto session = std::make_shared<halvenport::app::Session>(halvenport::app::SessionAccount{"", "t", "u-1"},
@@ -110,8 +121,8 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         games->end();
-        halvenport::testing::change_record(state,
-                                           [](hc::state::config::LauncherConfig& s) { s.persona_status = "online"; });
+        halvenport::testing::change_record(
+            state, [](hc::state::config::LauncherConfig& s) { own(s).persona_status = "online"; });
         if (c.game) run_game(*c.game);
         const auto before = connection->presences().size();
         choose(c.key);
@@ -121,8 +132,8 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
         EXPECT_EQ(presences.back(), c.published);
         EXPECT_EQ(connection->calls().at(connection->calls().size() - 2), "reconnect");
         state->read([&](const hc::state::config::LauncherConfig& s) {
-            EXPECT_EQ(s.persona_status, c.saved_persona);
-            EXPECT_FALSE(s.offline_mode);
+            EXPECT_EQ(own_of(s).persona_status, c.saved_persona);
+            EXPECT_FALSE(own_of(s).offline_mode);
         });
         EXPECT_EQ(controller->chosen(), c.key);
         EXPECT_EQ(window.account().presence_status().toStdString(), c.shown);
@@ -148,8 +159,8 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     choose("offline");
     EXPECT_EQ(connection->calls().back(), "disconnect");
     state->read([](const hc::state::config::LauncherConfig& s) {
-        EXPECT_TRUE(s.offline_mode);
-        EXPECT_EQ(s.persona_status, "away");
+        EXPECT_TRUE(own_of(s).offline_mode);
+        EXPECT_EQ(own_of(s).persona_status, "away");
     });
     state->flush();
     const auto saved = nlohmann::json::parse(halvenport::test::read_text(dir.path() / "config.json"));
@@ -163,7 +174,7 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     // Back online: the connection resumes with the saved choice's effective presence.
     choose("online");
     EXPECT_EQ(connection->calls().back(), "presence online");
-    state->read([](const hc::state::config::LauncherConfig& s) { EXPECT_FALSE(s.offline_mode); });
+    state->read([](const hc::state::config::LauncherConfig& s) { EXPECT_FALSE(own_of(s).offline_mode); });
 }
 
 TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
@@ -175,8 +186,8 @@ TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.persona);
         halvenport::testing::change_record(state, [&](hc::state::config::LauncherConfig& s) {
-            s.persona_status = c.persona;
-            s.offline_mode = c.offline;
+            own(s).persona_status = c.persona;
+            own(s).offline_mode = c.offline;
         });
         const halvenport::social::PresenceController started(
             halvenport::social::PresenceLinks{.sessions = sessions,
@@ -199,6 +210,50 @@ TEST_F(PresenceController, WithoutAConnectionTheWindowStillFollowsAndHostingIsSh
     EXPECT_EQ(window.account().presence_status(), "in_game");
     EXPECT_TRUE(window.library().hosting_game());
     EXPECT_TRUE(connection->calls().empty());
+}
+
+// What one account chose is its own: after a switch amiga's menu and her connection show her choice ("online"
+// until she makes one), and demo's comes back, saved, when he does.
+TEST_F(PresenceController, EachAccountShowsAndPublishesItsOwnChoiceAcrossSwitches) {
+    const auto amiga_connection = std::make_shared<RecordingConnection>();
+    // Each sign-in opens a session of its own, on the account's connection.
+    const auto switch_to = [&](const char* user_id, const std::shared_ptr<RecordingConnection>& on) {
+        const auto session = std::make_shared<halvenport::app::Session>(
+            halvenport::app::SessionAccount{"", std::string("t-") + user_id, user_id},
+            halvenport::app::SessionClients{});
+        session->connect_realtime([on](std::string_view, const halvenport::api::SessionToken&,
+                                       hc::realtime::RealtimeEventHandler,
+                                       std::function<void()>) { return hc::realtime::RealtimeConnectionPtr(on); });
+        halvenport::testing::change_record(
+            state, [&](hc::state::config::LauncherConfig& s) { s.auth_user = halvenport::test::make_user(user_id); });
+        sessions->replace(session);
+        controller->sync();
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* demo_chose;
+        const char* demo_published;  // the last call on demo's connection when he is back
+    } cases[] = {{"invisible", "presence invisible"}, {"away", "presence away"}, {"offline", "disconnect"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.demo_chose);
+        switch_to("u-1", connection);
+        choose(c.demo_chose);
+
+        switch_to("u-2", amiga_connection);
+        EXPECT_EQ(controller->chosen(), "online");
+        EXPECT_EQ(amiga_connection->calls().back(), "presence online");
+        EXPECT_EQ(window.account().chosen_presence_status(), "online");
+        EXPECT_EQ(window.account().presence_status(), "online");
+        state->read([](const hc::state::config::LauncherConfig& s) {
+            EXPECT_EQ(hc::state::config::account_settings_of(s, "u-2"), hc::state::config::AccountSettings{});
+        });
+
+        switch_to("u-1", connection);
+        EXPECT_EQ(controller->chosen(), c.demo_chose);
+        EXPECT_EQ(connection->calls().back(), c.demo_published);
+        EXPECT_EQ(window.account().chosen_presence_status().toStdString(), c.demo_chose);
+        choose("online");
+    }
 }
 
 }  // namespace

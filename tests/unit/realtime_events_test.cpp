@@ -1,6 +1,7 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
+#include "core/state/account_settings.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -301,10 +302,14 @@ TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) 
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "invisible"}});
     EXPECT_EQ(friends.status_key, "invisible");
     EXPECT_EQ(window.account().presence_status(), "invisible");
-    EXPECT_TRUE(state->read([](const hc::state::config::LauncherConfig& s) { return s.offline_mode; }));
+    EXPECT_TRUE(state->read([](const hc::state::config::LauncherConfig& s) {
+        return hc::state::config::account_settings_of(s, "me").offline_mode;
+    }));
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "away"}});
     EXPECT_EQ(friends.status_key, "away");
-    EXPECT_FALSE(state->read([](const hc::state::config::LauncherConfig& s) { return s.offline_mode; }));
+    EXPECT_FALSE(state->read([](const hc::state::config::LauncherConfig& s) {
+        return hc::state::config::account_settings_of(s, "me").offline_mode;
+    }));
 }
 
 TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutAToast) {

@@ -3,9 +3,11 @@
 // A test's own change of the launcher's record, standing for what another part of the launcher left in
 // it: the record changes in memory and nothing is saved.
 
+#include "core/state/account_settings.hpp"
 #include "core/state/config_file.hpp"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace halvenport::testing {
@@ -16,6 +18,13 @@ void change_record(const std::shared_ptr<const core::state::ConfigFile>& file, F
         std::forward<F>(edit)(config);
         return false;
     });
+}
+
+// The signed-in account's own values in the record, for a test to set what that account chose.
+inline core::state::config::AccountSettings& signed_in_values(core::state::config::LauncherConfig& config) {
+    auto* own = core::state::config::account_settings_for(config, core::state::config::signed_in_user_id(config));
+    if (own == nullptr) throw std::logic_error("nobody is signed in in the record");
+    return *own;
 }
 
 }  // namespace halvenport::testing

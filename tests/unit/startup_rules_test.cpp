@@ -73,8 +73,9 @@ TEST(SharedState, ConcurrentChangesAllSurviveInTheWrittenFile) {
             }
         });
     };
-    auto first = change(halvenport::core::state::PlayTimeWriter(file),
-                        [](cfg::LauncherConfig& c, int i) { c.playtime_seconds["the-gloam"] = 100 + i; });
+    auto first = change(halvenport::core::state::PlayTimeWriter(file), [](cfg::LauncherConfig& c, int i) {
+        cfg::account_settings_for(c, "u1")->playtime_seconds["the-gloam"] = 100 + i;
+    });
     auto second = change(halvenport::core::state::LibrarySettingsWriter(file),
                          [](cfg::LauncherConfig& c, int i) { c.selected_game_id = "star-fall-" + std::to_string(i); });
     first.join();
@@ -86,7 +87,7 @@ TEST(SharedState, ConcurrentChangesAllSurviveInTheWrittenFile) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto saved = cfg::parse_config(text);
     ASSERT_TRUE(saved) << text;
-    EXPECT_EQ(saved->playtime_seconds.at("the-gloam"), 119u);
+    EXPECT_EQ(cfg::playtime_of(*saved, "u1", "the-gloam"), 119u);
     EXPECT_EQ(saved->selected_game_id, "star-fall-19");
     fs::remove_all(dir);
 }

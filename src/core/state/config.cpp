@@ -4,6 +4,7 @@
 #include "base/logging.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "core/state/account_settings.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -190,6 +191,15 @@ LauncherConfig load_config(secrets::Vault& vault) {
     LauncherConfig config = std::move(*loaded);
     const auto save = [&] { (void)save_config(config, vault); };
 
+    if (config.account_settings) {
+        // The older form's keys were written for older launchers; each account's own values are read.
+        clear_machine_values(config);
+    } else if (config.auth_user) {
+        // A file of the older form: what it kept for the machine is the signed-in account's. Nothing is
+        // written for it alone: the next write has the new form, and until then a start reads the same.
+        adopt_machine_values(config);
+    }
+
     const bool migration_due =
         config.auth_token.has_value() ||
         std::ranges::any_of(config.saved_accounts, [](const SavedAccount& account) { return !account.token.empty(); });
@@ -222,6 +232,7 @@ LauncherConfig load_config(secrets::Vault& vault) {
         config.install_dir = config.library_folders.front().path;
         save();
     }
+
     return config;
 }
 
@@ -241,6 +252,7 @@ std::expected<void, SaveError> write_config_file(const LauncherConfig& config, c
 
     // What is written: the configuration without the tokens the vault now holds.
     LauncherConfig written = config;
+    write_signed_in_values_for_older_readers(written);
     std::set<std::string, std::less<>> kept;
     for (auto& account : written.saved_accounts) {
         kept.insert(account.user.id);

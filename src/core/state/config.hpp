@@ -42,20 +42,62 @@ struct LibraryFolder {
     friend bool operator==(const LibraryFolder&, const LibraryFolder&) = default;
 };
 
+// The launch settings of a game, the same for every account of the machine.
 struct GameLaunchSettings {
     std::string launch_options;
     bool show_console = false;
-    std::string branch;
-    // Access code of the chosen branch, kept here in case the vault copy is unavailable.
-    std::string branch_code_fallback;
+    // The older form's beta of the game, when the file kept one for the whole machine. In memory it only
+    // holds what a file of that form brought until an account takes it (see AccountSettings); the file
+    // is written with the signed-in account's beta here, for an older launcher reading it.
+    std::string legacy_branch;
+    std::string legacy_branch_code_fallback;
 
     static constexpr auto json_fields() {
         using R = GameLaunchSettings;
         return json::record<R>("GameLaunchSettings", json::defaulted("launch_options", &R::launch_options),
-                               json::defaulted("show_console", &R::show_console), json::defaulted("branch", &R::branch),
-                               json::defaulted("branch_code_fallback", &R::branch_code_fallback));
+                               json::defaulted("show_console", &R::show_console),
+                               json::defaulted("branch", &R::legacy_branch),
+                               json::defaulted("branch_code_fallback", &R::legacy_branch_code_fallback));
     }
     friend bool operator==(const GameLaunchSettings&, const GameLaunchSettings&) = default;
+};
+
+// The beta branch an account chose for a game. A private beta's access code is in the vault under the
+// account's own entry; the file keeps a copy only while the vault cannot hold it.
+struct BetaChoice {
+    std::string branch;
+    std::string branch_code_fallback;
+    // Taken from a file of the older form: the code may still be in the vault's entry of the whole
+    // machine, which only this account reads (and moves to its own entry).
+    bool code_in_machine_entry = false;
+
+    static constexpr auto json_fields() {
+        using R = BetaChoice;
+        return json::record<R>("BetaChoice", json::defaulted("branch", &R::branch),
+                               json::defaulted("branch_code_fallback", &R::branch_code_fallback),
+                               json::defaulted("code_in_machine_entry", &R::code_in_machine_entry));
+    }
+    friend bool operator==(const BetaChoice&, const BetaChoice&) = default;
+};
+
+// What the configuration keeps for one account, by its user id, beside the remembered accounts; it
+// stays when the account signs out, so it is all back when the account signs in again. Each part has
+// its section's writer: presence (persona status, offline mode), play time, library (betas).
+struct AccountSettings {
+    std::string persona_status = "online";
+    bool offline_mode = false;
+    GameMap<std::uint64_t> playtime_seconds;
+    GameMap<BetaChoice> betas;
+
+    static constexpr auto json_fields() {
+        using R = AccountSettings;
+        return json::record<R>(
+            "AccountSettings",
+            json::defaulted("persona_status", &R::persona_status, [] { return std::string("online"); }),
+            json::defaulted("offline_mode", &R::offline_mode),
+            json::defaulted("playtime_seconds", &R::playtime_seconds), json::defaulted("betas", &R::betas));
+    }
+    friend bool operator==(const AccountSettings&, const AccountSettings&) = default;
 };
 
 // A remembered login. The token is blank in the file whenever the vault holds it.
@@ -91,10 +133,16 @@ struct LauncherConfig {
     bool auto_update = true;
     bool menu_shortcut = true;
     std::vector<std::string> extra_args;
-    std::string persona_status;
+    // The older form's presence and play time, once for the whole machine: as GameLaunchSettings'
+    // legacy branch, they hold only what such a file brought until an account takes it, and the file
+    // is written with the signed-in account's values here.
+    std::string legacy_persona_status;
     GameMap<GameLaunchSettings> game_settings;
-    GameMap<std::uint64_t> playtime_seconds;
-    bool offline_mode = false;
+    GameMap<std::uint64_t> legacy_playtime_seconds;
+    bool legacy_offline_mode = false;
+    // Each account's own values, by user id. None only for a file of the older form whose values no
+    // account has taken yet: they are the signed-in account's, and the next to sign in takes them.
+    std::optional<std::map<std::string, AccountSettings, std::less<>>> account_settings;
 
     // In memory only: when set, saving writes here instead of the configuration path.
     std::optional<std::filesystem::path> path_override;
@@ -121,10 +169,11 @@ struct LauncherConfig {
             json::defaulted("start_with_system", &R::start_with_system),
             json::defaulted("auto_update", &R::auto_update), json::defaulted("menu_shortcut", &R::menu_shortcut),
             json::defaulted("extra_args", &R::extra_args),
-            json::defaulted("persona_status", &R::persona_status, [] { return std::string("online"); }),
+            json::defaulted("persona_status", &R::legacy_persona_status, [] { return std::string("online"); }),
             json::defaulted("game_settings", &R::game_settings),
-            json::defaulted("playtime_seconds", &R::playtime_seconds),
-            json::defaulted("offline_mode", &R::offline_mode));
+            json::defaulted("playtime_seconds", &R::legacy_playtime_seconds),
+            json::defaulted("offline_mode", &R::legacy_offline_mode),
+            json::optional("account_settings", &R::account_settings).omit_when_none());
     }
     friend bool operator==(const LauncherConfig&, const LauncherConfig&) = default;
 };

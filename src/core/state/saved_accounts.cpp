@@ -1,5 +1,7 @@
 #include "core/state/saved_accounts.hpp"
 
+#include "core/state/account_settings.hpp"
+
 #include <algorithm>
 
 namespace halvenport::core::state::config {
@@ -26,6 +28,7 @@ void upsert_saved_account(LauncherConfig& config, std::string_view token, const 
     }
     config.auth_token = std::string(token);
     config.auth_user = user;
+    adopt_machine_values(config);
 }
 
 std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::string_view user_id) {
@@ -36,11 +39,14 @@ std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::st
     found->last_used = stamp;
     config.auth_token = found->token;
     config.auth_user = found->user;
+    adopt_machine_values(config);
     SavedAccount chosen = *found;
     return chosen;
 }
 
 void remove_saved_account(LauncherConfig& config, std::string_view user_id) {
+    // The account's own values stay for its return; the older form's are taken before it leaves.
+    adopt_machine_values(config);
     std::erase_if(config.saved_accounts, [&](const SavedAccount& account) { return account.user.id == user_id; });
     if (config.auth_user && config.auth_user->id == user_id) {
         config.auth_token.reset();
