@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
 #include "api/requests.hpp"
+#include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
@@ -49,9 +50,11 @@ void post_launch_status(const GameSessionLinks& links, const GameSessionPeerLink
                       status = std::move(status)] { view->show_launch_status(game_id, status, *games); });
 }
 
-void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, std::string message,
-                      std::string detail) {
-    base::post_to_ui(
+// The saves are the account's that played: its toast shows only while that account is still signed in.
+void post_cloud_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                      std::string title, std::string message, std::string detail) {
+    post_while_current(
+        no_owner, account,
         [toasts = services.toasts, toast = ui::Toast{.kind = "system",
                                                      .icon = "☁",
                                                      .title = std::move(title),
@@ -60,8 +63,10 @@ void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, s
 }
 
 // Whichever side lost a conflict, its copy is in the backup folder.
-void post_conflict_toast(const GameSessionPeerLinks& services, const std::filesystem::path& backup_folder) {
-    post_cloud_toast(services, "SAVES NA NUVEM", "Saves alterados em dois computadores: ficou a versão mais recente.",
+void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                         const std::filesystem::path& backup_folder) {
+    post_cloud_toast(services, account, "SAVES NA NUVEM",
+                     "Saves alterados em dois computadores: ficou a versão mais recente.",
                      "A outra cópia foi guardada em " + backup_folder.string());
 }
 
@@ -127,7 +132,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
-        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
+        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
                          "O jogo vai abrir com os saves deste computador.");
         co_return;
     }
@@ -138,12 +143,13 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty()) post_conflict_toast(services, outcome.first_backup_folder());
+    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.first_backup_folder());
 }
 
 // The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
 // below the save folder), with why.
-void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud::CloudUploadOutcome& outcome) {
+void post_refused_saves_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                              const cloud::CloudUploadOutcome& outcome) {
     const std::vector<cloud::RefusedSave>& refused = outcome.refused;
     const auto shown = [](std::string_view remote_path) {
         const std::size_t slash = remote_path.find('/');
@@ -151,7 +157,7 @@ void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud:
     };
     std::vector<std::string> reasons;
     for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
-    post_cloud_toast(services, "SAVES NA NUVEM",
+    post_cloud_toast(services, account, "SAVES NA NUVEM",
                      refused.size() == 1
                          ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
                          : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
@@ -174,7 +180,7 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
     }
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
+        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
                          "Eles continuam neste computador e serão enviados na próxima sessão.");
     } else if (*result) {
         const cloud::CloudUploadOutcome& outcome = **result;
@@ -183,8 +189,8 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
-        if (!outcome.backups.empty()) post_conflict_toast(services, outcome.backups.front().parent_path());
-        if (!outcome.refused.empty()) post_refused_saves_toast(services, outcome);
+        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups.front().parent_path());
+        if (!outcome.refused.empty()) post_refused_saves_toast(services, account, outcome);
     }
 }
 
@@ -261,7 +267,9 @@ void on_game_process_exited(const GameSessionLinks& links, const GameSessionPeer
         links.runtime->spawn(upload_saves_after(links, services, game_id, install_dir, account, std::move(claim)));
     services.game_exited();
 
-    base::post_to_ui([view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
+    // The card's last session is the player's: shown only while that account is signed in.
+    post_while_current(no_owner, account,
+                       [view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
     post_launch_status(links, services, game_id, {.title = "Pronto para jogar", .action = kPlay, .session_over = true});
 }
 

@@ -36,6 +36,11 @@ void put_on_window(launcher::MainWindowState& win, const ui::Toast& toast, bool 
     win.set_toast_visible(true);
 }
 
+template <class T>
+bool same_owner(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
 }  // namespace
 
 bool is_transient_kind(std::string_view kind) {
@@ -46,9 +51,24 @@ void WindowToasts::show(const ui::Toast& given) {
     if (m_win.isNull()) return;
     const ui::Toast toast = shown_texts(given);
     put_on_window(*m_win, toast, toast.accept_label.has_value());
+    hold_in_scope();
     if (m_game_connected && m_game_connected()) return;
     m_notifier.submit(
         {toast.title, app::notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
+}
+
+void WindowToasts::hold_in_scope() {
+    const auto current = m_sessions ? m_sessions->current() : nullptr;
+    m_shown->scope = current ? current->scope_handle() : std::weak_ptr<app::AccountScope>();
+    if (!current || same_owner(m_shown->hooked, m_shown->scope)) return;
+    m_shown->hooked = m_shown->scope;
+    // Once per scope, however many toasts it shows.
+    current->scope().on_end([win = m_win, shown = std::weak_ptr<Shown>(m_shown), scope = current->scope_handle()] {
+        const auto held = shown.lock();
+        if (!held || win.isNull() || !same_owner(held->scope, scope)) return;
+        held->scope.reset();
+        win->set_toast_visible(false);
+    });
 }
 
 void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& given) {

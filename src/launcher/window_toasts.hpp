@@ -4,11 +4,13 @@
 // connected to the local SDK server.
 
 #include "app/desktop_notifier.hpp"
+#include "app/session.hpp"
 #include "ui/toasts.hpp"
 
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace halvenport::launcher {
@@ -27,19 +29,34 @@ void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 // The main window's toast as the controllers take it, the one the composition root makes: fills and
 // shows the toast (restarting its countdown), then notifies the desktop unless `game_connected` says a
 // game is connected to the local SDK server; nothing once the window is gone (a late answer of a
-// background task).
+// background task). A toast shown while an account is signed in belongs to its scope: it goes from the
+// window when that scope ends, so the next account never sees the last one's.
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
-                 app::DesktopNotifier& notifier = app::desktop_notifier())
-        : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier) {}
+                 app::DesktopNotifier& notifier = app::desktop_notifier(),
+                 std::shared_ptr<const app::SessionSource> sessions = nullptr)
+        : m_win(&win),
+          m_game_connected(std::move(game_connected)),
+          m_notifier(notifier),
+          m_sessions(std::move(sessions)) {}
 
     void show(const ui::Toast& toast) override;
 
 private:
+    // Ties the toast now on the window to the signed-in account's scope.
+    void hold_in_scope();
+
     QPointer<launcher::MainWindowState> m_win;
     std::function<bool()> m_game_connected;
     app::DesktopNotifier& m_notifier;
+    std::shared_ptr<const app::SessionSource> m_sessions;
+    struct Shown {
+        // The scope of the toast on the window, and the last scope told to hide it at its end.
+        std::weak_ptr<app::AccountScope> scope;
+        std::weak_ptr<app::AccountScope> hooked;
+    };
+    std::shared_ptr<Shown> m_shown = std::make_shared<Shown>();
 };
 
 // The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own

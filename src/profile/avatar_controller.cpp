@@ -190,12 +190,14 @@ void AvatarController::change_avatar() {
     if (!session || !m_links.file_chooser) return;
     const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                          .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
-    m_links.file_chooser->choose(request,
-                                 [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)},
-                                  runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
-                                     if (!path) return;  // cancelled: nothing to say
-                                     runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
-                                 });
+    // The pick belongs to the account that asked: one made after a sign-out or a switch uploads nothing.
+    const std::shared_ptr<const app::Session> asked = session;
+    app::choose_in_scope(*m_links.file_chooser, asked, request,
+                         [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)},
+                          runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
+                             if (!path) return;  // cancelled: nothing to say
+                             runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
+                         });
 }
 
 void AvatarController::remove_avatar() {

@@ -301,6 +301,7 @@ FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
     host.restore_launcher = [] { halvenport::app::restore_from_tray(std::nullopt); };
+    host.drop = &app::drop_state_window<FriendsWindowState>;
     return host;
 }
 
@@ -349,7 +350,7 @@ void FriendsController::set_shown(FriendsWindowState* window) {
 }
 
 SyncTarget FriendsController::both() const {
-    return {m_account, m_conversations, m_panel, m_windows->friends_window};
+    return {m_account, m_conversations, m_panel, m_windows->friends_window.data()};
 }
 
 void FriendsController::leave_account() {
@@ -466,7 +467,7 @@ void FriendsController::register_window_callbacks(FriendsWindowState& w) {
 }
 
 void FriendsController::window_send_friend_request(const QString& typed) {
-    QPointer<FriendsWindowState> window = m_windows->friends_window;
+    QPointer<FriendsWindowState> window = m_windows->friends_window.data();
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
@@ -488,7 +489,7 @@ void FriendsController::window_close() {
 }
 
 void FriendsController::window_copy_friend_code() {
-    QPointer<FriendsWindowState> window = m_windows->friends_window;
+    QPointer<FriendsWindowState> window = m_windows->friends_window.data();
     copy_code_into(m_links, [window](const std::string& code, const api::AuthUserInfo&) {
         if (window) window->set_action_message(qtext("Código " + code + " copiado!"));
     });
@@ -542,7 +543,9 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
 
 void FriendsController::show_friends_window() {
     if (!ui::detail::on_ui_thread()) return;
-    if (m_windows->friends_window.isNull()) {
+    // Made for this account: the last one's typed texts and rows went with its scope.
+    const auto session = m_links.sessions->current();
+    if (!m_windows->friends_window.belongs_to(session)) {
         std::string error;
         FriendsWindowState* created = m_host.create(error);
         if (created == nullptr) {
@@ -551,7 +554,13 @@ void FriendsController::show_friends_window() {
         }
         register_window_callbacks(*created);
         m_conversations->show_unread_counts_in(created->friends());
-        m_windows->friends_window = created;
+        m_windows->friends_window.make_in(
+            session, created,
+            [weak = weak_from_this(), created = QPointer(created)] {
+                const auto self = weak.lock();
+                if (self && self->m_shown == created) self->set_shown(nullptr);
+            },
+            m_host.drop);
     }
     fill_and_refresh(*m_windows->friends_window);
 }

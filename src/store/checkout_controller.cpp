@@ -115,12 +115,12 @@ void CheckoutController::purchase_game(const QString& game_id) {
         auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
         if (!user) {
             checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
-            base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
-                auto held = weak.lock();
-                if (!held) return;
-                held->m_state.checkout().set_checkout_busy(false);
-                held->m_state.checkout().set_checkout_error(message);
-            });
+            // The error is the asking account's: after a switch it must not land in the next one's checkout.
+            app::post_while_current(weak, asked,
+                                    [message = ui::qtext(user.error().message())](CheckoutController& held) {
+                                        held.m_state.checkout().set_checkout_busy(false);
+                                        held.m_state.checkout().set_checkout_error(message);
+                                    });
             co_return;
         }
         // The reply belongs to the session that asked: after a sign-out or an account switch it would
