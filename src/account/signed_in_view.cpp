@@ -15,10 +15,10 @@ void show_signed_in_user(AccountState& account, profile::OwnProfile& own_profile
                          const core::state::config::LauncherConfig& config, bool online, bool in_game,
                          const InboxServices& inbox, const profile::AvatarServices& avatar) {
     if (!config.auth_user) {
-        inbox.clear_inbox_feed();
-        account.set_avatar_image({});
         // No picture is asked for now: one of the last account's still on its way is not shown.
         avatar.load_user_avatar_image("");
+        inbox.clear_inbox_feed();
+        account.set_avatar_image({});
         account.set_signed_in(false);
         account.set_friend_code(0);
         account.set_user_name(QString());

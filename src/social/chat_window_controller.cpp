@@ -171,7 +171,9 @@ void ChatWindowController::open(const std::string& friend_user_id) {
             session, created,
             [weak = weak_from_this(), created = QPointer(created)] {
                 const auto self = weak.lock();
-                if (self && self->m_shown == created) self->set_shown(nullptr);
+                if (!self) return;
+                if (created) self->m_host.hide(*created);
+                if (self->m_shown == created) self->set_shown(nullptr);
             },
             m_host.drop);
     }

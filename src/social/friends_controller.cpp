@@ -558,7 +558,9 @@ void FriendsController::show_friends_window() {
             session, created,
             [weak = weak_from_this(), created = QPointer(created)] {
                 const auto self = weak.lock();
-                if (self && self->m_shown == created) self->set_shown(nullptr);
+                if (!self) return;
+                if (created) self->m_host.hide(*created);
+                if (self->m_shown == created) self->set_shown(nullptr);
             },
             m_host.drop);
     }
