@@ -117,6 +117,17 @@ void post_while_current(Owner owner, const std::weak_ptr<const Session>& session
     if (const auto held = session.lock()) post_while_current(std::move(owner), held, std::move(job));
 }
 
+// Runs `job` (with the owner, or without) when the signed-in account's scope ends: a dialog opened for
+// the account closes with it. Nothing when nobody is signed in.
+template <class Owner, class F>
+void close_with_account(const SessionSource* sessions, Owner owner, F job) {
+    const auto current = sessions ? sessions->current() : nullptr;
+    if (!current) return;
+    current->scope().on_end([owner = std::move(owner), job = std::move(job)]() mutable {
+        if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
+    });
+}
+
 // Runs `job(owner, current)` on the UI thread after each change of `sessions`' current session (none
 // after a sign-out), while `owner` lives: at once for a change made on the UI thread, else posted and
 // dropped when another change came meanwhile. Subscribed while the returned subscription lives.
