@@ -128,6 +128,28 @@ void close_with_account(const SessionSource* sessions, Owner owner, F job) {
     });
 }
 
+// Runs `job` (with the owner, or without) on the UI thread at the end of each signed-in account's scope,
+// from the one signed in now on, while `owner` lives: what the owner keeps of an account goes with that
+// account, a direct switch as much as a sign-out. Hooked while the returned subscription lives.
+template <class Owner, class F>
+[[nodiscard]] SessionSource::Subscription at_each_account_end(const std::shared_ptr<const SessionSource>& sessions,
+                                                              Owner owner, F job) {
+    auto hook = [owner = std::move(owner), job = std::move(job)](const std::shared_ptr<const Session>& current) {
+        if (!current) return;
+        current->scope().on_end([owner, job]() mutable {
+            auto run = [owner, job]() mutable {
+                if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
+            };
+            if (ui::detail::on_ui_thread())
+                run();
+            else
+                base::post_to_ui(std::move(run));
+        });
+    };
+    hook(sessions->current());
+    return sessions->on_change(std::move(hook));
+}
+
 // Runs `job(owner, current)` on the UI thread after each change of `sessions`' current session (none
 // after a sign-out), while `owner` lives: at once for a change made on the UI thread, else posted and
 // dropped when another change came meanwhile. Subscribed while the returned subscription lives.

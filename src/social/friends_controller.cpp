@@ -387,11 +387,9 @@ void FriendsController::leave_account() {
 
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
+    // What the panel and the caches hold of an account goes with its scope, a direct switch included.
     m_session_change =
-        on_session_change(m_links.sessions, weak_from_this(),
-                          [](FriendsController& held, const std::shared_ptr<const app::Session>& current) {
-                              if (!current) held.leave_account();
-                          });
+        at_each_account_end(m_links.sessions, weak_from_this(), [](FriendsController& held) { held.leave_account(); });
     FriendsState& panel = *m_panel;
     panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
     panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));
