@@ -389,6 +389,12 @@ void AccountController::leave_session(Leave how) {
         config.auth_user.reset();
         snapshot = config;
     });
+    // A new login window, so nothing the last account typed in its forms is there for the next person.
+    if (m_login != nullptr) {
+        LoginWindowState* last = std::exchange(m_login, nullptr);
+        m_host.hide_login(*last);
+        if (m_host.drop_login) m_host.drop_login(last);
+    }
     show_login_window();
     m_account.set_account_dialog_open(false);
     m_account.set_signed_in(false);

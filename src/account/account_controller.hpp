@@ -33,6 +33,8 @@ struct AccountWindowLinks {
     std::function<bool(LoginWindowState&)> show_login;
     std::function<void(LoginWindowState&)> hide_login;
     std::function<void(LoginWindowState&)> minimize_login;
+    // Lets go of a login window that showed a signed-out account's forms; none for one its maker keeps.
+    std::function<void(LoginWindowState*)> drop_login;
     std::function<bool()> show_main;
     std::function<void()> hide_main;
     std::function<void(std::string_view reason)> request_shutdown;

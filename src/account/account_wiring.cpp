@@ -3,6 +3,7 @@
 #include "account/interface/account_services.hpp"
 #include "account/login_window_state.hpp"
 #include "app/lifecycle.hpp"
+#include "app/scoped_window.hpp"
 #include "base/module_logger.hpp"
 #include "ui/bind.hpp"
 #include "ui/window_raise.hpp"
@@ -39,6 +40,7 @@ AccountWindowLinks desktop_account_window_links(QQuickWindow* main_window) {
     host.minimize_login = [](LoginWindowState& w) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
+    host.drop_login = &app::drop_state_window<LoginWindowState>;
     host.show_main = [main_window] {
         if (main_window == nullptr) return false;
         ui::bring_to_front(*main_window);

@@ -16,6 +16,8 @@ void show_signed_in_user(AccountState& account, profile::OwnProfile& own_profile
                          const core::state::config::LauncherConfig& config, bool online, bool in_game,
                          const InboxServices& inbox, const profile::AvatarServices& avatar) {
     if (!config.auth_user) {
+        // No picture is asked for now: one of the last account's still on its way is not shown.
+        if (avatar.load_user_avatar_image) avatar.load_user_avatar_image("");
         inbox.clear_inbox_feed();
         account.set_avatar_image({});
         account.set_signed_in(false);

@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
 #include "api/requests.hpp"
+#include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
@@ -50,9 +51,11 @@ void post_launch_status(const GameSessionLinks& links, const GameSessionPeerLink
                       status = std::move(status)] { view->show_launch_status(game_id, status, *games); });
 }
 
-void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, std::string message,
-                      std::string detail) {
-    base::post_to_ui(
+// The saves are the account's that played: its toast shows only while that account is still signed in.
+void post_cloud_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                      std::string title, std::string message, std::string detail) {
+    post_while_current(
+        no_owner, account,
         [toasts = services.toasts, toast = ui::Toast{.kind = "system",
                                                      .icon = "☁",
                                                      .title = std::move(title),
@@ -61,8 +64,10 @@ void post_cloud_toast(const GameSessionPeerLinks& services, std::string title, s
 }
 
 // Whichever side lost a conflict, its copy is in the backup folder.
-void post_conflict_toast(const GameSessionPeerLinks& services, const std::filesystem::path& backup_folder) {
-    post_cloud_toast(services, "SAVES NA NUVEM", "Saves alterados em dois computadores: ficou a versão mais recente.",
+void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                         const std::filesystem::path& backup_folder) {
+    post_cloud_toast(services, account, "SAVES NA NUVEM",
+                     "Saves alterados em dois computadores: ficou a versão mais recente.",
                      "A outra cópia foi guardada em " + backup_folder.string());
 }
 
@@ -129,7 +134,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
-        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
+        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
                          "O jogo vai abrir com os saves deste computador.");
         co_return;
     }
@@ -140,7 +145,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty()) post_conflict_toast(services, outcome.first_backup_folder());
+    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.first_backup_folder());
 }
 
 // A save named as the user knows it: its path below the save folder.
@@ -151,12 +156,13 @@ std::string shown_save(std::string_view remote_path) {
 
 // The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
 // below the save folder), with why.
-void post_refused_saves_toast(const GameSessionPeerLinks& services, const cloud::CloudUploadOutcome& outcome) {
+void post_refused_saves_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                              const cloud::CloudUploadOutcome& outcome) {
     const std::vector<cloud::RefusedSave>& refused = outcome.refused;
     const auto shown = shown_save;
     std::vector<std::string> reasons;
     for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
-    post_cloud_toast(services, "SAVES NA NUVEM",
+    post_cloud_toast(services, account, "SAVES NA NUVEM",
                      refused.size() == 1
                          ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
                          : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
@@ -186,14 +192,15 @@ std::string_view left_out_reason(cloud::LeftOutKind kind) {
 
 // Once per upload, the saves that stay on this computer for what stands at their place: the first few
 // by name with why, and how many more.
-void post_left_out_toast(const GameSessionPeerLinks& services, const std::vector<cloud::LeftOutSave>& left_out) {
+void post_left_out_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                         const std::vector<cloud::LeftOutSave>& left_out) {
     constexpr std::size_t kNamed = 3;
     std::vector<std::string> named;
     for (std::size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
         named.push_back(shown_save(left_out[i].remote_path) + ": " + std::string(left_out_reason(left_out[i].kind)));
     }
     const std::size_t more = left_out.size() - named.size();
-    post_cloud_toast(services, "SAVES NA NUVEM",
+    post_cloud_toast(services, account, "SAVES NA NUVEM",
                      left_out.size() == 1 ? shown_save(left_out.front().remote_path) + " ficou só neste computador."
                                           : fmt::format("{} saves ficaram só neste computador.", left_out.size()),
                      fmt::format("{}{}.", fmt::join(named, "; "), more > 0 ? fmt::format(" e mais {}", more) : ""));
@@ -214,7 +221,7 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
     }
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
+        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
                          "Eles continuam neste computador e serão enviados na próxima sessão.");
     } else if (*result) {
         const cloud::CloudUploadOutcome& outcome = **result;
@@ -223,9 +230,9 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
-        if (!outcome.backups.empty()) post_conflict_toast(services, outcome.backups.front().parent_path());
-        if (!outcome.refused.empty()) post_refused_saves_toast(services, outcome);
-        if (!outcome.left_out.empty()) post_left_out_toast(services, outcome.left_out);
+        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups.front().parent_path());
+        if (!outcome.refused.empty()) post_refused_saves_toast(services, account, outcome);
+        if (!outcome.left_out.empty()) post_left_out_toast(services, account, outcome.left_out);
     }
 }
 

@@ -1,5 +1,10 @@
 #include "app/session.hpp"
 
+#include "base/ui_post.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
 namespace halvenport::app {
 
 void RealtimeEvents::add(Handler handler) {
@@ -92,14 +97,36 @@ bool Session::is_current() const {
 
 void Session::set_current(bool current) const {
     m_live.with([&](Live& live) { live.current = current; });
+    if (current) m_scope->open();
 }
 
 core::realtime::RealtimeConnectionPtr Session::end() const {
+    m_scope->close();
     return m_live.with([](Live& live) {
         live.ended = true;
         live.current = false;
         return std::exchange(live.connection, nullptr);
     });
+}
+
+namespace {
+
+// Where the UI runs, the scope's windows and jobs are its: off the UI thread its end is posted, and
+// runs before the listeners' own posts of the change. Without an event loop (a test of the source
+// alone) it ends at once.
+bool may_end_here() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+void SessionSource::end_scope(std::shared_ptr<const Session> previous) {
+    if (may_end_here()) {
+        previous->scope().end();
+        return;
+    }
+    base::post_to_ui([previous = std::move(previous)] { previous->scope().end(); });
 }
 
 SessionSource::SessionSource(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime)
@@ -147,6 +174,7 @@ bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Sess
     // The previous connection is released here, outside the lock: the last handle ends it.
     dropped.reset();
     moved_out.reset();
+    if (previous) end_scope(std::move(previous));
     announce(announced);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "api/api_client.hpp"
 #include "api/session_api_client.hpp"
 #include "api/session_token.hpp"
+#include "app/account_scope.hpp"
 #include "core/realtime/presence.hpp"
 #include "core/realtime/realtime_handle.hpp"
 #include "core/realtime/realtime_messages.hpp"
@@ -125,6 +126,12 @@ public:
     // The connection while the session lasts; none once it ended or when it has none.
     core::realtime::RealtimeConnectionPtr realtime() const;
 
+    // What belongs to this account: ended when the session is replaced or signed out, on the UI thread
+    // before the next session is announced.
+    AccountScope& scope() const { return *m_scope; }
+    // The scope without keeping the session, for what must not hold the account alive.
+    std::weak_ptr<AccountScope> scope_handle() const { return m_scope; }
+
     // True once the session was replaced or signed out.
     bool ended() const;
     // Whether the session source holds it as the current one now.
@@ -143,6 +150,7 @@ private:
     std::string m_user_id;
     SessionClients m_clients;
     std::shared_ptr<RealtimeEvents> m_events = std::make_shared<RealtimeEvents>();
+    std::shared_ptr<AccountScope> m_scope = std::make_shared<AccountScope>();
     struct Live {
         core::realtime::RealtimeConnectionPtr connection;
         bool ended = false;
@@ -151,8 +159,9 @@ private:
     mutable core::state::Locked<Live> m_live;
 };
 
-// The current session, which handlers reach; safe from any thread. Each change is announced to the
-// listeners, so every owner of account-bound state clears or reloads its own.
+// The current session, which handlers reach; safe from any thread. At each change the previous
+// session's scope ends first (what the account opened goes with it), then the change is announced to
+// the listeners: the machine-wide ones (menus, the pages made afresh) and what loads for the next one.
 class SessionSource : public std::enable_shared_from_this<SessionSource> {
 public:
     // Called after each change with the new current session, or none after a sign-out; on the thread
@@ -189,6 +198,8 @@ private:
     bool swap_current(std::shared_ptr<const Session> next, const Session* only_if);
 
     void announce(const std::shared_ptr<const Session>& current) const;
+    // Ends the scope of a session that is no longer current, on the UI thread.
+    static void end_scope(std::shared_ptr<const Session> previous);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const Session> m_current;

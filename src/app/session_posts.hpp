@@ -1,7 +1,7 @@
 #pragma once
 
-// What a session's work does on the UI thread: a reply shows only while the session that asked is
-// still the current one, and an owner of account-bound state hears each change of the session.
+// What a session's work does on the UI thread: a reply shows only while the scope of the session that
+// asked lives (the session is still the current one), and a machine-wide owner hears each change.
 //
 //   post_while_current(weak_from_this(), session, [items](InventoryController& self) { self.show(items); });
 //   m_session_change = on_session_change(sessions, weak_from_this(), [](InventoryController& self,
@@ -14,7 +14,14 @@
 #include "base/ui_post.hpp"
 #include "ui/bind.hpp"
 
+#include "ui/file_chooser.hpp"
+
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+#include <optional>
 
 #include <memory>
 #include <type_traits>
@@ -44,16 +51,6 @@ T* hold_owner(const QPointer<T>& owner) {
     return owner.data();
 }
 
-template <class S>
-bool still_current(const std::shared_ptr<S>& session) {
-    return session && session->is_current();
-}
-template <class S>
-bool still_current(const std::weak_ptr<S>& session) {
-    const auto held = session.lock();
-    return held && held->is_current();
-}
-
 // Calls `job` with the owner when it takes one, else with nothing.
 template <class Held, class F, class... Args>
 void run_with_owner(Held& held, F& job, Args&&... args) {
@@ -65,15 +62,92 @@ void run_with_owner(Held& held, F& job, Args&&... args) {
 
 }  // namespace detail
 
-// Runs `job` (with the owner, or without) on the UI thread, only while `owner` lives and `session` is
-// still the current one: a reply for a session that was replaced or signed out shows nothing. The
-// session is a std::shared_ptr, or a std::weak_ptr where the work must not keep it alive.
-template <class Owner, class SessionPtr, class F>
-void post_while_current(Owner owner, SessionPtr session, F job) {
-    base::post_to_ui([owner = std::move(owner), session = std::move(session), job = std::move(job)]() mutable {
-        if (!ui::detail::on_ui_thread() || !detail::still_current(session)) return;
+// Runs `job` (with the owner, or without) on the UI thread, only while `owner` lives and `scope` has
+// not ended: the account's scope post. The scope is held weakly, so a job on its way keeps nothing of
+// the account alive.
+template <class Owner, class F>
+void post_in_scope(Owner owner, std::weak_ptr<AccountScope> scope, F job) {
+    base::post_to_ui([owner = std::move(owner), scope = std::move(scope), job = std::move(job)]() mutable {
+        if (!ui::detail::on_ui_thread()) return;
+        const auto live = scope.lock();
+        if (!live || !live->live()) return;
         if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
     });
+}
+
+// The same `ms` milliseconds from now: a timer of the account, dropped when its scope has ended.
+template <class Owner, class F>
+void after_in_scope(int ms, Owner owner, std::weak_ptr<AccountScope> scope, F job) {
+    QTimer::singleShot(ms, QCoreApplication::instance(),
+                       [owner = std::move(owner), scope = std::move(scope), job = std::move(job)]() mutable {
+                           const auto live = scope.lock();
+                           if (!live || !live->live()) return;
+                           if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
+                       });
+}
+
+// Asks `chooser` for a file on behalf of `session`'s account: the answer reaches `done` only while that
+// account's scope lives; a pick made after a sign-out or a switch is dropped, as a cancel would be.
+inline void choose_in_scope(ui::FileChooser& chooser, const std::shared_ptr<const Session>& session,
+                            const ui::FileChooserRequest& request, ui::FileChooserDone done) {
+    if (!session) return;
+    chooser.choose(request, [scope = session->scope_handle(),
+                             done = std::move(done)](std::optional<std::filesystem::path> path) mutable {
+        const auto live = scope.lock();
+        if (!live || !live->live()) return;
+        done(std::move(path));
+    });
+}
+
+// Runs `job` (with the owner, or without) on the UI thread, only while `owner` lives and `session` is
+// still the current one: a reply for a session that was replaced or signed out shows nothing. The
+// session's scope post; the session is a std::shared_ptr, or a std::weak_ptr where the work must not
+// keep it alive.
+template <class Owner, class F>
+void post_while_current(Owner owner, const std::shared_ptr<const Session>& session, F job) {
+    if (!session) return;
+    post_in_scope(std::move(owner), session->scope_handle(), std::move(job));
+}
+template <class Owner, class F>
+void post_while_current(Owner owner, const std::shared_ptr<Session>& session, F job) {
+    post_while_current(std::move(owner), std::shared_ptr<const Session>(session), std::move(job));
+}
+template <class Owner, class F>
+void post_while_current(Owner owner, const std::weak_ptr<const Session>& session, F job) {
+    if (const auto held = session.lock()) post_while_current(std::move(owner), held, std::move(job));
+}
+
+// Runs `job` (with the owner, or without) when the signed-in account's scope ends: a dialog opened for
+// the account closes with it. Nothing when nobody is signed in.
+template <class Owner, class F>
+void close_with_account(const SessionSource* sessions, Owner owner, F job) {
+    const auto current = sessions ? sessions->current() : nullptr;
+    if (!current) return;
+    current->scope().on_end([owner = std::move(owner), job = std::move(job)]() mutable {
+        if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
+    });
+}
+
+// Runs `job` (with the owner, or without) on the UI thread at the end of each signed-in account's scope,
+// from the one signed in now on, while `owner` lives: what the owner keeps of an account goes with that
+// account, a direct switch as much as a sign-out. Hooked while the returned subscription lives.
+template <class Owner, class F>
+[[nodiscard]] SessionSource::Subscription at_each_account_end(const std::shared_ptr<const SessionSource>& sessions,
+                                                              Owner owner, F job) {
+    auto hook = [owner = std::move(owner), job = std::move(job)](const std::shared_ptr<const Session>& current) {
+        if (!current) return;
+        current->scope().on_end([owner, job]() mutable {
+            auto run = [owner, job]() mutable {
+                if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
+            };
+            if (ui::detail::on_ui_thread())
+                run();
+            else
+                base::post_to_ui(std::move(run));
+        });
+    };
+    hook(sessions->current());
+    return sessions->on_change(std::move(hook));
 }
 
 // Runs `job(owner, current)` on the UI thread after each change of `sessions`' current session (none

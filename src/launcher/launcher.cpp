@@ -159,11 +159,15 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     return controller;
 }
 
-std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services) {
-    return std::make_shared<WindowToasts>(win, [game = weakly(services.game)] {
-        const auto held = game.lock();
-        return held && held->sdk_game_connected();
-    });
+std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services,
+                                                    std::shared_ptr<const app::SessionSource> sessions) {
+    return std::make_shared<WindowToasts>(
+        win,
+        [game = weakly(services.game)] {
+            const auto held = game.lock();
+            return held && held->sdk_game_connected();
+        },
+        app::desktop_notifier(), std::move(sessions));
 }
 
 InstalledAreas install_launcher_services(launcher::MainWindowState& win, const LauncherServices& services,
@@ -418,7 +422,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     LauncherServices services;
     const app::SessionHandles session_handles = app::make_session_handles();
     const auto catalogue = std::make_shared<core::state::Catalogue>(api::builtin_catalog().games);
-    const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
+    const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services, session_handles.sessions);
     const InstalledAreas areas =
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;

@@ -39,8 +39,10 @@ struct LauncherLinks {
 };
 
 // The main window's one toast, made once by the root and handed to every area that tells the user
-// something; the desktop hears of each toast too while no game of `services` is connected.
-std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services);
+// something; the desktop hears of each toast too while no game of `services` is connected. Each toast
+// shown while an account of `sessions` is signed in goes from the window with that account's scope.
+std::shared_ptr<ui::Toasts> make_main_window_toasts(launcher::MainWindowState& win, const LauncherServices& services,
+                                                    std::shared_ptr<const app::SessionSource> sessions = nullptr);
 
 // Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
 // show goes into `win`, over the session source and the configuration file of `links`. The members read

@@ -2,8 +2,8 @@
 
 #include "api/requests.hpp"
 #include "api/url.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
-#include "base/ui_post.hpp"
 #include "ui/web_links.hpp"
 
 #include <optional>
@@ -42,14 +42,16 @@ void open_web_app_with_sso(const WebPageLinks& links, std::string_view path, std
         open_page(links.runtime, std::move(toasts), page_address, page_address, std::move(title), std::move(opened));
         return;
     }
-    links.runtime->spawn(run_sso_open_task(session->main_client(), std::move(page_address), links.runtime,
-                                           std::move(toasts), std::move(title), std::move(opened)));
+    links.runtime->spawn(run_sso_open_task(session, std::move(page_address), links.runtime, std::move(toasts),
+                                           std::move(title), std::move(opened)));
 }
 
-boost::asio::awaitable<void> run_sso_open_task(api::SessionApiClient session, std::string page_address,
+boost::asio::awaitable<void> run_sso_open_task(std::shared_ptr<const app::Session> session, std::string page_address,
                                                base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts,
                                                std::string title, std::function<void()> opened) {
-    auto code = co_await api::request_sso_code(std::move(session), std::string(ui::kWebAppBase));
+    const std::weak_ptr<app::AccountScope> scope = session->scope_handle();
+    auto code = co_await api::request_sso_code(session->main_client(), std::string(ui::kWebAppBase));
+    session.reset();
     std::string address;
     if (code) {
         address = signed_in_address(page_address, *code);
@@ -57,12 +59,14 @@ boost::asio::awaitable<void> run_sso_open_task(api::SessionApiClient session, st
         web_pages_log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
         address = page_address;
     }
-    base::post_to_ui([runtime, toasts = std::move(toasts), address = std::move(address),
-                      page_address = std::move(page_address), title = std::move(title),
-                      opened = std::move(opened)]() mutable {
-        open_page(runtime, std::move(toasts), std::move(address), std::move(page_address), std::move(title),
-                  std::move(opened));
-    });
+    // The page signs in as the account that clicked: after its sign-out or a switch nothing opens.
+    app::post_in_scope(
+        app::no_owner, scope,
+        [runtime, toasts = std::move(toasts), address = std::move(address), page_address = std::move(page_address),
+         title = std::move(title), opened = std::move(opened)]() mutable {
+            open_page(runtime, std::move(toasts), std::move(address), std::move(page_address), std::move(title),
+                      std::move(opened));
+        });
 }
 
 }  // namespace halvenport::launcher

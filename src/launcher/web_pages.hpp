@@ -34,9 +34,10 @@ struct WebPageLinks {
 void open_web_app_with_sso(const WebPageLinks& links, std::string_view path, std::shared_ptr<ui::Toasts> toasts,
                            std::string title = "Halvenport", std::function<void()> opened = {});
 
-// Asks for the code, then posts the opening of the page to the UI thread. The code never reaches a
-// log line or a toast: a failure is logged with its error only.
-boost::asio::awaitable<void> run_sso_open_task(api::SessionApiClient session, std::string page_address,
+// Asks for the code with `session`, then posts the opening of the page to the UI thread while that
+// session's scope lives. The code never reaches a log line or a toast: a failure is logged with its
+// error only.
+boost::asio::awaitable<void> run_sso_open_task(std::shared_ptr<const app::Session> session, std::string page_address,
                                                base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts,
                                                std::string title, std::function<void()> opened);
 

@@ -41,6 +41,11 @@ bool shows_invitation(const launcher::MainWindowState& win) {
     return win.toast_visible() && win.toast_kind() == QLatin1String("invite") && win.toast_actions_visible();
 }
 
+template <class T>
+bool same_owner(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
 }  // namespace
 
 bool is_transient_kind(std::string_view kind) {
@@ -48,17 +53,17 @@ bool is_transient_kind(std::string_view kind) {
 }
 
 WindowToasts::WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
-                           app::DesktopNotifier& notifier)
-    : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier) {
+                           app::DesktopNotifier& notifier, std::shared_ptr<const app::SessionSource> sessions)
+    : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier), m_sessions(std::move(sessions)) {
     // Queued: the answer's own handler reads the invitation's toast after hiding it.
     QObject::connect(
         &win, &launcher::MainWindowState::toast_visible_changed, &win,
-        [weak = std::weak_ptr(m_waiting), shown = &win] {
-            const auto waiting = weak.lock();
-            if (!waiting || !*waiting || shown->toast_visible()) return;
-            const ui::Toast toast = std::move(**waiting);
-            waiting->reset();
-            put_on_window(*shown, toast, toast.accept_label.has_value());
+        [weak = std::weak_ptr<Shown>(m_shown), window = &win] {
+            const auto shown = weak.lock();
+            if (!shown || !shown->waiting || window->toast_visible()) return;
+            const ui::Toast toast = std::move(*shown->waiting);
+            shown->waiting.reset();
+            put_on_window(*window, toast, toast.accept_label.has_value());
         },
         Qt::QueuedConnection);
 }
@@ -67,12 +72,29 @@ void WindowToasts::show(const ui::Toast& given) {
     if (m_win.isNull()) return;
     const ui::Toast toast = shown_texts(given);
     if (toast.kind != "invite" && shows_invitation(*m_win))
-        *m_waiting = toast;
+        m_shown->waiting = toast;
     else
         put_on_window(*m_win, toast, toast.accept_label.has_value());
+    hold_in_scope();
     if (m_game_connected && m_game_connected()) return;
     m_notifier.submit(
         {toast.title, app::notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
+}
+
+void WindowToasts::hold_in_scope() {
+    const auto current = m_sessions ? m_sessions->current() : nullptr;
+    m_shown->scope = current ? current->scope_handle() : std::weak_ptr<app::AccountScope>();
+    if (!current || same_owner(m_shown->hooked, m_shown->scope)) return;
+    m_shown->hooked = m_shown->scope;
+    // Once per scope, however many toasts it shows.
+    current->scope().on_end([win = m_win, shown = std::weak_ptr<Shown>(m_shown), scope = current->scope_handle()] {
+        const auto held = shown.lock();
+        if (!held || win.isNull() || !same_owner(held->scope, scope)) return;
+        held->scope.reset();
+        // First, so hiding the window's toast puts nothing of this account's in its place.
+        held->waiting.reset();
+        win->set_toast_visible(false);
+    });
 }
 
 void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& given) {

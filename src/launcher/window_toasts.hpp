@@ -4,6 +4,7 @@
 // connected to the local SDK server.
 
 #include "app/desktop_notifier.hpp"
+#include "app/session.hpp"
 #include "ui/toasts.hpp"
 
 #include <QPointer>
@@ -31,20 +32,33 @@ void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 // game is connected to the local SDK server; nothing once the window is gone (a late answer of a
 // background task). A game invitation on screen is not replaced by a toast of another kind: the window
 // is its only way to be answered, so the later toast waits (the latest one only) and is shown once the
-// invitation is answered or has expired.
+// invitation is answered or has expired. A toast shown while an account is signed in belongs to its scope:
+// it goes from the window, and from the wait, when that scope ends, so the next account never sees the
+// last one's.
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
-                 app::DesktopNotifier& notifier = app::desktop_notifier());
+                 app::DesktopNotifier& notifier = app::desktop_notifier(),
+                 std::shared_ptr<const app::SessionSource> sessions = nullptr);
 
     void show(const ui::Toast& toast) override;
 
 private:
+    // Ties the toast now on the window to the signed-in account's scope.
+    void hold_in_scope();
+
     QPointer<launcher::MainWindowState> m_win;
     std::function<bool()> m_game_connected;
     app::DesktopNotifier& m_notifier;
-    // The toast that came while an invitation was on screen; shared with the window's hide signal.
-    std::shared_ptr<std::optional<ui::Toast>> m_waiting = std::make_shared<std::optional<ui::Toast>>();
+    std::shared_ptr<const app::SessionSource> m_sessions;
+    struct Shown {
+        // The scope of the toast on the window, and the last scope told to hide it at its end.
+        std::weak_ptr<app::AccountScope> scope;
+        std::weak_ptr<app::AccountScope> hooked;
+        // The toast that came while an invitation was on screen; shown when the window's toast hides.
+        std::optional<ui::Toast> waiting;
+    };
+    std::shared_ptr<Shown> m_shown = std::make_shared<Shown>();
 };
 
 // The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own

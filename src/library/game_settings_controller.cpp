@@ -93,11 +93,19 @@ public:
           m_links(std::move(links)),
           m_vault(vault) {}
 
-    bool usable() const { return m_thread == QThread::currentThread() && !m_window.isNull(); }
+    bool usable() const { return m_thread == QThread::currentThread() && !m_window.isNull() && !m_dropped; }
     GameSettingsWindowState* window() const { return m_window.data(); }
 
     void connect();
     void open();
+    // The window is the account's of `session` (of nobody when none): it goes with that scope.
+    void made_in(const std::shared_ptr<const app::Session>& session);
+    bool made_for(const std::shared_ptr<const app::Session>& session) const {
+        return m_scope.lock().get() == (session ? &session->scope() : nullptr);
+    }
+    // Hides and deletes the window: what was typed in it goes, and results of the showing it had land
+    // nowhere; the next account's opening makes a new one.
+    void drop();
 
 private:
     // Runs `job` on the UI thread if this window still exists and `showing` is still its showing.
@@ -116,9 +124,6 @@ private:
     void start_size_walk(const fs::path& dir);
     void apply_installed_size_text(std::uint64_t serial, const QString& text);
     void close_window();
-    // Closes the window for another account (or nobody): what was typed in it goes, and results of
-    // the showing it had land nowhere; an opening later reads everything anew.
-    void account_changed();
     void minimize_window();
     void save(const QString& text, bool show_console);
     void open_logs_folder();
@@ -149,7 +154,9 @@ private:
     std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
     // Brings this window back once the main window's move dialog it opened closes.
     QMetaObject::Connection m_move_return;
-    app::SessionSource::Subscription m_session_change;
+    std::weak_ptr<app::AccountScope> m_scope;
+    // Dropped with its account: the window goes at the next turn of the loop and takes nothing more.
+    bool m_dropped = false;
 };
 
 namespace {
@@ -233,26 +240,36 @@ void GameWindow::connect() {
     w.on_refresh_betas().set_handler(ui::bind(self, &GameWindow::refresh_betas));
     w.on_verify_beta_code().set_handler(ui::bind(self, &GameWindow::verify_beta_code));
     w.on_change_beta_branch().set_handler(ui::bind(self, &GameWindow::change_beta_branch));
-    if (m_links.sessions)
-        m_session_change = app::on_session_change(m_links.sessions, weak_from_this(),
-                                                  [](GameWindow& held, const auto&) { held.account_changed(); });
+}
+
+void GameWindow::made_in(const std::shared_ptr<const app::Session>& session) {
+    if (!session) return;
+    m_scope = session->scope_handle();
+    session->scope().on_end([weak = weak_from_this()] {
+        if (const auto self = weak.lock(); self && self->usable()) self->drop();
+    });
 }
 
 void GameWindow::close_window() {
     if (QQuickWindow* window = m_window->window()) window->hide();
 }
 
-void GameWindow::account_changed() {
+void GameWindow::drop() {
     if (!usable()) return;
     QObject::disconnect(m_move_return);
     m_showing = std::make_shared<Showing>();
-    ++m_size_serial;
-    GameSettingsWindowState& w = *m_window;
-    w.set_launch_options({});
-    w.set_beta_code({});
-    w.set_save_error({});
-    w.set_save_status({});
     close_window();
+    m_dropped = true;
+    GameSettingsWindowState& w = *m_window;
+    for (auto* slot :
+         {&w.on_close_window(), &w.on_minimize_window(), &w.on_open_logs_folder(), &w.on_browse_local_files(),
+          &w.on_verify_game_files(), &w.on_move_install_folder(), &w.on_refresh_betas()})
+        slot->clear_handler();
+    w.on_save_game_properties().clear_handler();
+    w.on_verify_beta_code().clear_handler();
+    w.on_change_beta_branch().clear_handler();
+    // The state owns its window, and the state keeps this entry.
+    w.deleteLater();
 }
 
 void GameWindow::minimize_window() {
@@ -656,7 +673,13 @@ void GameSettingsController::open(const std::string& game_id) {
         game_settings_controller_log().warn("No properties window for an invalid game id");
         return;
     }
+    // One window per game and account: another account's (or nobody's) is not this account's to show.
+    const auto session = m_links.sessions ? m_links.sessions->current() : nullptr;
     std::shared_ptr<GameWindow> entry = find_usable(game_id);
+    if (entry && !entry->made_for(session)) {
+        entry->drop();
+        entry = nullptr;
+    }
     if (!entry) {
         auto created = create_window_state(m_host->engine ? m_host->engine() : nullptr);
         if (!created) {
@@ -665,6 +688,7 @@ void GameSettingsController::open(const std::string& game_id) {
         }
         entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_links, &m_vault);
         entry->connect();
+        entry->made_in(session);
         ui::keep_with(**created, entry);
         m_windows[game_id] = entry;
     }

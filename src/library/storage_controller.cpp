@@ -123,12 +123,6 @@ void StorageController::connect() {
     m_library->on_open_move_install().set_handler(ui::bind(self, &StorageController::open_move_install));
     m_library->on_confirm_move_install().set_handler(ui::bind(self, &StorageController::confirm_move_install));
     discard_interrupted_moves();
-    // The next account does not get the dialog; a move under way goes on and ends as it would.
-    if (m_links.sessions)
-        m_session_change =
-            app::on_session_change(m_links.sessions, weak_from_this(), [](StorageController& held, const auto&) {
-                if (!held.m_library.isNull()) held.m_library->set_move_install_open(false);
-            });
 }
 
 void StorageController::refresh_folder_rows(const core::state::config::LauncherConfig& config) {
@@ -175,6 +169,10 @@ void StorageController::open_move_install(const QString& id_text) {
     m_library->set_move_in_progress(false);
     m_library->set_move_status_text({});
     m_library->set_move_install_open(true);
+    // The next account does not get the dialog; a move under way goes on and ends as it would.
+    app::close_with_account(m_links.sessions.get(), weak_from_this(), [](StorageController& held) {
+        if (!held.m_library.isNull()) held.m_library->set_move_install_open(false);
+    });
 }
 
 void StorageController::confirm_move_install(const QString& id_text, const QString& folder_text) {

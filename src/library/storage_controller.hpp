@@ -89,7 +89,6 @@ private:
     std::weak_ptr<LibraryController> m_owner;
     // The number of the latest folder-rows refresh, so that an older result never replaces a newer one.
     std::shared_ptr<std::atomic<std::uint64_t>> m_latest_rows = std::make_shared<std::atomic<std::uint64_t>>(0);
-    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::library

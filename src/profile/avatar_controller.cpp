@@ -183,12 +183,13 @@ void AvatarController::connect() {
     const auto self = shared_from_this();
     m_page.on_change_avatar().set_handler(ui::bind(self, &AvatarController::change_avatar));
     m_page.on_remove_avatar().set_handler(ui::bind(self, &AvatarController::remove_avatar));
-    // A picture on its way for the account that signed out no longer holds the page busy.
-    m_session_change =
-        on_session_change(m_links.sessions, weak_from_this(),
-                          [](AvatarController& held, const std::shared_ptr<const app::Session>& current) {
-                              if (!current) held.set_uploading(false);
-                          });
+}
+
+void AvatarController::busy_until_account_ends(const app::Session& session) {
+    // A picture on its way for the account that left no longer holds the page busy.
+    session.scope().on_end([weak = weak_from_this()] {
+        if (const auto held = weak.lock()) held->set_uploading(false);
+    });
 }
 
 void AvatarController::change_avatar() {
@@ -196,17 +197,21 @@ void AvatarController::change_avatar() {
     if (!session || !m_links.file_chooser) return;
     const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                          .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
-    m_links.file_chooser->choose(request,
-                                 [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)},
-                                  runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
-                                     if (!path) return;  // cancelled: nothing to say
-                                     runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
-                                 });
+    // The pick belongs to the account that asked: one made after a sign-out or a switch uploads nothing.
+    const std::shared_ptr<const app::Session> asked = session;
+    busy_until_account_ends(*asked);
+    app::choose_in_scope(*m_links.file_chooser, asked, request,
+                         [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)},
+                          runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
+                             if (!path) return;  // cancelled: nothing to say
+                             runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
+                         });
 }
 
 void AvatarController::remove_avatar() {
     auto session = avatar_session(*m_links.config, *m_links.sessions);
     if (!session) return;
+    busy_until_account_ends(*session);
     m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)}));
 }
 

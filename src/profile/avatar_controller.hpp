@@ -60,6 +60,8 @@ public:
 
     // The picture's sending state on the page.
     void set_uploading(bool busy);
+    // The busy mark of a change asked for `session` goes with that account's scope.
+    void busy_until_account_ends(const app::Session& session);
     // The end of a change: `avatar_url` is the new address (empty after a removal), or the failure's text.
     void finish(const std::shared_ptr<const app::Session>& session,
                 const std::expected<std::string, std::string>& result);
@@ -71,7 +73,6 @@ private:
 
     ProfileState& m_page;
     AvatarLinks m_links;
-    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

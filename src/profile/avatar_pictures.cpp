@@ -24,10 +24,13 @@ bool avatar_allowed(const std::string& url) {
 }  // namespace
 
 void load_user_avatar_image(ui::ImageLoader* loader, std::shared_ptr<account::SignedInUser> user,
-                            const std::string& avatar_url) {
+                            const std::string& avatar_url, std::shared_ptr<const std::string> latest) {
     if (loader == nullptr || !avatar_allowed(avatar_url)) return;
     loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
-                    [user = std::move(user)](const ui::ImageRef& image) { user->show_avatar_image(image); });
+                    [user = std::move(user), latest = std::move(latest), avatar_url](const ui::ImageRef& image) {
+                        if (latest && *latest != avatar_url) return;
+                        user->show_avatar_image(image);
+                    });
 }
 
 void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, const std::string& avatar_url,
@@ -42,8 +45,12 @@ void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, cons
 
 void install_avatar_picture_services(profile::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
                                      ProfileState& page, std::function<ui::ImageLoader*()> loader) {
-    avatar.load_user_avatar_image = [user = std::move(user), loader](const std::string& avatar_url) {
-        load_user_avatar_image(loader(), user, avatar_url);
+    // The address asked for last, signed in or out: a picture that arrives after another was asked for
+    // (the next account's, or none) is not shown.
+    avatar.load_user_avatar_image = [user = std::move(user), loader,
+                                     latest = std::make_shared<std::string>()](const std::string& avatar_url) {
+        *latest = avatar_url;
+        load_user_avatar_image(loader(), user, avatar_url, latest);
     };
     avatar.load_profile_avatar_image = [shown = QPointer<ProfileState>(&page), loader](const std::string& avatar_url,
                                                                                        const std::string& user_id) {

@@ -21,9 +21,10 @@ class ProfileState;
 struct AvatarServices;
 
 // The signed-in user's avatar shown on `user` through `loader` (none: nothing); only under the https
-// API base's avatar route.
+// API base's avatar route. With `latest`, the picture shows only while `avatar_url` is still the last
+// one asked for: the last account's picture that arrives after a switch stays out of the top bar.
 void load_user_avatar_image(ui::ImageLoader* loader, std::shared_ptr<account::SignedInUser> user,
-                            const std::string& avatar_url);
+                            const std::string& avatar_url, std::shared_ptr<const std::string> latest = nullptr);
 // A profile's avatar into the page's profile_avatar_image, dropped when another profile is on show by then.
 void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, const std::string& avatar_url,
                                const std::string& user_id);

@@ -71,11 +71,9 @@ void InventoryController::connect() {
     const auto self = shared_from_this();
     m_page.on_load_inventory().set_handler(ui::bind(self, &InventoryController::load_inventory));
     m_page.on_redeem_founder_pack().set_handler(ui::bind(self, &InventoryController::redeem_founder_pack));
-    m_session_change =
-        on_session_change(m_links.sessions, weak_from_this(),
-                          [](InventoryController& held, const std::shared_ptr<const app::Session>& current) {
-                              if (!current) held.clear_account();
-                          });
+    // What the page shows of an account goes with its scope.
+    m_session_change = at_each_account_end(m_links.sessions, weak_from_this(),
+                                           [](InventoryController& held) { held.clear_account(); });
 }
 
 void InventoryController::show_items(std::vector<api::InventoryItem> items) {

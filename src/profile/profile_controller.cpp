@@ -159,11 +159,9 @@ void ProfileController::connect() {
     m_page.on_save_profile().set_handler(ui::bind(self, &ProfileController::save_profile));
     m_page.on_submit_profile_comment().set_handler(ui::bind(self, &ProfileController::submit_comment));
     m_page.on_delete_profile_comment().set_handler(ui::bind(self, &ProfileController::delete_comment));
+    // What the page shows of an account goes with its scope.
     m_session_change =
-        on_session_change(m_links.sessions, weak_from_this(),
-                          [](ProfileController& held, const std::shared_ptr<const app::Session>& current) {
-                              if (!current) held.clear_account();
-                          });
+        at_each_account_end(m_links.sessions, weak_from_this(), [](ProfileController& held) { held.clear_account(); });
 }
 
 void ProfileController::clear_account() {

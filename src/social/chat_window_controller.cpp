@@ -85,6 +85,7 @@ ChatWindowLinks desktop_chat_window_links(QQmlEngine* engine) {
     host.minimize = [](ChatWindowState& w) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
+    host.drop = &app::drop_state_window<ChatWindowState>;
     return host;
 }
 
@@ -125,21 +126,12 @@ void ChatWindowController::hide_window() {
     m_host.hide(*window);
 }
 
-void ChatWindowController::account_changed() {
-    ChatWindowState* window = m_windows->chat_window.data();
-    if (window == nullptr) return;
-    window->clear_message_field();
-    window->set_friend_is_typing(false);
-    window->set_report_message_id({});
-    hide_window();
-}
-
 void ChatWindowController::minimize_window() {
     if (ChatWindowState* window = m_windows->chat_window.data()) m_host.minimize(*window);
 }
 
 void ChatWindowController::send_message(const QString& text) {
-    QPointer<ChatWindowState> window = m_windows->chat_window;
+    QPointer<ChatWindowState> window = m_windows->chat_window.data();
     if (!window) return;
     const QString peer = window->friend_user_id();
     SessionConversation& conversation = m_conversations->get(m_links, peer);
@@ -149,7 +141,7 @@ void ChatWindowController::send_message(const QString& text) {
 }
 
 void ChatWindowController::resend_message(const QString& local_id) {
-    QPointer<ChatWindowState> window = m_windows->chat_window;
+    QPointer<ChatWindowState> window = m_windows->chat_window.data();
     if (!window) return;
     m_conversations->get(m_links, window->friend_user_id()).resend(local_id, m_toasts, window_log());
 }
@@ -165,7 +157,9 @@ void ChatWindowController::report_message(const QString& message_id, const QStri
 
 void ChatWindowController::open(const std::string& friend_user_id) {
     if (!ui::detail::on_ui_thread()) return;
-    if (m_windows->chat_window.isNull()) {
+    // Made for this account: a draft, the peer and a report of the last one went with its scope.
+    const auto session = m_links.sessions ? m_links.sessions->current() : nullptr;
+    if (!m_windows->chat_window.belongs_to(session)) {
         std::string error;
         ChatWindowState* created = m_host.create(error);
         if (created == nullptr) {
@@ -173,11 +167,15 @@ void ChatWindowController::open(const std::string& friend_user_id) {
             return;
         }
         register_window_callbacks(*created);
-        m_windows->chat_window = created;
-        if (m_links.sessions)
-            m_session_change =
-                app::on_session_change(m_links.sessions, weak_from_this(),
-                                       [](ChatWindowController& held, const auto&) { held.account_changed(); });
+        m_windows->chat_window.make_in(
+            session, created,
+            [weak = weak_from_this(), created = QPointer(created)] {
+                const auto self = weak.lock();
+                if (!self) return;
+                if (created) self->m_host.hide(*created);
+                if (self->m_shown == created) self->set_shown(nullptr);
+            },
+            m_host.drop);
     }
     ChatWindowState& w = *m_windows->chat_window;
     const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(m_account->friends, friend_user_id);

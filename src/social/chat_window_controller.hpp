@@ -33,6 +33,8 @@ struct ChatWindowLinks {
     std::function<void(ChatWindowState&)> show;
     std::function<void(ChatWindowState&)> hide;
     std::function<void(ChatWindowState&)> minimize;
+    // Lets go of a window whose account's scope ended; the desktop deletes it with its state.
+    std::function<void(ChatWindowState*)> drop;
 };
 
 // The QML window in the main window's engine.
@@ -71,8 +73,6 @@ private:
     void bind(Conversation& conversation);
     void unbind();
     void hide_window();
-    // Another account (or nobody): the window closes and its draft goes.
-    void account_changed();
     void minimize_window();
     void send_message(const QString& text);
     void resend_message(const QString& local_id);
@@ -93,7 +93,6 @@ private:
     std::unique_ptr<StateView> m_view;
     // The user name of the friend the window was last opened for.
     QString m_peer_username;
-    app::SessionSource::Subscription m_session_change;
 };
 
 // Serves `social`'s open_chat_window and chat_window from `controller`, held weakly.

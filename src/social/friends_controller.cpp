@@ -302,6 +302,7 @@ FriendsWindowLinks desktop_friends_window_links(QQmlEngine* engine) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
     host.restore_launcher = [] { halvenport::app::restore_from_tray(std::nullopt); };
+    host.drop = &app::drop_state_window<FriendsWindowState>;
     return host;
 }
 
@@ -350,7 +351,7 @@ void FriendsController::set_shown(FriendsWindowState* window) {
 }
 
 SyncTarget FriendsController::both() const {
-    return {m_account, m_conversations, m_panel, m_windows->friends_window};
+    return {m_account, m_conversations, m_panel, m_windows->friends_window.data()};
 }
 
 void FriendsController::leave_account() {
@@ -387,11 +388,9 @@ void FriendsController::leave_account() {
 
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
+    // What the panel and the caches hold of an account goes with its scope, a direct switch included.
     m_session_change =
-        on_session_change(m_links.sessions, weak_from_this(),
-                          [](FriendsController& held, const std::shared_ptr<const app::Session>& current) {
-                              if (!current) held.leave_account();
-                          });
+        at_each_account_end(m_links.sessions, weak_from_this(), [](FriendsController& held) { held.leave_account(); });
     FriendsState& panel = *m_panel;
     panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
     panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));
@@ -467,7 +466,7 @@ void FriendsController::register_window_callbacks(FriendsWindowState& w) {
 }
 
 void FriendsController::window_send_friend_request(const QString& typed) {
-    QPointer<FriendsWindowState> window = m_windows->friends_window;
+    QPointer<FriendsWindowState> window = m_windows->friends_window.data();
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
@@ -489,7 +488,7 @@ void FriendsController::window_close() {
 }
 
 void FriendsController::window_copy_friend_code() {
-    QPointer<FriendsWindowState> window = m_windows->friends_window;
+    QPointer<FriendsWindowState> window = m_windows->friends_window.data();
     copy_code_into(m_links, [window](const std::string& code, const api::AuthUserInfo&) {
         if (window) window->set_action_message(qtext("Código " + code + " copiado!"));
     });
@@ -543,7 +542,9 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
 
 void FriendsController::show_friends_window() {
     if (!ui::detail::on_ui_thread()) return;
-    if (m_windows->friends_window.isNull()) {
+    // Made for this account: the last one's typed texts and rows went with its scope.
+    const auto session = m_links.sessions->current();
+    if (!m_windows->friends_window.belongs_to(session)) {
         std::string error;
         FriendsWindowState* created = m_host.create(error);
         if (created == nullptr) {
@@ -552,7 +553,15 @@ void FriendsController::show_friends_window() {
         }
         register_window_callbacks(*created);
         m_conversations->show_unread_counts_in(created->friends());
-        m_windows->friends_window = created;
+        m_windows->friends_window.make_in(
+            session, created,
+            [weak = weak_from_this(), created = QPointer(created)] {
+                const auto self = weak.lock();
+                if (!self) return;
+                if (created) self->m_host.hide(*created);
+                if (self->m_shown == created) self->set_shown(nullptr);
+            },
+            m_host.drop);
     }
     fill_and_refresh(*m_windows->friends_window);
 }

@@ -60,6 +60,8 @@ struct FriendsWindowLinks {
     std::function<void(FriendsWindowState&)> show;
     std::function<void(FriendsWindowState&)> hide;
     std::function<void(FriendsWindowState&)> minimize;
+    // Lets go of a window whose account's scope ended; the desktop deletes it with its state.
+    std::function<void(FriendsWindowState*)> drop;
     // Brings the launcher's main window back from the tray or from behind other windows.
     std::function<void()> restore_launcher;
 };

@@ -45,10 +45,6 @@ void CheckoutController::connect() {
     checkout.on_close_checkout().set_handler(ui::bind(self, &CheckoutController::close_checkout));
     checkout.on_purchase_game().set_handler(ui::bind(self, &CheckoutController::purchase_game));
     checkout.on_open_checkout_in_browser().set_handler(ui::bind(self, &CheckoutController::open_checkout_in_browser));
-    // A checkout is the account's: it buys with its wallet, so it does not stay open for the next one.
-    if (const auto& sessions = m_store->links().sessions)
-        m_session_change = app::on_session_change(sessions, weak_from_this(),
-                                                  [](CheckoutController& held, const auto&) { held.close_checkout(); });
 }
 
 void CheckoutController::open_store_game(const QString& game_id) {
@@ -65,6 +61,9 @@ void CheckoutController::open_store_game(const QString& game_id) {
     checkout.set_checkout_done(false);
     checkout.set_checkout_open(true);
     const StoreLinks& links = m_store->links();
+    // A checkout is the account's: it buys with its wallet, so it closes with the account's scope.
+    app::close_with_account(links.sessions.get(), weak_from_this(),
+                            [](CheckoutController& held) { held.close_checkout(); });
     if (links.runtime == nullptr) return;
     const std::string api_url =
         links.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
@@ -115,12 +114,12 @@ void CheckoutController::purchase_game(const QString& game_id) {
         auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
         if (!user) {
             checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
-            base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
-                auto held = weak.lock();
-                if (!held) return;
-                held->m_state.checkout().set_checkout_busy(false);
-                held->m_state.checkout().set_checkout_error(message);
-            });
+            // The error is the asking account's: after a switch it must not land in the next one's checkout.
+            app::post_while_current(weak, asked,
+                                    [message = ui::qtext(user.error().message())](CheckoutController& held) {
+                                        held.m_state.checkout().set_checkout_busy(false);
+                                        held.m_state.checkout().set_checkout_error(message);
+                                    });
             co_return;
         }
         // The reply belongs to the session that asked: after a sign-out or an account switch it would

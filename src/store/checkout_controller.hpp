@@ -57,7 +57,6 @@ private:
 
     StoreState& m_state;
     std::shared_ptr<StoreController> m_store;
-    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::store

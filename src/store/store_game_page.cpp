@@ -56,21 +56,30 @@ void StoreController::open_store_game_details(const QString& game_id) {
 
     if (m_links.runtime == nullptr) return;
     // Fetches the open game's record; a failure leaves the page on the catalogue row, without a message.
+    // The owned marks are the account's that opened the page: the record lands only while its scope
+    // lives, or, opened signed out, while nobody has signed in.
     auto task = [](api::ApiClient api, std::string fetched_id, std::vector<std::string> owned,
-                   std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
+                   std::weak_ptr<StoreController> weak, std::shared_ptr<const app::SessionSource> sessions,
+                   std::weak_ptr<app::AccountScope> scope, bool signed_in) -> asio::awaitable<void> {
         auto game = co_await api::fetch_store_game(api, fetched_id);
         if (!game) {
             store_game_page_log().debug({{"game_id", fetched_id}}, "Store game not refreshed: {}",
                                         game.error().detailed());
             co_return;
         }
-        base::post_to_ui([weak, fetched_id = std::move(fetched_id), game = std::move(*game), owned = std::move(owned)] {
+        base::post_to_ui([weak, fetched_id = std::move(fetched_id), game = std::move(*game), owned = std::move(owned),
+                          sessions = std::move(sessions), scope = std::move(scope), signed_in] {
+            const auto live = scope.lock();
+            const bool same_account = signed_in ? live && live->live() : !sessions || !sessions->current();
+            if (!same_account) return;
             if (auto held = weak.lock())
                 held->apply_fetched_store_game(QString::fromStdString(fetched_id), game, owned);
         });
     };
-    m_links.runtime->spawn(
-        task(api::api_client_for(opening.api_url, m_links.client), id, opening.owned_ids, weak_from_this()));
+    const auto session = m_links.sessions ? m_links.sessions->current() : nullptr;
+    m_links.runtime->spawn(task(
+        api::api_client_for(opening.api_url, m_links.client), id, opening.owned_ids, weak_from_this(), m_links.sessions,
+        session ? session->scope_handle() : std::weak_ptr<app::AccountScope>(), session != nullptr));
 }
 
 void StoreController::apply_fetched_store_game(const QString& game_id, const api::StoreGame& game,

@@ -391,6 +391,7 @@ struct World {
     std::mutex mutex;
     std::vector<Account> accounts;
     std::map<std::string, std::string> sessions;                // token -> account id
+    std::map<std::string, std::string> issued;                  // every token handed out -> account id
     std::map<std::string, Inbox> inboxes;                       // account id -> inbox
     std::map<std::string, std::vector<std::string>> wishlists;  // account id -> game ids, in the order added
     std::map<std::string, json> inventories;                    // account id -> items, made on first use
@@ -425,6 +426,7 @@ struct World {
     std::string open_session(const Account& a) {
         std::string token = "demo-token-" + a.id + "-" + std::to_string(sessions.size() + 1);
         sessions[token] = a.id;
+        issued[token] = a.id;
         return token;
     }
 };
@@ -808,6 +810,13 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                           social);
     install_demo_achievements(backend, world->accounts.front().id, by_session);
     demo.signed_in = [by_session](const RecordedRequest& request) { return by_session(request).has_value(); };
+    demo.token_account = [world](const RecordedRequest& request) {
+        const auto header = request.header("authorization");
+        if (!header || !header->starts_with("Bearer ")) return std::string();
+        std::lock_guard lock(world->mutex);
+        const auto it = world->issued.find(header->substr(7));
+        return it != world->issued.end() ? it->second : std::string();
+    };
     demo.send_greeting = [send = social.send_message] { send("amiga", "demo", "Oi! Bora jogar Emberfold hoje?"); };
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".

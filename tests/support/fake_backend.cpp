@@ -206,6 +206,8 @@ struct FakeBackend::State {
     int next_peer = 0;
     std::size_t realtime_accepted = 0;
     int realtime_refusal = 0;
+    // Holds laid over every route: the first that picks a request holds its reply.
+    std::vector<std::pair<std::function<bool(const RecordedRequest&)>, ReplyHold>> holds;
 
     ScriptedReply answer(const RecordedRequest& request);
     std::optional<ScriptedReply> answer_object(const RecordedRequest& request);
@@ -503,6 +505,14 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         }
 
         ScriptedReply reply = state->answer(recorded);
+        if (!reply.hold) {
+            std::lock_guard lock(state->mutex);
+            for (const auto& [picks, hold] : state->holds)
+                if (picks(recorded)) {
+                    reply.hold = hold;
+                    break;
+                }
+        }
         if (reply.hold) co_await wait_for_release(*reply.hold);
         if (const auto delay = reply.delay + state->reply_delay; delay.count() > 0) {
             asio::steady_timer timer(co_await asio::this_coro::executor, delay);
@@ -674,6 +684,11 @@ void FakeBackend::route(std::string method, std::string path, ScriptedReply repl
 void FakeBackend::route(std::string method, std::string path, RouteHandler handler) {
     std::lock_guard lock(m_state->mutex);
     m_state->routes.push_back(Route{std::move(method), std::move(path), std::move(handler)});
+}
+
+void FakeBackend::hold_replies(std::function<bool(const RecordedRequest&)> which, ReplyHold hold) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->holds.emplace_back(std::move(which), std::move(hold));
 }
 
 void FakeBackend::fallback(RouteHandler handler) {

@@ -132,6 +132,9 @@ public:
     // Answers METHOD PATH (PATH without query; a "*" segment matches any one segment). Later routes win.
     void route(std::string method, std::string path, ScriptedReply reply);
     void route(std::string method, std::string path, RouteHandler handler);
+    // Holds the reply of every later request that `which` picks (whatever answers it) until `hold` is
+    // released; `which` runs on the server's thread.
+    void hold_replies(std::function<bool(const RecordedRequest&)> which, ReplyHold hold);
     // Fallback for requests no route matches (after the stored objects); default: 404 {"error":"not found"}.
     void fallback(RouteHandler handler);
 
@@ -185,6 +188,8 @@ struct DemoSession {
     std::function<void()> send_greeting;
     // Whether a request carries a session of any of the world's accounts.
     std::function<bool(const RecordedRequest&)> signed_in;
+    // The account whose token a request carries, even once that session was ended ("" for none).
+    std::function<std::string(const RecordedRequest&)> token_account;
 };
 
 struct DemoWorldOptions {

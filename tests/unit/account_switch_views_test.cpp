@@ -23,6 +23,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "launcher/frame/main_window_state.hpp"
+#include "launcher/window_toasts.hpp"
 #include "launcher_links_fixture.hpp"
 #include "loopback_fixture.hpp"
 #include "qml_harness.hpp"
@@ -30,14 +31,19 @@
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "social_links_fixture.hpp"
+#include "test_env.hpp"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,12 +56,27 @@ using namespace std::chrono_literals;
 using halvenport::test::wait_until;
 using ui::testing::find;
 
+// The desktop's file chooser with its dialog left open: each pick waits until the test answers it.
+class HeldFileChooser final : public ui::FileChooser {
+public:
+    void choose(const ui::FileChooserRequest&, ui::FileChooserDone done) override { held.push_back(std::move(done)); }
+    // Answers the oldest open dialog with `path`.
+    void answer(std::optional<std::filesystem::path> path) {
+        if (held.empty()) return;
+        auto done = std::move(held.front());
+        held.erase(held.begin());
+        done(std::move(path));
+    }
+    std::vector<ui::FileChooserDone> held;
+};
+
 class AccountSwitchViews : public ::testing::Test {
 public:
     AccountSwitchViews() {
-        testing::install_demo_world(backend);
+        demo_world = testing::install_demo_world(backend);
         services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handles_over(win, runtime, backend.base_url());
+        context.file_chooser = chooser;
         areas = launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}), recorded,
                                                     testing::launcher_links(context));
         services.library->build_library_model = [] {};
@@ -140,9 +161,20 @@ public:
         return profile->display_name.value_or(profile->username);
     }
     social::ChatWindowState* chat_window() const { return areas.social_windows->chat_window.data(); }
+    // Waits until every held reply went, then for one more round trip of amiga's and the UI's turn: what the
+    // replies would have set off has been posted by then.
+    void drain(const testing::ReplyHold& hold) {
+        ASSERT_TRUE(wait_until([&] { return hold.waiting() == 0; }));
+        (void)display_name_on_server("u-2");
+        harness.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void drain() { drain(testing::ReplyHold{}); }
 
     base::Runtime runtime;
     testing::FakeBackend backend;
+    testing::DemoSession demo_world;
+    std::shared_ptr<HeldFileChooser> chooser = std::make_shared<HeldFileChooser>();
     launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     launcher::LauncherServices services;
     launcher::InstalledAreas areas;
@@ -274,8 +306,8 @@ TEST_F(AccountSwitchViews, NothingOpenedOrTypedForOneAccountShowsOrSavesForTheNe
              field->setProperty("text", QStringLiteral("Rascunho para amiga"));
          },
          [](AccountSwitchViews& t) {
-             ASSERT_NE(t.chat_window(), nullptr);
-             EXPECT_FALSE(t.chat_window()->window()->isVisible());
+             // demo's window went with his account; amiga's is another.
+             EXPECT_EQ(t.chat_window(), nullptr);
              EXPECT_EQ(t.chat->shown(), nullptr);
              t.chat->open("u-1");
              QQuickItem* field = find(t.chat_window()->window()->contentItem(), QStringLiteral("message_field"));
@@ -335,6 +367,251 @@ TEST_F(AccountSwitchViews, TheProfileSaveWritesOnlyIntoTheSignedInAccountsOwnSho
     EXPECT_EQ(saved_names, std::vector<std::string>{"Amiga Nova"});
     EXPECT_EQ(display_name_on_server("u-2"), "Amiga Nova");
     EXPECT_EQ(display_name_on_server("u-1"), "Demo");
+}
+
+// Work started as demo whose answer is still on its way (a reply the backend holds, a file dialog left
+// open) at the switch to amiga. Add a flow as one row: library and game flows go here too.
+struct HeldFlow {
+    const char* name;
+    // The backend replies that wait until the switch is done; none when the flow waits on something else.
+    std::function<bool(const testing::RecordedRequest&)> held;
+    // As demo: starts the work and returns once it is waiting.
+    std::function<void(AccountSwitchViews&, const testing::ReplyHold&)> start;
+    // As amiga, before anything is let go; may be empty.
+    std::function<void(AccountSwitchViews&)> as_next;
+    // Once everything was let go and answered: amiga's views show nothing of demo's.
+    std::function<void(AccountSwitchViews&)> check;
+};
+
+bool from_account(const AccountSwitchViews& t, const testing::RecordedRequest& request, const char* user_id) {
+    return t.demo_world.token_account(request) == user_id;
+}
+
+// Whether the request carries a token the demo world gave `user_id` ("demo-token-<id>-<n>").
+bool carries_token_of(const testing::RecordedRequest& request, const std::string& user_id) {
+    const auto header = request.header("authorization");
+    return header && header->starts_with("Bearer demo-token-" + user_id + "-");
+}
+
+void type_in_every_field(QQuickItem* root, const QString& text) {
+    if (root == nullptr) return;
+    if (root->inherits("QQuickTextInput") || root->inherits("QQuickTextEdit")) root->setProperty("text", text);
+    for (QQuickItem* child : root->childItems()) type_in_every_field(child, text);
+}
+
+std::vector<QString> texts_under(QQuickItem* root) {
+    std::vector<QString> texts;
+    if (root == nullptr) return texts;
+    if (root->inherits("QQuickTextInput") || root->inherits("QQuickTextEdit"))
+        texts.push_back(root->property("text").toString());
+    for (QQuickItem* child : root->childItems())
+        for (QString& text : texts_under(child)) texts.push_back(std::move(text));
+    return texts;
+}
+
+std::vector<QString> friend_ids(const social::FriendsWindowState* window) {
+    std::vector<QString> ids;
+    if (window == nullptr) return ids;
+    for (const auto& row : window->friends().rows()) ids.push_back(row.user_id);
+    return ids;
+}
+
+TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNothingOfTheNext) {
+    // Pages the browser is asked to open, one a line.
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "bin");
+    const std::filesystem::path opened = dir.path() / "opened.txt";
+    std::ofstream(dir.path() / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(dir.path() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = (dir.path() / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    test::ScopedEnv path_env("PATH", path.c_str());
+    const std::filesystem::path picture = dir.path() / "foto.png";
+    std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << std::string(64, 'x');
+    // The launcher's main-window toasts, which know the session source.
+    launcher::WindowToasts window_toasts(
+        win, [] { return true; }, app::desktop_notifier(), context.sessions);
+
+    static QPointer<social::FriendsWindowState> demo_friends_window;
+    const std::vector<HeldFlow> flows = {
+        {"the friends window with typed texts and demo's rows, amiga's list slow",
+         [](const auto& request) { return request.path == "/api/friends" && carries_token_of(request, "u-2"); },
+         [](AccountSwitchViews& t, const testing::ReplyHold&) {
+             t.friends->show_friends_window();
+             demo_friends_window = t.friends->friends_window();
+             ASSERT_NE(demo_friends_window, nullptr);
+             ASSERT_TRUE(t.settled_until([&] { return !friend_ids(demo_friends_window).empty(); }));
+             QQuickItem* content = demo_friends_window->window()->contentItem();
+             find(content, QStringLiteral("search_field"))->setProperty("text", QStringLiteral("ami"));
+             find(content, QStringLiteral("add_friend_field"))->setProperty("text", QStringLiteral("nico"));
+         },
+         [](AccountSwitchViews& t) {
+             t.friends->show_friends_window();
+             social::FriendsWindowState* window = t.friends->friends_window();
+             ASSERT_NE(window, nullptr);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_TRUE(demo_friends_window.isNull()) << "demo's friends window is still there";
+             EXPECT_EQ(friend_ids(window), std::vector<QString>{}) << "demo's friends under amiga's header";
+             for (const QString& text : texts_under(window->window()->contentItem()))
+                 EXPECT_EQ(text, "") << "typed for demo, shown to amiga";
+         },
+         [](AccountSwitchViews& t) {
+             social::FriendsWindowState* window = t.friends->friends_window();
+             ASSERT_NE(window, nullptr);
+             ASSERT_TRUE(t.settled_until([&] { return !window->friends_loading(); }));
+             EXPECT_EQ(friend_ids(window), std::vector<QString>{QStringLiteral("u-1")});
+             EXPECT_TRUE(t.backend.requests_to("/api/friends/request").empty());
+             window->window()->hide();
+         }},
+        {"a profile picture picked after the switch",
+         {},
+         [](AccountSwitchViews& t, const testing::ReplyHold&) {
+             t.win.profile().change_avatar();
+             ASSERT_EQ(t.chooser->held.size(), 1U);
+         },
+         {},
+         [&picture](AccountSwitchViews& t) {
+             t.chooser->answer(picture);
+             t.drain();
+             EXPECT_TRUE(t.backend.requests_to("/api/users/me/avatar").empty())
+                 << "a picture picked in demo's dialog was uploaded";
+         }},
+        {"Ajuda > Suporte while the sign-in code is on its way",
+         [](const auto& request) { return request.path == "/api/auth/sso/code"; },
+         [](AccountSwitchViews& t, const testing::ReplyHold& hold) {
+             launcher::open_web_app_with_sso({&t.runtime, t.context.sessions}, "/support", t.recorded, "Suporte");
+             ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
+         },
+         {},
+         [&opened](AccountSwitchViews& t) {
+             // amiga's own Suporte opens signed in as her; nothing opens as demo.
+             launcher::open_web_app_with_sso({&t.runtime, t.context.sessions}, "/support", t.recorded, "Suporte");
+             ASSERT_TRUE(t.settled_until([&] { return test::read_text(opened).contains("sso-u-2"); }));
+             EXPECT_FALSE(test::read_text(opened).contains("sso-u-1")) << test::read_text(opened);
+         }},
+        {"a purchase that fails after the switch",
+         [](const auto& request) { return request.path == "/api/users/me/games" && request.method == "POST"; },
+         [](AccountSwitchViews& t, const testing::ReplyHold& hold) {
+             t.backend.route("POST", "/api/users/me/games", testing::error_reply(503, "Servidor indisponível"));
+             t.harness.click_item(t.item("tab0"));
+             t.win.store().checkout().open_store_game(QStringLiteral("starfall-tactics"));
+             ASSERT_TRUE(t.settled_until([&] { return t.win.store().checkout().checkout_open(); }));
+             t.win.store().checkout().purchase_game(QStringLiteral("starfall-tactics"));
+             ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
+         },
+         [](AccountSwitchViews& t) {
+             t.harness.click_item(t.item("tab0"));
+             t.win.store().checkout().open_store_game(QStringLiteral("starfall-tactics"));
+             ASSERT_TRUE(t.settled_until([&] { return t.win.store().checkout().checkout_open(); }));
+         },
+         [](AccountSwitchViews& t) {
+             EXPECT_EQ(t.win.store().checkout().checkout_error(), "") << "demo's failure in amiga's checkout";
+             EXPECT_FALSE(t.win.store().checkout().checkout_busy());
+             t.win.store().checkout().close_checkout();
+         }},
+        {"a toast of demo's on the window",
+         {},
+         [&window_toasts](AccountSwitchViews& t, const testing::ReplyHold&) {
+             window_toasts.show(ui::Toast{.kind = "system",
+                                          .icon = "🎮",
+                                          .title = "JOGO ADQUIRIDO COM SUCESSO",
+                                          .message = "O jogo foi vinculado à sua conta.",
+                                          .detail = ""});
+             ASSERT_TRUE(t.win.toast_visible());
+         },
+         {},
+         [](AccountSwitchViews& t) {
+             EXPECT_FALSE(t.win.toast_visible() && t.win.toast_title() == "JOGO ADQUIRIDO COM SUCESSO")
+                 << "demo's toast on amiga's window";
+         }},
+        {"an owned game's store page whose record comes after the switch",
+         [first = std::make_shared<std::atomic<bool>>(true)](const auto& request) {
+             return request.path == "/api/store/game/emberfold" && first->exchange(false);
+         },
+         [](AccountSwitchViews& t, const testing::ReplyHold& hold) {
+             t.harness.click_item(t.item("tab0"));
+             t.win.store().open_store_details(QStringLiteral("emberfold"));
+             ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
+             ASSERT_TRUE(t.win.store().store_game_owned());
+         },
+         [](AccountSwitchViews& t) {
+             t.harness.click_item(t.item("tab0"));
+             t.win.store().open_store_details(QStringLiteral("emberfold"));
+             ASSERT_TRUE(
+                 t.settled_until([&] { return t.backend.requests_to("/api/store/game/emberfold").size() == 2; }));
+         },
+         [](AccountSwitchViews& t) {
+             EXPECT_FALSE(t.win.store().store_game_owned());
+             EXPECT_FALSE(t.win.store().store_game_detail().owned) << "demo's ownership on amiga's page";
+         }},
+    };
+    bool as_demo = true;
+    for (const HeldFlow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        if (!as_demo) switch_to("demo", "demo1234");
+        const testing::ReplyHold hold;
+        const auto armed = std::make_shared<std::atomic<bool>>(static_cast<bool>(flow.held));
+        backend.hold_replies(
+            [armed, held = flow.held](const testing::RecordedRequest& request) { return *armed && held(request); },
+            hold);
+        flow.start(*this, hold);
+        const std::size_t from = backend.requests().size();
+        switch_to("amiga", "amiga1234");
+        as_demo = false;
+        if (flow.as_next) flow.as_next(*this);
+        *armed = false;
+        hold.release();
+        drain(hold);
+        flow.check(*this);
+        drain(hold);
+        const auto requests = backend.requests();
+        for (std::size_t i = from; i < requests.size(); ++i)
+            EXPECT_FALSE(from_account(*this, requests[i], "u-1") && requests[i].path != "/api/auth/logout")
+                << requests[i].method << " " << requests[i].target << " went with demo's session after the switch";
+    }
+}
+
+// Each account-bound window is made for its account: after a switch the last one's is gone and the
+// next account's is another, with nothing typed in it.
+TEST_F(AccountSwitchViews, EveryAccountWindowIsANewInstanceAfterASwitch) {
+    struct Case {
+        const char* name;
+        std::function<QObject*(AccountSwitchViews&)> open;
+        std::function<QQuickWindow*(QObject*)> window;
+    };
+    const std::vector<Case> cases = {
+        {"Amigos - Halvenport",
+         [](AccountSwitchViews& t) -> QObject* {
+             t.friends->show_friends_window();
+             return t.friends->friends_window();
+         },
+         [](QObject* state) { return static_cast<social::FriendsWindowState*>(state)->window(); }},
+        {"the chat window",
+         [](AccountSwitchViews& t) -> QObject* {
+             t.chat->open("u-2");
+             return t.chat_window();
+         },
+         [](QObject* state) { return static_cast<social::ChatWindowState*>(state)->window(); }},
+        {"the login window", [](AccountSwitchViews& t) -> QObject* { return t.controller->login_window(); },
+         [](QObject*) -> QQuickWindow* { return nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QObject> before = c.open(*this);
+        ASSERT_NE(before, nullptr);
+        if (QQuickWindow* window = c.window(before))
+            type_in_every_field(window->contentItem(), QStringLiteral("de demo"));
+        switch_to("amiga", "amiga1234");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(before.isNull()) << "demo's window outlived the switch";
+        QObject* after = c.open(*this);
+        ASSERT_NE(after, nullptr);
+        if (QQuickWindow* window = c.window(after)) {
+            for (const QString& text : texts_under(window->contentItem())) EXPECT_EQ(text, "");
+            window->hide();
+        }
+        switch_to("demo", "demo1234");
+    }
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ TEST_F(GameSettingsBetas, WithoutASessionTheTabAsksToSignInAndSendsNothing) {
                                        [](hc::state::config::LauncherConfig& s) { s.auth_token.reset(); });
     halvenport::testing::follow_config_session(context);
     backend.clear_requests();
+    // The window of the account that signed in went with it: this one is opened signed out.
+    w = open(kGame);
+    ASSERT_NE(w, nullptr);
     w->refresh_betas();
     EXPECT_EQ(w->beta_status(), "Entre na sua conta para ver as betas.");
     // A fetch marks the tab busy before it goes, and only its answer, through the UI loop, clears it.

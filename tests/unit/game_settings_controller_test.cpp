@@ -10,6 +10,7 @@
 #include "library/library_state.hpp"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <sys/stat.h>
 
@@ -376,7 +377,7 @@ TEST_F(GameSettingsController, AnotherAccountClosesTheWindowAndItsMoveDialogAndD
     store(kGame, {"-novid", false, "", ""});
     for (const bool signed_out : {true, false}) {
         SCOPED_TRACE(signed_out ? "signed out" : "switched");
-        GameSettingsWindowState* w = open(kGame);
+        QPointer<GameSettingsWindowState> w = open(kGame);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->window()->isVisible());
         w->set_launch_options("-typed-for-the-first-account");
@@ -389,14 +390,16 @@ TEST_F(GameSettingsController, AnotherAccountClosesTheWindowAndItsMoveDialogAndD
         else
             context.sessions->replace(context.new_session({"http://127.0.0.1:1", "token-of-amiga", "u-amiga"}));
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        EXPECT_FALSE(w->window()->isVisible());
+        // The window went with the account: the next opening is a new one.
+        EXPECT_TRUE(w.isNull()) << "the last account's properties window outlived it";
         EXPECT_FALSE(win().library().move_install_open());
-        EXPECT_EQ(w->launch_options(), "");
         ASSERT_TRUE(stored(kGame));
         EXPECT_EQ(stored(kGame)->launch_options, "-novid");
         GameSettingsWindowState* again = open(kGame);
         ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->window()->isVisible());
         EXPECT_EQ(again->launch_options(), "-novid");
         EXPECT_EQ(again->beta_code(), "");
         again->close_window();

@@ -25,6 +25,7 @@
 #include "ui/image_cache.hpp"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,36 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     win.profile().set_profile_user_id(QStringLiteral("u2"));
     ASSERT_TRUE(quiet());
     EXPECT_EQ(win.profile().profile_avatar_image().width, 0) << "another profile is on show";
+
+    // The top bar's picture is the signed-in account's: the last account's, still on its way at a switch
+    // or a sign-out, never lands there. (Here, as the avatar base is the process's first.)
+    for (const bool signed_out : {false, true}) {
+        SCOPED_TRACE(signed_out ? "signed out" : "switched");
+        const testing::ReplyHold hold;
+        ScriptedReply demo_picture = picture(png_of(64, 64));
+        demo_picture.hold = hold;
+        const std::string demo_path = signed_out ? "/api/avatars/demo-2.png" : "/api/avatars/demo-1.png";
+        backend.route("GET", demo_path, demo_picture);
+        backend.route("GET", "/api/avatars/amiga.png", picture(png_of(40, 40)));
+        win.account().set_avatar_image({});
+        auto avatar = std::make_shared<profile::AvatarServices>();
+        const auto signed_in = std::make_shared<account::MainWindowSignedInUser>(
+            win.account(), avatar, std::weak_ptr<const halvenport::social::SocialServices>());
+        profile::install_avatar_picture_services(*avatar, signed_in, win.profile(),
+                                                 [this] { return win.image_loader(); });
+
+        avatar->load_user_avatar_image(backend.tls_base_url() + demo_path);
+        ASSERT_TRUE(test::wait_until([&] { return hold.waiting() == 1; }));
+        // The next account's picture, or none after a sign-out.
+        avatar->load_user_avatar_image(signed_out ? "" : backend.tls_base_url() + "/api/avatars/amiga.png");
+        if (!signed_out) {
+            ASSERT_TRUE(test::wait_until([&] { return win.account().avatar_image().width == 40; }));
+        }
+        hold.release();
+        ASSERT_TRUE(quiet());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(win.account().avatar_image().width, signed_out ? 0 : 40) << "demo's picture in the top bar";
+    }
 }
 
 store::StoreGameItem store_row(const QString& id, const QString& hero) {

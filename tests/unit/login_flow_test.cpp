@@ -206,9 +206,8 @@ TEST_F(LoginFlow, LeavingASessionLeavesNoPasswordInTheForms) {
         settle();
         ASSERT_NE(in_login("loginForm"), nullptr);
         EXPECT_EQ(find(in_login("passwordField"), QStringLiteral("field"))->property("text").toString(), "");
-        if (!switching) {
-            EXPECT_EQ(find(in_login("loginField"), QStringLiteral("field"))->property("text").toString(), "demo");
-        }
+        // The login window is made afresh: the last account's login is not there for the next person.
+        EXPECT_EQ(find(in_login("loginField"), QStringLiteral("field"))->property("text").toString(), "");
     }
 }
 

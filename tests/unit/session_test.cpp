@@ -128,7 +128,9 @@ TEST(SessionSourceSwitch, AWrappedReplyRunsOnlyWhileItsSessionIsCurrent) {
     source->replace(second);
     QCoreApplication::processEvents();
     reply("after a switch");
-    source->replace(first);  // back to the very same session object: current again
+    // Back to the very same session object: its account's scope ended with the switch, and a reply
+    // asked for it stays dropped.
+    source->replace(first);
     reply("back");
     source->clear();
     reply("after sign-out");
@@ -141,7 +143,7 @@ TEST(SessionSourceSwitch, AWrappedReplyRunsOnlyWhileItsSessionIsCurrent) {
                                             [&](std::vector<std::string>&) { applied->push_back("gone"); });
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(*applied, (std::vector<std::string>{"while current", "back"}));
+    EXPECT_EQ(*applied, (std::vector<std::string>{"while current"}));
 }
 
 // Every change is told, with the new current session or none; a subscription ends with its handle.

@@ -6,6 +6,7 @@
 #include "api/routes.hpp"
 #include "app/lifecycle.hpp"
 #include "app/net_bridge/bridge.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -92,9 +93,10 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
     }
 }
 
-asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::string game_id,
-                                       std::vector<std::string> achievements, orvek::StatsMap stats, SdkLinks services,
-                                       OutgoingSender sender, std::uint64_t request_id) {
+asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::weak_ptr<AccountScope> scope,
+                                       std::string game_id, std::vector<std::string> achievements,
+                                       orvek::StatsMap stats, SdkLinks services, OutgoingSender sender,
+                                       std::uint64_t request_id) {
     // The batch limits are checked by the route before anything is sent.
     auto stored = co_await api::request_json<api::Stored>(
         client.api.client, api::routes::store_stats(client.api.base_url, client.token, game_id, achievements, stats),
@@ -115,8 +117,10 @@ asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::string
     (void)sender.send({orvek::StatsStored{request_id, unlocked}});
     if (unlocked.empty()) co_return;
     requests_log().info({{"game", game_id}, {"count", std::to_string(unlocked.size())}}, "Conquistas desbloqueadas");
-    base::post_to_ui(
-        [unlocked = std::move(unlocked), toasts = services.toasts] { show_achievement_toasts(unlocked, *toasts); });
+    // The achievements are the player's: their toasts show only while that account is signed in.
+    post_in_scope(no_owner, std::move(scope), [unlocked = std::move(unlocked), toasts = services.toasts] {
+        show_achievement_toasts(unlocked, *toasts);
+    });
 }
 
 // One invitation a game asked for; every failure ends it silently.
@@ -323,9 +327,10 @@ struct Dispatcher {
     bool operator()(orvek::StoreStats& request) const {
         const auto signed_in = session();
         if (!signed_in) return refuse(request.request_id);
-        spawn_task(c.server.runtime, store_stats_task(signed_in->client(c.server.clients.stats), c.game_id,
-                                                      std::move(request.achievements), std::move(request.stats),
-                                                      c.server.services, c.sender, request.request_id));
+        spawn_task(c.server.runtime,
+                   store_stats_task(signed_in->client(c.server.clients.stats), signed_in->scope_handle(), c.game_id,
+                                    std::move(request.achievements), std::move(request.stats), c.server.services,
+                                    c.sender, request.request_id));
         return true;
     }
 

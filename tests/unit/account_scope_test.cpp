@@ -1,0 +1,164 @@
+// The account's scope: made with its session, ended when the source lets the session go (a sign-out and a
+// direct switch alike) before the next session is announced; what it owns, its windows, its posts, its
+// timers and its file picks go with it.
+#include "app/account_scope.hpp"
+#include "app/scoped_window.hpp"
+#include "app/session.hpp"
+#include "app/session_posts.hpp"
+
+#include "qt_wait.hpp"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using halvenport::app::Session;
+using halvenport::app::SessionAccount;
+using halvenport::app::SessionSource;
+using halvenport::test::wait_until;
+
+std::shared_ptr<Session> scope_session_of(std::string user_id) {
+    return std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/api", "token-of-" + user_id, user_id},
+                                     halvenport::app::SessionClients{});
+}
+
+// A window state as the windows' makers give it: a QObject that names its window (none here).
+class ScopeTestWindowState : public QObject {
+public:
+    QQuickWindow* window() const { return nullptr; }
+};
+
+void drain_scope_ui() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Each way the account can go: what the scope holds goes, and before the listeners hear the change.
+TEST(AccountScope, EndsWithEveryChangeOfTheSessionBeforeTheChangeIsAnnounced) {
+    struct Case {
+        const char* name;
+        std::function<void(SessionSource&, const std::shared_ptr<Session>&)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"sign-out", [](SessionSource& source, const auto&) { source.clear(); }},
+        {"a direct switch", [](SessionSource& source, const auto&) { source.replace(scope_session_of("u2")); }},
+        {"ended as the current one", [](SessionSource& source, const auto& s) { source.clear_if_current(s.get()); }},
+        {"from another thread",
+         [](SessionSource& source, const auto&) {
+             std::thread([&source] { source.replace(scope_session_of("u2")); }).join();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sources = std::make_shared<SessionSource>();
+        const auto first = scope_session_of("u1");
+        sources->replace(first);
+        std::vector<std::string> heard;
+        const auto subscription = sources->on_change([&](const std::shared_ptr<const Session>&) {
+            heard.push_back(first->scope().closed() ? "change after close" : "change before close");
+        });
+        auto owned = std::make_shared<int>(1);
+        const std::weak_ptr<int> owned_seen = owned;
+        first->scope().own(std::move(owned));
+        first->scope().on_end([&] { heard.push_back("end"); });
+        const auto stop = first->scope().stop_token();
+        ASSERT_TRUE(first->scope().live());
+
+        c.leave(*sources, first);
+        ASSERT_TRUE(wait_until([&] {
+            drain_scope_ui();
+            return !heard.empty() && std::ranges::find(heard, "end") != heard.end();
+        }));
+        EXPECT_FALSE(first->scope().live());
+        EXPECT_TRUE(stop.stop_requested());
+        EXPECT_TRUE(owned_seen.expired()) << "what the scope owned outlived it";
+        // Made on the UI thread, the change ends the scope first; from another thread the end is posted
+        // before any listener's own post could run.
+        EXPECT_TRUE(heard.front() == "end" || heard.front() == "change after close") << heard.front();
+
+        bool late = false;
+        first->scope().on_end([&] { late = true; });
+        EXPECT_TRUE(late) << "a job registered after the end must run at once";
+    }
+}
+
+// A reply, a timer and a file pick of the last account land nowhere; the same for the current one land.
+TEST(AccountScope, PostsTimersAndPicksRunOnlyWhileTheirScopeLives) {
+    const auto sources = std::make_shared<SessionSource>();
+    const auto first = scope_session_of("u1");
+    sources->replace(first);
+    std::vector<std::string> ran;
+
+    class HeldChooser final : public halvenport::ui::FileChooser {
+    public:
+        void choose(const halvenport::ui::FileChooserRequest&, halvenport::ui::FileChooserDone done) override {
+            held.push_back(std::move(done));
+        }
+        std::vector<halvenport::ui::FileChooserDone> held;
+    } chooser;
+
+    halvenport::app::post_while_current(halvenport::app::no_owner, std::shared_ptr<const Session>(first),
+                                        [&] { ran.push_back("post of u1"); });
+    halvenport::app::after_in_scope(0, halvenport::app::no_owner, first->scope_handle(),
+                                    [&] { ran.push_back("timer of u1"); });
+    halvenport::app::choose_in_scope(chooser, first, {}, [&](auto) { ran.push_back("pick of u1"); });
+    sources->replace(scope_session_of("u2"));
+    const auto second = sources->current();
+    halvenport::app::post_in_scope(halvenport::app::no_owner, second->scope_handle(),
+                                   [&] { ran.push_back("post of u2"); });
+    halvenport::app::after_in_scope(0, halvenport::app::no_owner, second->scope_handle(),
+                                    [&] { ran.push_back("timer of u2"); });
+    ASSERT_EQ(chooser.held.size(), 1U);
+    chooser.held.front()(std::filesystem::path("/tmp/picked.png"));
+    ASSERT_TRUE(wait_until([&] {
+        drain_scope_ui();
+        return ran.size() >= 2;
+    }));
+    drain_scope_ui();
+    EXPECT_EQ(ran, (std::vector<std::string>{"post of u2", "timer of u2"}));
+}
+
+// A window made in an account's scope is gone with it, and the next account's ask makes a new one.
+TEST(AccountScope, AScopedWindowIsNewForTheNextAccountAndGoneWithItsOwn) {
+    const auto sources = std::make_shared<SessionSource>();
+    sources->replace(scope_session_of("u1"));
+    halvenport::app::ScopedWindow<ScopeTestWindowState> slot;
+    int ended = 0;
+    const auto make = [&] {
+        const auto session = sources->current();
+        if (!slot.belongs_to(session))
+            slot.make_in(
+                session, new ScopeTestWindowState, [&] { ++ended; },
+                &halvenport::app::drop_state_window<ScopeTestWindowState>);
+        return slot.data();
+    };
+    QPointer<ScopeTestWindowState> first = make();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(make(), first.data()) << "the same account reuses its window";
+
+    sources->replace(scope_session_of("u2"));
+    EXPECT_EQ(slot.data(), nullptr) << "the last account's window is still reachable";
+    EXPECT_EQ(ended, 1);
+    drain_scope_ui();
+    EXPECT_TRUE(first.isNull()) << "the last account's window was not deleted";
+    QPointer<ScopeTestWindowState> second = make();
+    ASSERT_NE(second, nullptr);
+
+    sources->clear();
+    EXPECT_EQ(slot.data(), nullptr);
+    drain_scope_ui();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(ended, 2);
+}
+
+}  // namespace
