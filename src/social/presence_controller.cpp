@@ -65,13 +65,14 @@ void PresenceController::sync() const {
     const bool offline = choice.offline;
     // The running game counts only as its own account's: a game left running for another shows nobody else
     // in game.
+    const auto session = m_links.sessions->current();
     auto running = m_links.running_game ? m_links.running_game() : std::nullopt;
-    if (running && running->user_id != choice.user_id) running.reset();
+    if (running && session && running->user_id != session->user_id()) running.reset();
     const auto line = effective_presence(chosen, offline, running);
     presence_log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
                         "Effective presence: offline, then invisible, then in game, then the chosen status");
 
-    if (const auto session = m_links.sessions->current()) {
+    if (session) {
         if (const auto connection = session->realtime()) {
             if (line.status == "offline") {
                 (void)connection->queue_disconnect();

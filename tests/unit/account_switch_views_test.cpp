@@ -32,6 +32,7 @@
 #include "run_task.hpp"
 #include "social_links_fixture.hpp"
 #include "test_env.hpp"
+#include "ui/file_chooser.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>

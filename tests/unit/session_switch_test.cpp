@@ -52,6 +52,7 @@ namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
+using app::Session;
 using test::wait_until;
 
 enum class Leave { switch_account, sign_out };

@@ -9,6 +9,7 @@
 #include "api/records/account.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "app/session_tasks.hpp"
+#include "core/state/account_settings.hpp"
 #include "fake_backend.hpp"
 #include "json/json.hpp"
 #include "launcher/frame/main_window_state.hpp"
@@ -198,11 +199,11 @@ protected:
             s.api_url = session_url();
             s.auth_token = demo.token;
             s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
-            s.offline_mode = GetParam().offline_chosen;
+            testing::signed_in_values(s).offline_mode = GetParam().offline_chosen;
         });
         session = testing::follow_config_session(context);
         const auto config = context.config->copy();
-        services.account->apply_user_to_main_window(config, !config.offline_mode, false);
+        services.account->apply_user_to_main_window(config, !offline_mode(), false);
         app::SessionTaskLinks tasks = context.session_tasks();
         tasks.recheck_first = 20ms;
         tasks.recheck_longest = 100ms;
@@ -213,7 +214,9 @@ protected:
         return context.config->read([](const core::state::config::LauncherConfig& s) { return s.auth_token; });
     }
     bool offline_mode() const {
-        return context.config->read([](const core::state::config::LauncherConfig& s) { return s.offline_mode; });
+        return context.config->read([](const core::state::config::LauncherConfig& s) {
+            return core::state::config::account_settings_of(s, core::state::config::signed_in_user_id(s)).offline_mode;
+        });
     }
 
     void expect_signed_out() {
