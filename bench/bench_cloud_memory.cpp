@@ -21,7 +21,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -141,60 +140,31 @@ nlohmann::json status_with(nlohmann::json files) {
 
 // The fake backend's cloud routes for two games ("bench-up" holds nothing yet; "bench-down" holds the
 // save) and the storage, in a child process that ends with this one.
-class CloudServer {
-public:
-    CloudServer(std::uint64_t size, const std::string& digest) {
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        m_pid = ::fork();
-        if (m_pid < 0) throw std::runtime_error("fork failed");
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(fds[0]);
-            int listener = -1;
-            const std::uint16_t storage_port = listen_storage(listener);
-            std::thread([listener, size] {
-                for (;;) {
-                    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                    if (fd < 0) continue;
-                    std::thread(serve_storage_connection, fd, size).detach();
-                }
-            }).detach();
-            const std::string url = "http://127.0.0.1:" + std::to_string(storage_port) + "/cloud-store/0/big.sav?sig=x";
-            const std::string urls = nlohmann::json{{"urls", {{"0/big.sav", url}}}}.dump();
-            namespace t = halvenport::testing;
-            t::FakeBackend backend;
-            backend.route("GET", "/api/cloud/bench-up",
-                          t::json_reply(200, status_with(nlohmann::json::array()).dump()));
-            backend.route("POST", "/api/cloud/bench-up/upload", t::json_reply(200, urls));
-            backend.route("POST", "/api/cloud/bench-up/commit", t::json_reply(200, "{}"));
-            const nlohmann::json held{
-                {"path", "0/big.sav"}, {"sha256", digest}, {"size", size}, {"updated_at", "2030-01-01T00:00:00Z"}};
-            backend.route("GET", "/api/cloud/bench-down",
-                          t::json_reply(200, status_with(nlohmann::json::array({held})).dump()));
-            backend.route("POST", "/api/cloud/bench-down/download", t::json_reply(200, urls));
-            const std::uint16_t port = backend.port();
-            (void)::write(fds[1], &port, sizeof port);
-            ::close(fds[1]);
-            for (;;) ::pause();
-        }
-        ::close(fds[1]);
-        if (::read(fds[0], &m_port, sizeof m_port) != sizeof m_port) throw std::runtime_error("backend did not start");
-        ::close(fds[0]);
-    }
-    ~CloudServer() {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    CloudServer(const CloudServer&) = delete;
-    CloudServer& operator=(const CloudServer&) = delete;
-
-    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    pid_t m_pid = -1;
-    std::uint16_t m_port = 0;
-};
+hb::BackendProcess cloud_server(std::uint64_t size, const std::string& digest) {
+    namespace t = halvenport::testing;
+    return hb::BackendProcess(t::FakeBackend::Options{}, [size, &digest](t::FakeBackend& backend) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int listener = -1;
+        const std::uint16_t storage_port = listen_storage(listener);
+        std::thread([listener, size] {
+            for (;;) {
+                const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) continue;
+                std::thread(serve_storage_connection, fd, size).detach();
+            }
+        }).detach();
+        const std::string url = "http://127.0.0.1:" + std::to_string(storage_port) + "/cloud-store/0/big.sav?sig=x";
+        const std::string urls = nlohmann::json{{"urls", {{"0/big.sav", url}}}}.dump();
+        backend.route("GET", "/api/cloud/bench-up", t::json_reply(200, status_with(nlohmann::json::array()).dump()));
+        backend.route("POST", "/api/cloud/bench-up/upload", t::json_reply(200, urls));
+        backend.route("POST", "/api/cloud/bench-up/commit", t::json_reply(200, "{}"));
+        const nlohmann::json held{
+            {"path", "0/big.sav"}, {"sha256", digest}, {"size", size}, {"updated_at", "2030-01-01T00:00:00Z"}};
+        backend.route("GET", "/api/cloud/bench-down",
+                      t::json_reply(200, status_with(nlohmann::json::array({held})).dump()));
+        backend.route("POST", "/api/cloud/bench-down/download", t::json_reply(200, urls));
+    });
+}
 
 cloud::SaveRoots roots_at(const fs::path& base) {
     return cloud::SaveRoots{base / "home", base / "config", base / "data", base / "docs", base / "game"};
@@ -229,7 +199,7 @@ int main(int argc, char** argv) {
         hash.update(std::string_view(block.data(), block.size()));
     }
     const std::string digest = to_hex(hash.finish());
-    CloudServer server(size, digest);
+    const hb::BackendProcess server = cloud_server(size, digest);
 
     const fs::path save = scratch / "a" / "home" / "saves" / "big.sav";
     fs::create_directories(save.parent_path());

@@ -55,16 +55,15 @@ test::Publication publish_in_child(const fs::path& source, const fs::path& store
     return publication;
 }
 
-BackendProcess::BackendProcess(const fs::path& store, std::chrono::milliseconds reply_delay) {
+BackendProcess::BackendProcess(const testing::FakeBackend::Options& options, const Setup& setup) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
     if (m_pid < 0) throw std::runtime_error("fork failed");
     if (m_pid == 0) {
         ::close(fds[0]);
-        // A content server answers many requests at once; one serving thread would pace the small files.
-        testing::FakeBackend backend(testing::FakeBackend::Options{.threads = 4, .reply_delay = reply_delay});
-        test::serve_store(backend, store, "/cdn/");
+        testing::FakeBackend backend(options);
+        setup(backend);
         std::uint16_t port = backend.port();
         (void)::write(fds[1], &port, sizeof port);
         ::close(fds[1]);
@@ -74,6 +73,11 @@ BackendProcess::BackendProcess(const fs::path& store, std::chrono::milliseconds 
     if (::read(fds[0], &m_port, sizeof m_port) != sizeof m_port) throw std::runtime_error("backend did not start");
     ::close(fds[0]);
 }
+
+BackendProcess::BackendProcess(const fs::path& store, std::chrono::milliseconds reply_delay)
+    // A content server answers many requests at once; one serving thread would pace the small files.
+    : BackendProcess(testing::FakeBackend::Options{.threads = 4, .reply_delay = reply_delay},
+                     [&store](testing::FakeBackend& backend) { test::serve_store(backend, store, "/cdn/"); }) {}
 
 BackendProcess::~BackendProcess() {
     if (m_pid > 0) {

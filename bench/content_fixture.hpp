@@ -6,6 +6,7 @@
 
 #include "base/runtime.hpp"
 #include "core/content/install/downloader.hpp"
+#include "fake_backend.hpp"
 #include "publisher.hpp"
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,15 @@ void write_packs_and_assets(const fs::path& source, int packs, std::uint64_t pac
 // publisher lays them out by default, as the small-file benchmarks publish.
 test::PublishOptions whole_zstd_objects();
 
-// The fake backend serving everything under `store` at "/cdn/", in a child process; with a reply delay,
-// it holds every reply that long, as a server that many milliseconds away would.
+// The fake backend in a child process, so that what it holds never counts towards this process's memory;
+// it serves until this object ends. Fork it before this process starts any thread.
 class BackendProcess {
 public:
+    // What the child adds to its backend (routes, servers of its own) before the port comes back.
+    using Setup = std::function<void(testing::FakeBackend&)>;
+    BackendProcess(const testing::FakeBackend::Options& options, const Setup& setup);
+    // Everything under `store` at "/cdn/"; with a reply delay, every reply is held that long, as a server
+    // that many milliseconds away would.
     explicit BackendProcess(const fs::path& store, std::chrono::milliseconds reply_delay = {});
     ~BackendProcess();
     BackendProcess(const BackendProcess&) = delete;
