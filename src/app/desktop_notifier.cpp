@@ -85,11 +85,6 @@ void close_on_desktop(const std::vector<std::uint32_t>& ids, std::chrono::millis
 
 }  // namespace
 
-std::vector<std::uint32_t> KeptNotifications::ids() const {
-    std::lock_guard lock(m_mutex);
-    return m_ids;
-}
-
 std::string notification_body(std::string_view message, std::string_view detail) {
     std::string body(message);
     if (!detail.empty()) {

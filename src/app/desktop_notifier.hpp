@@ -21,13 +21,9 @@ namespace halvenport::app {
 // The notifications shown on the desktop for one account, withdrawn together at its scope's end.
 // Thread-safe; made by whoever ties the notifications to the scope, filled by the notifier's worker.
 class KeptNotifications {
-public:
-    // The notification server's ids of those shown so far and not yet withdrawn.
-    std::vector<std::uint32_t> ids() const;
-
 private:
     friend class DesktopNotifier;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::vector<std::uint32_t> m_ids;
     bool m_withdrawn = false;
 };
@@ -59,8 +55,8 @@ public:
 
     // False when the notification was dropped.
     bool submit(DesktopNotification notification);
-    // Closes on the desktop every notification kept in `kept`, after those already queued are shown;
-    // one of them still waiting, or submitted later, is not shown at all.
+    // Closes on the desktop every notification kept in `kept` that was shown; one of them still waiting in
+    // the queue, or submitted later, is not shown at all.
     void withdraw(std::shared_ptr<KeptNotifications> kept);
     // Blocks until the queue is empty and no notify-send runs (tests).
     void wait_idle();

@@ -88,10 +88,12 @@ std::shared_ptr<app::KeptNotifications> WindowToasts::kept_for_account() {
     if (m_shown->kept && same_owner(m_shown->kept_scope, current->scope_handle())) return m_shown->kept;
     m_shown->kept_scope = current->scope_handle();
     m_shown->kept = std::make_shared<app::KeptNotifications>();
-    // The notifier outlives the toasts it was given to.
+    // While these toasts live, so does the notifier they were given.
     current->scope().on_end([notifier = &m_notifier, kept = m_shown->kept, shown = std::weak_ptr<Shown>(m_shown)] {
+        const auto held = shown.lock();
+        if (!held) return;
         notifier->withdraw(kept);
-        if (const auto held = shown.lock(); held && held->kept == kept) held->kept.reset();
+        if (held->kept == kept) held->kept.reset();
     });
     return m_shown->kept;
 }
