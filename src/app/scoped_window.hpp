@@ -5,8 +5,9 @@
 // nothing typed or shown in it. A slot asked for its window in another account's scope makes a new one.
 //
 //   ScopedWindow<ChatWindowState> chat;
-//   if (!chat.belongs_to(session)) chat.make_in(session, host.create(error), [this] { set_shown(nullptr); });
-//   ChatWindowState* window = chat.data();  // nullptr once its account has ended
+//   ChatWindowState* window = chat.open_in(session, host, weak_from_this(), register_callbacks, forget_shown,
+//                                          log_failure);
+//   window = chat.data();  // nullptr once its account has ended
 //
 // The state owns nothing of its window: both go. UI thread only.
 
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace halvenport::app {
@@ -67,6 +70,34 @@ public:
             if (slot && slot->state == made) slot->forget();
         });
         return made;
+    }
+
+    // The window of `session`'s scope: the one there is, or a new one `host.create` makes now (its error
+    // goes to `failed`, and none is returned), set up by `setup` before anything shows it. When the scope
+    // ends and while `owner` lives, the window is hidden through `host.hide` and `gone(owner, window)` runs
+    // (the window nullptr once deleted) while it is still there to read; then `host.drop` lets it go. The
+    // one way an account's window is made.
+    template <class Host, class Owner>
+    State* open_in(const std::shared_ptr<const Session>& session, const Host& host, std::weak_ptr<Owner> owner,
+                   std::function<void(State&)> setup, std::type_identity_t<std::function<void(Owner&, State*)>> gone,
+                   std::function<void(const std::string& error)> failed) {
+        if (belongs_to(session)) return data();
+        std::string error;
+        State* created = host.create(error);
+        if (created == nullptr) {
+            if (failed) failed(error);
+            return nullptr;
+        }
+        if (setup) setup(*created);
+        return make_in(
+            session, created,
+            [owner = std::move(owner), hide = host.hide, gone = std::move(gone), created = QPointer<State>(created)] {
+                const auto held = owner.lock();
+                if (!held) return;
+                if (created && hide) hide(*created);
+                if (gone) gone(*held, created.data());
+            },
+            host.drop);
     }
 
     // Drops the window now.

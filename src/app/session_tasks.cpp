@@ -78,6 +78,8 @@ asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_pt
             shown.profile_loaded(profile);
         });
     }
+    // Each step goes with the account's token: none once its session ended meanwhile.
+    if (session->scope().closed()) co_return;
     co_await inventory_task(std::move(reports), std::move(session));
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -317,6 +318,49 @@ std::expected<void, std::error_code> run_quietly(const std::vector<std::string>&
         reap(*pid);
     }
     return {};
+}
+
+std::expected<std::string, std::error_code> run_capture_within(const std::vector<std::string>& argv,
+                                                               std::chrono::milliseconds limit,
+                                                               std::size_t max_output) {
+    if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    if (g_child_waits_stopped.load()) return std::string();
+    int out_fds[2];
+    if (pipe2(out_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    auto pid = spawn_process(argv, [&](posix_spawn_file_actions_t& actions) {
+        use_null_device(actions);
+        posix_spawn_file_actions_adddup2(&actions, out_fds[1], STDOUT_FILENO);
+    });
+    close(out_fds[1]);
+    if (!pid) {
+        close(out_fds[0]);
+        return std::unexpected(pid.error());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string output;
+    pollfd stream{out_fds[0], POLLIN, 0};
+    while (!g_child_waits_stopped.load()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        // In short steps, so the end of the process is noticed.
+        const int ready = poll(&stream, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(stream.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, std::min(static_cast<std::size_t>(n), max_output - std::min(max_output, output.size())));
+    }
+    close(stream.fd);
+    const auto waited = wait_child(*pid, deadline);
+    if (waited && !*waited) {
+        kill(*pid, SIGKILL);
+        reap(*pid);
+    }
+    return output;
 }
 
 }  // namespace halvenport::base

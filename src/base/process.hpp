@@ -86,6 +86,14 @@ std::expected<int, std::error_code> run_for_exit_status(const std::vector<std::s
 // is not looked at.
 std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
+// Runs a program (searched in PATH) with standard input and error on the null device, waits for it and
+// returns what it wrote to standard output (at most `max_output` bytes), killing it once `limit` has
+// passed (what it wrote until then is returned). A program that cannot be started is an error; its exit
+// status is not looked at.
+std::expected<std::string, std::error_code> run_capture_within(const std::vector<std::string>& argv,
+                                                               std::chrono::milliseconds limit,
+                                                               std::size_t max_output = 4096);
+
 // For the end of the process: no thread waits for a child any more, so a stuck helper program cannot hold
 // the threads the exit joins. Every run_quietly child, running or started later, is killed at once; a
 // run_for_exit_status child is left running.

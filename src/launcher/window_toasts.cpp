@@ -77,8 +77,25 @@ void WindowToasts::show(const ui::Toast& given) {
         put_on_window(*m_win, toast, toast.accept_label.has_value());
     hold_in_scope();
     if (m_game_connected && m_game_connected()) return;
-    m_notifier.submit(
-        {toast.title, app::notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
+    const bool transient = is_transient_kind(toast.kind);
+    m_notifier.submit({toast.title, app::notification_body(toast.message, toast.detail), transient,
+                       transient ? nullptr : kept_for_account()});
+}
+
+std::shared_ptr<app::KeptNotifications> WindowToasts::kept_for_account() {
+    const auto current = m_sessions ? m_sessions->current() : nullptr;
+    if (!current) return nullptr;
+    if (m_shown->kept && same_owner(m_shown->kept_scope, current->scope_handle())) return m_shown->kept;
+    m_shown->kept_scope = current->scope_handle();
+    m_shown->kept = std::make_shared<app::KeptNotifications>();
+    // While these toasts live, so does the notifier they were given.
+    current->scope().on_end([notifier = &m_notifier, kept = m_shown->kept, shown = std::weak_ptr<Shown>(m_shown)] {
+        const auto held = shown.lock();
+        if (!held) return;
+        notifier->withdraw(kept);
+        if (held->kept == kept) held->kept.reset();
+    });
+    return m_shown->kept;
 }
 
 void WindowToasts::hold_in_scope() {

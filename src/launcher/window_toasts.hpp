@@ -34,7 +34,7 @@ void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 // is its only way to be answered, so the later toast waits (the latest one only) and is shown once the
 // invitation is answered or has expired. A toast shown while an account is signed in belongs to its scope:
 // it goes from the window, and from the wait, when that scope ends, so the next account never sees the
-// last one's.
+// last one's; the desktop notifications of its kinds that stay (friend, chat, invite) are withdrawn then.
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
@@ -46,6 +46,9 @@ public:
 private:
     // Ties the toast now on the window to the signed-in account's scope.
     void hold_in_scope();
+    // Where the desktop notifications that stay are kept for the signed-in account, withdrawn at its
+    // scope's end; none while nobody is signed in.
+    std::shared_ptr<app::KeptNotifications> kept_for_account();
 
     QPointer<launcher::MainWindowState> m_win;
     std::function<bool()> m_game_connected;
@@ -57,6 +60,9 @@ private:
         std::weak_ptr<app::AccountScope> hooked;
         // The toast that came while an invitation was on screen; shown when the window's toast hides.
         std::optional<ui::Toast> waiting;
+        // The desktop notifications kept for the scope in `kept_scope`.
+        std::weak_ptr<app::AccountScope> kept_scope;
+        std::shared_ptr<app::KeptNotifications> kept;
     };
     std::shared_ptr<Shown> m_shown = std::make_shared<Shown>();
 };

@@ -41,10 +41,23 @@ struct AvatarTask {
     std::weak_ptr<AvatarController> controller;
     std::shared_ptr<const account::StoredUser> stored_user;
     std::shared_ptr<const app::Session> session;
+    base::Runtime* runtime = nullptr;
 };
 
 std::string system_error_text(int error) {
     return std::error_code(error, std::generic_category()).message();
+}
+
+// Whether the account's scope ended before the change went out: a picked picture or a removal asked for
+// one account is never sent with its token once another (or nobody) is signed in. Only the busy mark ends.
+bool ended_before_sending(const AvatarTask& task) {
+    if (!task.session->scope().closed()) return false;
+    avatar_controller_log().info("Avatar change not sent: the session ended meanwhile");
+    base::post_to_ui([controller = task.controller] {
+        if (!ui::detail::on_ui_thread()) return;
+        if (const auto held = controller.lock()) held->set_uploading(false);
+    });
+    return true;
 }
 
 asio::awaitable<AvatarResult> send_upload(const AvatarTask& task, std::string bytes) {
@@ -117,15 +130,20 @@ asio::awaitable<void> upload_avatar(AvatarTask task, std::filesystem::path path)
         co_return;
     }
     show_uploading(task);
-    auto bytes = read_avatar_file(path);
+    // Off the network workers: the picture may sit on a slow disk.
+    // Named, not a temporary of the co_await: GCC 12 destroys such a temporary twice.
+    auto read = [path] { return read_avatar_file(path); };
+    auto bytes = co_await task.runtime->run_blocking(std::move(read), "avatar file read");
     if (!bytes) {
         finish_avatar_change(task, std::unexpected(std::move(bytes.error())));
         co_return;
     }
+    if (ended_before_sending(task)) co_return;
     finish_avatar_change(task, co_await send_upload(task, std::move(*bytes)));
 }
 
 asio::awaitable<void> delete_avatar(AvatarTask task) {
+    if (ended_before_sending(task)) co_return;
     finish_avatar_change(task, co_await send_delete(task));
 }
 
@@ -201,7 +219,7 @@ void AvatarController::change_avatar() {
     const std::shared_ptr<const app::Session> asked = session;
     busy_until_account_ends(*asked);
     app::choose_in_scope(*m_links.file_chooser, asked, request,
-                         [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)},
+                         [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session), m_links.runtime},
                           runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
                              if (!path) return;  // cancelled: nothing to say
                              runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
@@ -212,7 +230,8 @@ void AvatarController::remove_avatar() {
     auto session = avatar_session(*m_links.config, *m_links.sessions);
     if (!session) return;
     busy_until_account_ends(*session);
-    m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)}));
+    m_links.runtime->spawn(
+        delete_avatar(AvatarTask{weak_from_this(), m_links.stored_user, std::move(session), m_links.runtime}));
 }
 
 void AvatarController::set_uploading(bool busy) {

@@ -70,6 +70,8 @@ asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::s
         post_task_error(task, "Comentário não publicado", posted.error().message());
         co_return;
     }
+    // The reload goes with the account's token: not once its session ended meanwhile.
+    if (task.session->scope().closed()) co_return;
     co_await profile_task(std::move(task), std::move(user_id), true);
 }
 
@@ -83,6 +85,7 @@ asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id,
         post_task_error(task, "Comentário não removido", message);
         co_return;
     }
+    if (task.session->scope().closed()) co_return;
     co_await profile_task(std::move(task), std::move(user_id), true);
 }
 

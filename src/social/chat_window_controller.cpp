@@ -159,25 +159,14 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     if (!ui::detail::on_ui_thread()) return;
     // Made for this account: a draft, the peer and a report of the last one went with its scope.
     const auto session = m_links.sessions ? m_links.sessions->current() : nullptr;
-    if (!m_windows->chat_window.belongs_to(session)) {
-        std::string error;
-        ChatWindowState* created = m_host.create(error);
-        if (created == nullptr) {
-            chat_window_log().error("Falha ao instanciar ChatWindow: {}", error);
-            return;
-        }
-        register_window_callbacks(*created);
-        m_windows->chat_window.make_in(
-            session, created,
-            [weak = weak_from_this(), created = QPointer(created)] {
-                const auto self = weak.lock();
-                if (!self) return;
-                if (created) self->m_host.hide(*created);
-                if (self->m_shown == created) self->set_shown(nullptr);
-            },
-            m_host.drop);
-    }
-    ChatWindowState& w = *m_windows->chat_window;
+    ChatWindowState* window = m_windows->chat_window.open_in(
+        session, m_host, weak_from_this(), [this](ChatWindowState& made) { register_window_callbacks(made); },
+        [](ChatWindowController& self, ChatWindowState* made) {
+            if (self.m_shown == made) self.set_shown(nullptr);
+        },
+        [](const std::string& error) { chat_window_log().error("Falha ao instanciar ChatWindow: {}", error); });
+    if (window == nullptr) return;
+    ChatWindowState& w = *window;
     const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(m_account->friends, friend_user_id);
     w.set_friend_user_id(peer.user_id);
     w.set_friend_name(peer.name);

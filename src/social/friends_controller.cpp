@@ -544,26 +544,18 @@ void FriendsController::show_friends_window() {
     if (!ui::detail::on_ui_thread()) return;
     // Made for this account: the last one's typed texts and rows went with its scope.
     const auto session = m_links.sessions->current();
-    if (!m_windows->friends_window.belongs_to(session)) {
-        std::string error;
-        FriendsWindowState* created = m_host.create(error);
-        if (created == nullptr) {
-            friends_log().error("Falha ao instanciar FriendsWindow: {}", error);
-            return;
-        }
-        register_window_callbacks(*created);
-        m_conversations->show_unread_counts_in(created->friends());
-        m_windows->friends_window.make_in(
-            session, created,
-            [weak = weak_from_this(), created = QPointer(created)] {
-                const auto self = weak.lock();
-                if (!self) return;
-                if (created) self->m_host.hide(*created);
-                if (self->m_shown == created) self->set_shown(nullptr);
-            },
-            m_host.drop);
-    }
-    fill_and_refresh(*m_windows->friends_window);
+    FriendsWindowState* window = m_windows->friends_window.open_in(
+        session, m_host, weak_from_this(),
+        [this](FriendsWindowState& made) {
+            register_window_callbacks(made);
+            m_conversations->show_unread_counts_in(made.friends());
+        },
+        [](FriendsController& self, FriendsWindowState* made) {
+            if (self.m_shown == made) self.set_shown(nullptr);
+        },
+        [](const std::string& error) { friends_log().error("Falha ao instanciar FriendsWindow: {}", error); });
+    if (window == nullptr) return;
+    fill_and_refresh(*window);
 }
 
 void FriendsController::mark_shown_window_hosting() {

@@ -22,6 +22,7 @@
 #include "api/requests.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "held_threads.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/window_toasts.hpp"
 #include "launcher_links_fixture.hpp"
@@ -172,7 +173,11 @@ public:
     }
     void drain() { drain(testing::ReplyHold{}); }
 
-    base::Runtime runtime;
+    // Bounded, so a flow can hold every thread that reads a file.
+    static constexpr unsigned kBlockingThreads = 4;
+    base::Runtime runtime{base::Runtime::Options{.max_blocking_threads = kBlockingThreads}};
+    // The blocking pool held by a flow across the switch.
+    std::unique_ptr<test::HeldThreads> held_pool;
     testing::FakeBackend backend;
     testing::DemoSession demo_world;
     std::shared_ptr<HeldFileChooser> chooser = std::make_shared<HeldFileChooser>();
@@ -433,6 +438,7 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
     launcher::WindowToasts window_toasts(
         win, [] { return true; }, app::desktop_notifier(), context.sessions);
 
+    const test::LogCapture log;
     static QPointer<social::FriendsWindowState> demo_friends_window;
     const std::vector<HeldFlow> flows = {
         {"the friends window with typed texts and demo's rows, amiga's list slow",
@@ -476,6 +482,28 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
              t.drain();
              EXPECT_TRUE(t.backend.requests_to("/api/users/me/avatar").empty())
                  << "a picture picked in demo's dialog was uploaded";
+         }},
+        {"a profile picture picked before the switch and read after it",
+         {},
+         [&picture](AccountSwitchViews& t, const testing::ReplyHold&) {
+             // The picked file waits to be read (a slow disk) until amiga is signed in.
+             t.held_pool = std::make_unique<test::HeldThreads>(t.runtime, test::HeldThreads::Where::BlockingPool,
+                                                               kBlockingThreads);
+             ASSERT_TRUE(t.held_pool->all_held());
+             t.win.profile().change_avatar();
+             ASSERT_EQ(t.chooser->held.size(), 1U);
+             t.chooser->answer(picture);
+         },
+         [](AccountSwitchViews& t) { t.held_pool->open(); },
+         [&log](AccountSwitchViews& t) {
+             ASSERT_TRUE(wait_until([&] {
+                 return log.count("Avatar change not sent") > 0 ||
+                        !t.backend.requests_to("/api/users/me/avatar").empty();
+             }));
+             t.held_pool.reset();
+             EXPECT_TRUE(t.backend.requests_to("/api/users/me/avatar").empty())
+                 << "a picture picked as demo was sent after the switch";
+             EXPECT_TRUE(t.settled_until([&] { return !t.win.profile().profile_upload_busy(); }));
          }},
         {"Ajuda > Suporte while the sign-in code is on its way",
          [](const auto& request) { return request.path == "/api/auth/sso/code"; },

@@ -8,6 +8,7 @@
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "held_threads.hpp"
 #include "loopback_fixture.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/profile_links.hpp"
@@ -37,6 +38,8 @@ using test::wait_until;
 
 constexpr std::size_t kLimit = 2 * 1024 * 1024;
 constexpr const char* kRoute = "/api/users/me/avatar";
+// Bounded, so a test can hold every thread that reads a picture.
+constexpr unsigned kBlockingThreads = 2;
 
 ui::ImageRef old_picture() {
     ui::ImageRef image;
@@ -98,7 +101,7 @@ protected:
     test::TempDir dir;
     testing::FakeBackend backend;
     testing::DemoSession demo;
-    base::Runtime runtime;
+    base::Runtime runtime{base::Runtime::Options{.max_blocking_threads = kBlockingThreads}};
     // The account page outlives the profile page, which keeps the controller that shows the user on it.
     account::AccountState account_page;
     profile::ProfileState profile_page;
@@ -230,9 +233,10 @@ TEST_F(AvatarController, OfflineModeAndACancelledChooserDoNothing) {
     EXPECT_TRUE(busy_changes.empty());
 }
 
-// Another account signs in while the picture is on its way, before the busy mark reaches the page or
-// after: the mark shows from the start of the upload and ends with it, and nothing lands on the new
-// account.
+// Another account signs in while the picture is on its way: before it was read and sent, or while its
+// reply is awaited. The busy mark shows from the start of the upload and ends with it; a picture not yet
+// sent goes nowhere (never with the last account's token), and a reply that comes after the switch lands
+// nowhere on the new account.
 TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
     const test::LogCapture log;
     const auto switch_account = [this] {
@@ -242,26 +246,36 @@ TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
         });
         halvenport::testing::follow_config_session(context);
     };
-    for (const bool switch_first : {true, false}) {
-        SCOPED_TRACE(switch_first ? "switched before the mark reached the page" : "switched while it showed");
+    for (const bool before_sending : {true, false}) {
+        SCOPED_TRACE(before_sending ? "switched before the picture was sent" : "switched while its reply was awaited");
         busy_changes.clear();
         testing::ScriptedReply reply =
             testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");
         const testing::ReplyHold hold;
         reply.hold = hold;
         backend.route("PUT", kRoute, reply);
+        const std::size_t puts = sent("PUT").size();
         const std::size_t dropped = log.count("Avatar reply dropped");
+        const std::size_t not_sent = log.count("Avatar change not sent");
         chooser->answers.push_back(file_of(100));
-        profile_page.change_avatar();
-        // Nothing posted has run yet: the switch comes before the mark.
-        if (switch_first) switch_account();
-        ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
-        if (!switch_first) {
+        if (before_sending) {
+            // The picture waits to be read until the switch is done.
+            test::HeldThreads disk(runtime, test::HeldThreads::Where::BlockingPool, kBlockingThreads);
+            ASSERT_TRUE(disk.all_held());
+            profile_page.change_avatar();
+            switch_account();
+            disk.open();
+            ASSERT_TRUE(wait_until([&] { return log.count("Avatar change not sent") > not_sent; }));
+            ASSERT_TRUE(wait_until([&] { return busy_changes.size() == 2; }));
+            EXPECT_EQ(sent("PUT").size(), puts) << "the picture went with the last account's token";
+        } else {
+            profile_page.change_avatar();
+            ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
             ASSERT_TRUE(wait_until([&] { return profile_page.profile_upload_busy(); }));
             switch_account();
+            hold.release();
+            ASSERT_TRUE(wait_until([&] { return log.count("Avatar reply dropped") > dropped; }));
         }
-        hold.release();
-        ASSERT_TRUE(wait_until([&] { return log.count("Avatar reply dropped") > dropped; }));
         EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
         EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
         EXPECT_TRUE(loads.empty());

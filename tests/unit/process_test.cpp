@@ -107,6 +107,10 @@ TEST(WaitingForAChild, KeepsTheCallersThreadName) {
          [] {
              (void)hb::run_quietly({"sleep", "30"}, std::chrono::milliseconds(0));
          }},
+        {"run_capture_within, ended by its limit",
+         [] {
+             (void)hb::run_capture_within({"sleep", "30"}, std::chrono::milliseconds(0));
+         }},
         {"spawn_detached", [] { (void)hb::spawn_detached({"true"}); }},
     };
     for (const auto& c : cases) {
@@ -140,6 +144,7 @@ TEST(StartedPrograms, GetSigpipeAtItsDefaultAndASessionOfTheirOwn) {
         {"run_capture", [](const auto& argv) { (void)hb::run_capture(argv); }},
         {"run_for_exit_status", [](const auto& argv) { (void)hb::run_for_exit_status(argv); }},
         {"run_quietly", [](const auto& argv) { (void)hb::run_quietly(argv, std::chrono::seconds(60)); }},
+        {"run_capture_within", [](const auto& argv) { (void)hb::run_capture_within(argv, std::chrono::seconds(60)); }},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -181,4 +186,24 @@ TEST(RunCapture, TheProgramsErrorOutputGoesToTheLogNotTheConsole) {
     EXPECT_EQ(*output, "out\n");
     EXPECT_EQ(halvenport::test::read_text(console), "");
     EXPECT_EQ(logs.count("Failed to set bus address"), 1u);
+}
+
+// What a program asked for its output within a limit wrote: all of it when it ends in time, what came
+// before the limit when it does not (it is ended then), and never more than the bound.
+TEST(RunCaptureWithin, GivesTheOutputEndsAProgramPastTheLimitAndBoundsWhatItKeeps) {
+    const auto ended = hb::run_capture_within({"/bin/sh", "-c", "echo 7; echo oops >&2"}, std::chrono::seconds(60));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, "7\n");
+
+    const auto stuck =
+        hb::run_capture_within({"/bin/sh", "-c", "echo 8; exec sleep 60"}, std::chrono::milliseconds(300));
+    ASSERT_TRUE(stuck.has_value());
+    EXPECT_EQ(*stuck, "8\n");
+
+    const auto flood =
+        hb::run_capture_within({"/bin/sh", "-c", "head -c 100000 /dev/zero"}, std::chrono::seconds(60), 10);
+    ASSERT_TRUE(flood.has_value());
+    EXPECT_EQ(flood->size(), 10U);
+
+    EXPECT_FALSE(hb::run_capture_within({"/nonexistent/program"}, std::chrono::seconds(1)).has_value());
 }
