@@ -13,7 +13,7 @@
 //   runtime.spawn(fetch(session, scope.stop_token()));
 //
 // Qt-free: the UI-thread helpers (posting a reply, a timer, windows and file picks made in the scope)
-// are in app/scope_posts.hpp and app/scoped_window.hpp.
+// are in app/session_posts.hpp and app/scoped_window.hpp.
 
 #include <atomic>
 #include <functional>
