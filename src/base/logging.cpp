@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -75,8 +76,35 @@ std::unique_ptr<spdlog::formatter> make_formatter(bool with_thread) {
     return formatter;
 }
 
+// The one sink every logger holds: it hands each record to the outputs in force, read as one snapshot,
+// so logging goes on safely on any thread while the outputs change (a record in flight keeps the outputs
+// it was handed to alive until it is written).
+class CurrentSinks final : public spdlog::sinks::sink {
+public:
+    void replace(std::vector<spdlog::sink_ptr> sinks) {
+        m_sinks.store(std::make_shared<const std::vector<spdlog::sink_ptr>>(std::move(sinks)));
+    }
+    void log(const spdlog::details::log_msg& message) override {
+        const auto sinks = m_sinks.load();
+        for (const auto& sink : *sinks)
+            if (sink->should_log(message.level)) sink->log(message);
+    }
+    void flush() override {
+        const auto sinks = m_sinks.load();
+        for (const auto& sink : *sinks) sink->flush();
+    }
+    // Each output keeps its own format.
+    void set_pattern(const std::string&) override {}
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+private:
+    std::atomic<std::shared_ptr<const std::vector<spdlog::sink_ptr>>> m_sinks{
+        std::make_shared<const std::vector<spdlog::sink_ptr>>()};
+};
+
 struct LogSystem {
     std::mutex mutex;
+    std::shared_ptr<CurrentSinks> current = std::make_shared<CurrentSinks>();
     LogFilter filter = LogFilter::default_filter();
     std::vector<spdlog::sink_ptr> sinks;
     std::shared_ptr<DailyUtcFileSink> file;
@@ -89,18 +117,19 @@ struct LogSystem {
         auto console = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(spdlog::color_mode::automatic);
         console->set_formatter(make_formatter(false));
         sinks.push_back(std::move(console));
+        current->replace(sinks);
     }
 
     std::shared_ptr<spdlog::logger> get(std::string_view target) {
         std::lock_guard lock(mutex);
         if (auto found = loggers.find(target); found != loggers.end()) return found->second;
-        auto logger = std::make_shared<spdlog::logger>(std::string(target), sinks.begin(), sinks.end());
+        auto logger = std::make_shared<spdlog::logger>(std::string(target), current);
         logger->set_level(to_spdlog(filter.threshold(target)));
         loggers.emplace(std::string(target), logger);
         return logger;
     }
 
-    // Called at start-up, before other threads log.
+    // Safe while other threads log: a test sets up logging again while an earlier test's threads still run.
     void reconfigure(LogFilter new_filter, std::shared_ptr<DailyUtcFileSink> new_file,
                      std::shared_ptr<ConsoleSink> new_console) {
         std::lock_guard lock(mutex);
@@ -110,10 +139,8 @@ struct LogSystem {
         if (new_console) sinks.push_back(new_console);
         file = std::move(new_file);
         console = std::move(new_console);
-        for (auto& [target, logger] : loggers) {
-            logger->sinks() = sinks;
-            logger->set_level(to_spdlog(filter.threshold(target)));
-        }
+        current->replace(sinks);
+        for (auto& [target, logger] : loggers) logger->set_level(to_spdlog(filter.threshold(target)));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace hb = halvenport::base;
 namespace fs = std::filesystem;
@@ -337,6 +339,37 @@ TEST(Logger, FiltersWritesFieldsAndKeepsColourOutOfTheFile) {
     EXPECT_EQ(text.find("clipboard chatter"), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     fs::remove_all(dir);
+}
+
+// Threads of earlier work (a detached connection's, say) still log while logging is set up again, as each
+// test of a suite does: every line goes to the outputs of its moment and none to a freed one.
+TEST(Logger, LinesWrittenWhileLoggingIsSetUpAgainReachTheOutputsOfTheirMoment) {
+    std::atomic<bool> done = false;
+    std::atomic<int> written = 0;
+    std::thread writer([&] {
+        const hb::Logger log("halvenport::test");
+        while (!done.load() || written.load() < 1000) {
+            log.info({{"n", std::to_string(written.load())}}, "a line of earlier work");
+            written.fetch_add(1);
+        }
+    });
+    std::vector<fs::path> dirs;
+    for (int round = 0; round < 20; ++round) {
+        dirs.push_back(make_temp_dir());
+        auto guard = hb::init_logging_at(dirs.back(), hb::LogFilter::default_filter(), false);
+        const int seen = written.load();
+        while (written.load() < seen + 50) std::this_thread::yield();
+    }
+    done = true;
+    writer.join();
+    {
+        auto guard = hb::init_logging_at(dirs.back(), hb::LogFilter::default_filter(), false);
+        hb::Logger("halvenport::test").info("after the writer");
+        hb::flush_logs();
+    }
+    EXPECT_NE(read_all(dirs.back() / hb::log_file_name_for(system_clock::now())).find("after the writer"),
+              std::string::npos);
+    for (const auto& dir : dirs) fs::remove_all(dir);
 }
 
 TEST(Logger, ControlCharactersFromOutsideCannotStartALineOfTheirOwn) {
