@@ -51,11 +51,13 @@ FORMAT_FILES = find src sdk tests bench \( -name '*.cpp' -o -name '*.hpp' \) -pr
 format:
 	$(FORMAT_FILES) | xargs -0 clang-format -i
 
-# Fails, writing nothing, when a source differs from its formatted form or the QML linter warns
+# Fails, writing nothing, when a source differs from its formatted form, a coroutine holds a statement that
+# GCC 12 compiles wrongly (scripts/check-coroutine-temporaries.py), or the QML linter warns
 # (ui/.qmllint.ini sets its levels). The linter reads the type information of the ci build, so it
 # reuses build/ci and builds there only what that information needs.
 format-check: deps configure-ci
 	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
+	python3 scripts/check-coroutine-temporaries.py src sdk tests bench
 	cmake --build --preset ci -j $(JOBS) --target all_qmllint
 
 clean:

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache lld pkg-config git clang-format
+  build-essential cmake ninja-build ccache lld pkg-config git clang-format python3
   # UI
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-declarative-private-dev qt6-svg-dev
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6

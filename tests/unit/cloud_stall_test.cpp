@@ -100,7 +100,9 @@ struct TimedUpload {
 
 boost::asio::awaitable<TimedUpload> timed_upload(base::Runtime& runtime, api::SessionApiClient client,
                                                  CloudSyncTarget target) {
-    CloudUploadResult result = co_await upload_cloud_saves(runtime, std::move(client), std::move(target), {});
+    CloudSyncClaim claim;
+    CloudUploadResult result =
+        co_await upload_cloud_saves(runtime, std::move(client), std::move(target), std::move(claim));
     co_return TimedUpload{std::move(result), std::chrono::steady_clock::now()};
 }
 

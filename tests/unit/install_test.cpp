@@ -96,7 +96,8 @@ public:
             std::lock_guard lock(m_mutex);
             --(large ? m_held_large : m_held_small);
         }
-        co_return co_await m_plain.url_for(object_path, {});
+        const api::TransferFlags flags;
+        co_return co_await m_plain.url_for(object_path, flags);
     }
     asio::awaitable<bool> forget(const std::string&) override { co_return false; }
 
@@ -1095,7 +1096,9 @@ public:
     asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path,
                                                                      api::TransferFlags) override {
         const bool first = object_path == m_object && !m_sent.exchange(true);
-        co_return co_await m_plain.url_for(first ? m_first_copy : object_path, {});
+        const std::string& path = first ? m_first_copy : object_path;
+        const api::TransferFlags flags;
+        co_return co_await m_plain.url_for(path, flags);
     }
     asio::awaitable<bool> forget(const std::string&) override { co_return false; }
 

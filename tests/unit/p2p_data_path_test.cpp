@@ -88,8 +88,9 @@ protected:
 
     asio::awaitable<std::pair<std::shared_ptr<testing::FakeIceAgent>, std::shared_ptr<testing::FakeIceAgent>>>
     make_agents() {
-        auto host = std::static_pointer_cast<testing::FakeIceAgent>(*co_await factory.create({}));
-        auto joiner = std::static_pointer_cast<testing::FakeIceAgent>(*co_await factory.create({}));
+        const AgentConfig config;
+        auto host = std::static_pointer_cast<testing::FakeIceAgent>(*co_await factory.create(config));
+        auto joiner = std::static_pointer_cast<testing::FakeIceAgent>(*co_await factory.create(config));
         co_return std::pair{host, joiner};
     }
 

@@ -99,7 +99,8 @@ asio::awaitable<api::RequestResult<std::string>> set_user_blocked(api::SessionAp
                                                                   bool unblock) {
     auto built = unblock ? api::routes::unblock(client.api.base_url, client.token, user_id)
                          : api::routes::block(client.api.base_url, client.token, user_id);
-    co_return co_await mutate(std::move(client.api), std::move(built), unblock ? kUnblock : kBlock);
+    const MutationTexts& texts = unblock ? kUnblock : kBlock;
+    co_return co_await mutate(std::move(client.api), std::move(built), texts);
 }
 
 asio::awaitable<std::vector<api::BlockedUser>> fetch_blocked_users(api::SessionApiClient client) {

@@ -298,7 +298,8 @@ asio::awaitable<Outcome> write_commands(Ws& ws, Task& task) {
                 shared.user_disconnected = true;
                 const std::string offline = encode_client_message({ws::SetPresence{"offline", {}, {}, {}}});
                 (void)co_await send_text(ws, offline);
-                (void)co_await ws.async_close(websocket::close_reason{}, use_tuple);
+                const websocket::close_reason no_reason;
+                (void)co_await ws.async_close(no_reason, use_tuple);
                 co_return Outcome::user_disconnected;
             }
             // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
