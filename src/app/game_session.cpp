@@ -400,7 +400,7 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     }
     // The launch is its session's: signed out or switched meanwhile, the game is nobody's to start, and never
     // with the last account's name, saves and environment for the next one.
-    if (inputs.session && !inputs.session->is_current()) {
+    if (inputs.session && !inputs.session->scope().live()) {
         game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: its session ended");
         links.game_activity->end();
         post_launch_status(links, services, request.game_id,
@@ -560,7 +560,7 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
-    if (request.session && !request.session->is_current()) {
+    if (request.session && !request.session->scope().live()) {
         game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: its session ended");
         return;
     }
@@ -589,7 +589,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
                       const std::string& address, const std::string& host_username,
                       std::shared_ptr<const Session> session) {
     // The join is the accepting session's: after a sign-out or a switch it launches for nobody.
-    if (!session || !session->is_current()) {
+    if (!session || !session->scope().live()) {
         game_session_log().info({{"game_id", game_id}}, "Join dropped: the session that accepted it ended");
         return;
     }
@@ -623,7 +623,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
     game_session_log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
     base::post_to_ui([links, games = std::move(games), select_game = std::move(select_game),
                       request = std::move(*request)] {
-        if (!request.session->is_current()) {
+        if (!request.session->scope().live()) {
             game_session_log().info({{"game_id", request.game_id}}, "Join dropped: the session that accepted it ended");
             return;
         }

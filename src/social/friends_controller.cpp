@@ -101,7 +101,7 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
     const bool current = target.account->friends.with([&](core::realtime::SocialState& state) {
-        if (!links.sessions->is_current(session.get())) return false;
+        if (!(session && session->scope().live())) return false;
         if (newest_list(target, turn)) {
             state.friends = std::move(*friends);
             state.loaded = true;
@@ -180,7 +180,7 @@ asio::awaitable<void> action_task(SocialLinks links, Action action, SyncTarget r
                             {"ok", result ? "true" : "false"}},
                            "Block state change requested");
     }
-    if ((result || blocking) && links.sessions->is_current(session.get()))
+    if ((result || blocking) && (session && session->scope().live()))
         spawn_friends_refresh(links, refresh, std::move(session));
 }
 
