@@ -121,13 +121,22 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
         co_await claim.wait_turn();
         post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     }
-    // A quit cuts the transfers off at its request, not once the event loop has stopped.
+    // A quit cuts the transfers off at its request, not once the event loop has stopped; the account's
+    // leaving does too: the launch is dropped then, and no later step goes out with its token.
     auto result = co_await cloud::download_cloud_saves(
-        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
+        *links.runtime,
+        account->client(
+            links.clients.cloud.ending_at(links.runtime->quit_token()).ending_at(account->scope().stop_token())),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir), std::move(claim));
     if (!result && links.runtime->quit_token().stop_requested()) {
         game_session_log().info({{"game_id", request.game_id}},
                                 "Cloud save download cut off by the quit; it runs again at the next launch: {}",
+                                result.error().message());
+        co_return;
+    }
+    if (!result && !account->scope().live()) {
+        game_session_log().info({{"game_id", request.game_id}},
+                                "Cloud save download cut off: its session ended; it runs again at the next launch: {}",
                                 result.error().message());
         co_return;
     }
