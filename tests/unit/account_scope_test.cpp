@@ -145,12 +145,26 @@ TEST(AccountScope, AScopedWindowIsNewForTheNextAccountAndGoneWithItsOwn) {
     EXPECT_TRUE(first.isNull()) << "the last account's window was not deleted";
     QPointer<ScopeTestWindowState> second = make();
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(slot.session(), sources->current()) << "a click in the window acts for its own account";
+
+    // Switched from another thread: until its end reaches the UI thread the window is still there,
+    // and a click in it acts for nobody, never for whoever is signed in by then.
+    std::thread([&] { sources->replace(scope_session_of("u3")); }).join();
+    EXPECT_NE(slot.data(), nullptr);
+    EXPECT_EQ(slot.session(), nullptr);
+    ASSERT_TRUE(wait_until([&] {
+        drain_scope_ui();
+        return slot.data() == nullptr;
+    }));
+    EXPECT_EQ(ended, 2);
+    second = make();
+    ASSERT_NE(second, nullptr);
 
     sources->clear();
     EXPECT_EQ(slot.data(), nullptr);
     drain_scope_ui();
     EXPECT_TRUE(second.isNull());
-    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(ended, 3);
 }
 
 // Work done before its account leaves (a dialog closed, an upload answered) lets its end job go: a
