@@ -3,13 +3,12 @@
 namespace halvenport::account {
 
 std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                        const app::SessionSource& sessions,
                                                                         const app::Session& asked,
                                                                         const api::AuthUserInfo& user) {
     std::optional<core::state::config::LauncherConfig> saved;
     // Checked under the record's lock: a switch made meanwhile sees either the old user or none of this.
     record.change([&](core::state::config::LauncherConfig& config) {
-        if (!sessions.is_current(&asked)) return false;
+        if (!asked.scope().live()) return false;
         config.auth_user = user;
         saved = config;
         return true;
@@ -27,7 +26,7 @@ public:
                                 const std::function<void(api::AuthUserInfo&)>& edit) const override {
         // Checked under the record's lock, like a purchased user.
         m_record.change([&](core::state::config::LauncherConfig& config) {
-            if (!config.auth_user || !asked.is_current()) return false;
+            if (!config.auth_user || !asked.scope().live()) return false;
             edit(*config.auth_user);
             return true;
         });

@@ -15,11 +15,10 @@
 
 namespace halvenport::account {
 
-// Saves `user` as the signed-in user while `asked` is still the current session of `sessions`, and
+// Saves `user` as the signed-in user while `asked` is still the current session, and
 // returns the record as saved; none when the session changed meanwhile, so a late reply never lands in
 // another account's record. A failed write keeps the record in memory, as every save does.
 std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                        const app::SessionSource& sessions,
                                                                         const app::Session& asked,
                                                                         const api::AuthUserInfo& user);
 

@@ -41,7 +41,7 @@ struct Asker {
     std::shared_ptr<const app::SessionSource> sessions;
     std::shared_ptr<const app::Session> session;
 
-    bool current() const { return sessions->is_current(session.get()); }
+    bool current() const { return (session && session->scope().live()); }
     // Says so when it is not: the reply is dropped.
     bool still_current() const {
         if (current()) return true;

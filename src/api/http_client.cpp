@@ -98,6 +98,7 @@ struct Transfer {
     std::string safe_url;  // the URL without query, for texts
     std::optional<BodySink> sink;
     TransferFlags flags;
+    std::shared_ptr<const void> joined_stops;  // keeps the client's joined stop linked while this runs
     std::move_only_function<void(HttpResult)> done;
 
     HttpHead head;                    // the head being received
@@ -745,7 +746,22 @@ const HttpClientOptions& HttpClient::options() const {
 
 HttpClient HttpClient::ending_at(std::stop_token stop) const {
     HttpClient copy = *this;
-    copy.m_stop = std::move(stop);
+    if (!stop.stop_possible()) return copy;
+    if (!m_stop.stop_possible()) {
+        copy.m_stop = std::move(stop);
+        return copy;
+    }
+    struct Joined {
+        std::stop_source source;
+        std::optional<std::stop_callback<std::function<void()>>> earlier;
+        std::optional<std::stop_callback<std::function<void()>>> added;
+    };
+    auto joined = std::make_shared<Joined>();
+    const std::function<void()> request = [source = joined->source]() mutable { (void)source.request_stop(); };
+    joined->earlier.emplace(m_stop, request);
+    joined->added.emplace(std::move(stop), request);
+    copy.m_stop = joined->source.get_token();
+    copy.m_joined_stops = std::move(joined);
     return copy;
 }
 
@@ -762,7 +778,10 @@ void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, Trans
     transfer->request = std::move(request);
     transfer->sink = std::move(sink);
     transfer->flags = std::move(flags);
-    if (!transfer->flags.stop.stop_possible()) transfer->flags.stop = m_stop;
+    if (!transfer->flags.stop.stop_possible()) {
+        transfer->flags.stop = m_stop;
+        transfer->joined_stops = m_joined_stops;
+    }
     transfer->done = std::move(done);
     EngineCore& core = m_engine->pick();
     core.load.fetch_add(1, std::memory_order_relaxed);

@@ -176,7 +176,8 @@ public:
     const HttpClientOptions& options() const;
 
     // This client (its connections shared) whose every transfer also stops as cancelled once `stop` is
-    // requested, unless the transfer's flags bring a stop of their own.
+    // requested, unless the transfer's flags bring a stop of their own. A stop this client ends at
+    // already still holds: `client.ending_at(quit).ending_at(account_left)` ends at the first of both.
     HttpClient ending_at(std::stop_token stop) const;
 
     struct Engine;
@@ -188,6 +189,8 @@ private:
 
     std::shared_ptr<Engine> m_engine;
     std::stop_token m_stop;
+    // What joins two stops into m_stop, held by every copy and every transfer sent through one.
+    std::shared_ptr<const void> m_joined_stops;
 };
 
 }  // namespace halvenport::api

@@ -5,26 +5,37 @@
 
 namespace halvenport::app {
 
-void AccountScope::on_end(std::function<void()> job) {
-    if (!job) return;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_ended) {
-            m_end_jobs.push_back(std::move(job));
-            return;
-        }
-    }
-    job();
+bool AccountScope::add(std::uint64_t& id, std::function<void()>& job) {
+    std::lock_guard lock(m_jobs->mutex);
+    if (m_jobs->ended) return false;
+    id = m_jobs->next++;
+    m_jobs->waiting.emplace_back(id, std::move(job));
+    return true;
 }
 
-void AccountScope::own(std::shared_ptr<void> thing) {
-    if (!thing) return;
-    std::lock_guard lock(m_mutex);
-    // Owned after the end, it would outlive the account: let it go at once (outside the lock).
-    if (!m_ended) {
-        m_owned.push_back(std::move(thing));
-        return;
+void AccountScope::on_end(std::function<void()> job) {
+    if (!job) return;
+    std::uint64_t id = 0;
+    if (!add(id, job)) job();
+}
+
+AccountScope::EndJob AccountScope::on_end_while_held(std::function<void()> job) {
+    if (!job) return {};
+    std::uint64_t id = 0;
+    if (!add(id, job)) {
+        job();
+        return {};
     }
+    return EndJob([weak = std::weak_ptr<Jobs>(m_jobs), id] {
+        const auto jobs = weak.lock();
+        if (!jobs) return;
+        std::function<void()> removed;  // let go outside the lock: it may hold what removes another
+        std::lock_guard lock(jobs->mutex);
+        const auto found = std::ranges::find(jobs->waiting, id, [](const auto& entry) { return entry.first; });
+        if (found == jobs->waiting.end()) return;
+        removed = std::move(found->second);
+        jobs->waiting.erase(found);
+    });
 }
 
 void AccountScope::close() {
@@ -34,18 +45,15 @@ void AccountScope::close() {
 
 void AccountScope::end() {
     close();
-    std::vector<std::function<void()>> jobs;
-    std::vector<std::shared_ptr<void>> owned;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> jobs;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_ended) return;
-        m_ended = true;
-        jobs = std::exchange(m_end_jobs, {});
-        owned = std::exchange(m_owned, {});
+        std::lock_guard lock(m_jobs->mutex);
+        if (m_jobs->ended) return;
+        m_jobs->ended = true;
+        jobs = std::exchange(m_jobs->waiting, {});
     }
     // Last registered first, as a window made after its panel goes before it.
-    for (auto& job : std::views::reverse(jobs)) job();
-    for (auto& thing : std::views::reverse(owned)) thing.reset();
+    for (auto& job : std::views::reverse(jobs)) job.second();
 }
 
 }  // namespace halvenport::app

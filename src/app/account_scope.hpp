@@ -3,44 +3,51 @@
 // What belongs to one signed-in account, in one place: made with the account's Session (and owned by
 // it, so the std::shared_ptr<const Session> that work already holds is the handle), closed when the
 // session source lets the session go, and ended on the UI thread right after, before the next
-// session is announced. At its end it runs what was registered with on_end (last first) and lets go
-// of what it owns; a window, a dialog, a toast or a job of the account therefore never has to notice
-// the change itself.
+// session is announced. At its end it runs what was registered with on_end (last first); a window, a
+// dialog, a toast or a job of the account therefore never has to notice the change itself.
 //
 //   AccountScope& scope = session->scope();
+//   if (!scope.live()) return;  // the one question: is the account still the signed-in one?
 //   scope.on_end([panel] { panel->close(); });
-//   scope.own(std::make_shared<Draft>());
-//   runtime.spawn(fetch(session, scope.stop_token()));
+//   m_until_done = scope.on_end_while_held([this] { close_dialog(); });  // gone with the dialog
+//   runtime.spawn(fetch(session->client(clients.main.ending_at(scope.stop_token()))));
 //
 // Qt-free: the UI-thread helpers (posting a reply, a timer, windows and file picks made in the scope)
 // are in app/session_posts.hpp and app/scoped_window.hpp.
 
+#include "core/state/listeners.hpp"
+
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace halvenport::app {
 
 class AccountScope {
 public:
+    // Keeps an end job registered while it lives; letting it go removes the job.
+    using EndJob = core::state::Subscription;
+
     AccountScope() = default;
     AccountScope(const AccountScope&) = delete;
     AccountScope& operator=(const AccountScope&) = delete;
 
-    // True from the moment the session is no longer the current one (from any thread): a reply or a
-    // job that finds it closed does nothing.
-    bool closed() const { return m_closed.load(std::memory_order_acquire); }
-    // True once the session was made current and until it is closed.
-    bool live() const { return m_opened.load(std::memory_order_acquire) && !closed(); }
+    // True from the moment the session was made the current one until it stops being it (from any
+    // thread): a reply, a click or a job that finds it false does nothing for the account.
+    bool live() const { return m_opened.load(std::memory_order_acquire) && !m_closed.load(std::memory_order_acquire); }
 
     // Runs `job` at the scope's end, on the UI thread; at once when the scope has already ended.
     void on_end(std::function<void()> job);
-    // Keeps `thing` until the scope ends.
-    void own(std::shared_ptr<void> thing);
-    // Requested at close: a task spawned for the account sends nothing more once it is.
+    // The same for work that may be done before its account leaves (a dialog closed, a move finished):
+    // the job runs at the end only while the returned handle lives, so each such work leaves nothing behind.
+    [[nodiscard]] EndJob on_end_while_held(std::function<void()> job);
+    // Requested at close: work of the account that outlives a reply gives each of its requests this
+    // stop (HttpClient::ending_at), so none goes out once the account has left.
     std::stop_token stop_token() const { return m_stop.get_token(); }
 
 private:
@@ -50,16 +57,23 @@ private:
     void open() { m_opened.store(true, std::memory_order_release); }
     // The session stopped being the current one; any thread, cheap (under the source's lock).
     void close();
-    // Runs the end jobs and lets go of what is owned; once, on the UI thread (or where no UI runs).
+    // Runs the end jobs; once, on the UI thread (or where no UI runs).
     void end();
+
+    struct Jobs {
+        std::mutex mutex;
+        bool ended = false;
+        std::uint64_t next = 0;
+        std::vector<std::pair<std::uint64_t, std::function<void()>>> waiting;
+    };
+    // Registers `job`; false when the scope has already ended.
+    bool add(std::uint64_t& id, std::function<void()>& job);
 
     std::atomic<bool> m_opened{false};
     std::atomic<bool> m_closed{false};
     std::stop_source m_stop;
-    std::mutex m_mutex;
-    bool m_ended = false;
-    std::vector<std::function<void()>> m_end_jobs;
-    std::vector<std::shared_ptr<void>> m_owned;
+    // Shared with the handles, which may outlive the scope.
+    std::shared_ptr<Jobs> m_jobs = std::make_shared<Jobs>();
 };
 
 }  // namespace halvenport::app

@@ -121,13 +121,22 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
         co_await claim.wait_turn();
         post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     }
-    // A quit cuts the transfers off at its request, not once the event loop has stopped.
+    // A quit cuts the transfers off at its request, not once the event loop has stopped; the account's
+    // leaving does too: the launch is dropped then, and no later step goes out with its token.
     auto result = co_await cloud::download_cloud_saves(
-        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
+        *links.runtime,
+        account->client(
+            links.clients.cloud.ending_at(links.runtime->quit_token()).ending_at(account->scope().stop_token())),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir), std::move(claim));
     if (!result && links.runtime->quit_token().stop_requested()) {
         game_session_log().info({{"game_id", request.game_id}},
                                 "Cloud save download cut off by the quit; it runs again at the next launch: {}",
+                                result.error().message());
+        co_return;
+    }
+    if (!result && !account->scope().live()) {
+        game_session_log().info({{"game_id", request.game_id}},
+                                "Cloud save download cut off: its session ended; it runs again at the next launch: {}",
                                 result.error().message());
         co_return;
     }
@@ -400,7 +409,7 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     }
     // The launch is its session's: signed out or switched meanwhile, the game is nobody's to start, and never
     // with the last account's name, saves and environment for the next one.
-    if (inputs.session && !inputs.session->is_current()) {
+    if (inputs.session && !inputs.session->scope().live()) {
         game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: its session ended");
         links.game_activity->end();
         post_launch_status(links, services, request.game_id,
@@ -560,7 +569,7 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
-    if (request.session && !request.session->is_current()) {
+    if (request.session && !request.session->scope().live()) {
         game_session_log().info({{"game_id", request.game_id}}, "Launch dropped: its session ended");
         return;
     }
@@ -589,7 +598,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
                       const std::string& address, const std::string& host_username,
                       std::shared_ptr<const Session> session) {
     // The join is the accepting session's: after a sign-out or a switch it launches for nobody.
-    if (!session || !session->is_current()) {
+    if (!session || !session->scope().live()) {
         game_session_log().info({{"game_id", game_id}}, "Join dropped: the session that accepted it ended");
         return;
     }
@@ -623,7 +632,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
     game_session_log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
     base::post_to_ui([links, games = std::move(games), select_game = std::move(select_game),
                       request = std::move(*request)] {
-        if (!request.session->is_current()) {
+        if (!request.session->scope().live()) {
             game_session_log().info({{"game_id", request.game_id}}, "Join dropped: the session that accepted it ended");
             return;
         }

@@ -138,7 +138,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
         co_await sleep_for(delay);
         base::post_to_ui([run_game_action, game, requested_by] {
             const auto session = requested_by.lock();
-            if (!session || !session->is_current()) {
+            if (!session || !session->scope().live()) {
                 lifecycle_log().info({{"game_id", game}}, "Launch request dropped: its session ended");
                 return;
             }

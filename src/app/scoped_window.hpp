@@ -8,6 +8,7 @@
 //   ChatWindowState* window = chat.open_in(session, host, weak_from_this(), register_callbacks, forget_shown,
 //                                          log_failure);
 //   window = chat.data();  // nullptr once its account has ended
+//   if (const auto session = chat.session()) send(session, ...);  // a click acts for the window's account
 //
 // The state owns nothing of its window: both go. UI thread only.
 
@@ -53,6 +54,12 @@ public:
     bool belongs_to(const std::shared_ptr<const Session>& session) const {
         return data() != nullptr && m_slot->scope.lock().get() == (session ? &session->scope() : nullptr);
     }
+    // The session the window was made for while its scope lives, else none: what a click in the window
+    // acts for, whoever is signed in by then.
+    std::shared_ptr<const Session> session() const {
+        auto made_for = data() != nullptr ? m_slot->session.lock() : nullptr;
+        return made_for && made_for->scope().live() ? made_for : nullptr;
+    }
 
     // Takes `made` as the window of `session`'s scope (or of nobody, until the next sign-in's ask),
     // dropping the window there was. `ended` runs first when the scope ends, for what its maker keeps.
@@ -65,10 +72,13 @@ public:
         m_slot->ended = std::move(ended);
         if (!session) return made;
         m_slot->scope = session->scope_handle();
-        session->scope().on_end([weak = std::weak_ptr<Slot>(m_slot), made = QPointer<State>(made)] {
-            const auto slot = weak.lock();
-            if (slot && slot->state == made) slot->forget();
-        });
+        m_slot->session = session;
+        // Let go with the window, so a window made again and again in one scope leaves nothing there.
+        m_slot->end_job =
+            session->scope().on_end_while_held([weak = std::weak_ptr<Slot>(m_slot), made = QPointer<State>(made)] {
+                const auto slot = weak.lock();
+                if (slot && slot->state == made) slot->forget();
+            });
         return made;
     }
 
@@ -107,6 +117,8 @@ private:
     struct Slot {
         QPointer<State> state;
         std::weak_ptr<AccountScope> scope;
+        std::weak_ptr<const Session> session;
+        AccountScope::EndJob end_job;
         std::function<void()> ended;
         Drop drop;
 
@@ -116,6 +128,8 @@ private:
             State* gone = state.data();
             state.clear();
             scope.reset();
+            session.reset();
+            end_job = {};
             if (auto dropping = std::exchange(drop, {}); dropping && gone != nullptr) dropping(gone);
         }
     };

@@ -87,33 +87,25 @@ core::realtime::RealtimeConnectionPtr Session::realtime() const {
     return m_live.with([](const Live& live) { return live.connection; });
 }
 
-bool Session::ended() const {
-    return m_live.with([](const Live& live) { return live.ended; });
-}
-
-bool Session::is_current() const {
-    return m_live.with([](const Live& live) { return live.current; });
-}
-
-void Session::set_current(bool current) const {
-    m_live.with([&](Live& live) { live.current = current; });
-    if (current) m_scope->open();
+bool Session::make_current() const {
+    const bool ended = m_live.with([](const Live& live) { return live.ended; });
+    if (!ended) m_scope->open();
+    return !ended;
 }
 
 core::realtime::RealtimeConnectionPtr Session::end() const {
     m_scope->close();
     return m_live.with([](Live& live) {
         live.ended = true;
-        live.current = false;
         return std::exchange(live.connection, nullptr);
     });
 }
 
 namespace {
 
-// Where the UI runs, the scope's windows and jobs are its: off the UI thread its end is posted, and
-// runs before the listeners' own posts of the change. Without an event loop (a test of the source
-// alone) it ends at once.
+// Where the UI runs, the scope's windows and jobs are its, and the listeners hear the change after the
+// scope has ended: off the UI thread both are posted. Without an event loop (a test of the source alone)
+// they happen at once.
 bool may_end_here() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app == nullptr || QThread::currentThread() == app->thread();
@@ -121,12 +113,23 @@ bool may_end_here() {
 
 }  // namespace
 
-void SessionSource::end_scope(std::shared_ptr<const Session> previous) {
-    if (may_end_here()) {
-        previous->scope().end();
-        return;
+void SessionSource::finish_change(const std::shared_ptr<Changes>& changes, const ListenerList& ended,
+                                  const ListenerList& listeners, const std::shared_ptr<const Session>& current,
+                                  std::uint64_t change) {
+    std::vector<std::shared_ptr<const Session>> ending;
+    bool latest = false;
+    {
+        std::lock_guard lock(changes->mutex);
+        ending = std::exchange(changes->ending, {});
+        latest = changes->made == change;
     }
-    base::post_to_ui([previous = std::move(previous)] { previous->scope().end(); });
+    // An earlier change posted from another thread ends here too, so no scope outlives the announcement
+    // of a later change.
+    for (const auto& previous : ending) {
+        previous->scope().end();
+        ended.notify(previous);
+    }
+    if (latest) listeners.notify(current);
 }
 
 SessionSource::SessionSource(core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> realtime)
@@ -137,27 +140,26 @@ std::shared_ptr<const Session> SessionSource::current() const {
     return m_current;
 }
 
-bool SessionSource::is_current(const Session* session) const {
-    if (session == nullptr) return false;
-    std::lock_guard lock(m_mutex);
-    return m_current.get() == session;
-}
-
 bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Session* only_if) {
-    std::shared_ptr<const Session> previous;
     std::shared_ptr<const Session> announced;
+    std::uint64_t change = 0;
     core::realtime::RealtimeConnectionPtr dropped;
     core::realtime::RealtimeConnectionPtr moved_out;
     {
         std::lock_guard lock(m_mutex);
         if (only_if != nullptr && m_current.get() != only_if) return false;
         if (m_current == next) return true;
-        previous = std::exchange(m_current, std::move(next));
+        // Under the source's lock, so a scope asked about either session once the swap is done answers
+        // what the source holds.
+        if (next && !next->make_current()) return false;
+        std::shared_ptr<const Session> previous = std::exchange(m_current, std::move(next));
         announced = m_current;
-        // Under the source's lock, so a reply checked against either session once the swap is done
-        // finds what the source holds.
         if (previous) dropped = previous->end();
-        if (m_current) m_current->set_current(true);
+        {
+            std::lock_guard changes(m_changes->mutex);
+            if (previous) m_changes->ending.push_back(std::move(previous));
+            change = ++m_changes->made;
+        }
         if (m_realtime) {
             // Under the source's lock, so the slot never holds another connection than the current session's.
             core::realtime::RealtimeConnectionPtr connection = m_current ? m_current->realtime() : nullptr;
@@ -174,13 +176,18 @@ bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Sess
     // The previous connection is released here, outside the lock: the last handle ends it.
     dropped.reset();
     moved_out.reset();
-    if (previous) end_scope(std::move(previous));
-    announce(announced);
+    if (may_end_here()) {
+        finish_change(m_changes, *m_scope_ends, *m_listeners, announced, change);
+        return true;
+    }
+    base::post_to_ui([changes = m_changes, ended = m_scope_ends, listeners = m_listeners,
+                      announced = std::move(announced),
+                      change] { finish_change(changes, *ended, *listeners, announced, change); });
     return true;
 }
 
-void SessionSource::replace(std::shared_ptr<const Session> session) {
-    (void)swap_current(std::move(session), nullptr);
+bool SessionSource::replace(std::shared_ptr<const Session> session) {
+    return swap_current(std::move(session), nullptr);
 }
 
 void SessionSource::clear() {
@@ -196,8 +203,8 @@ SessionSource::Subscription SessionSource::on_change(Listener listener) const {
     return m_listeners->add(std::move(listener));
 }
 
-void SessionSource::announce(const std::shared_ptr<const Session>& current) const {
-    m_listeners->notify(current);
+SessionSource::Subscription SessionSource::on_scope_end(Listener listener) const {
+    return m_scope_ends->add(std::move(listener));
 }
 
 }  // namespace halvenport::app

@@ -1,17 +1,18 @@
 #pragma once
 
 // The signed-in session as one object: made on sign-in, replaced on an account switch, dropped on
-// sign-out. Work started for a session holds a std::shared_ptr<const Session>; its reply applies only
-// while that session is still the current one of the SessionSource:
+// sign-out. A window, a state or a task holds the std::shared_ptr<const Session> it was made for and
+// asks that session's scope whether the account is still the signed-in one; its reply applies only then:
 //
 //   auto session = context.sessions->current();
 //   if (!session) return;  // nobody signed in
 //   runtime.spawn(fetch_inventory_task(session, ...));
 //   ...
+//   if (!session->scope().live()) co_return;
 //   post_while_current(weak_from_this(), session, [items](Controller& self) { self.show(items); });
 //
-// Comparing pointers, not tokens: the same account signed in again is another session, so a reply
-// asked for by the first one does not land in the second.
+// One scope per session, not per account: the same account signed in again is another session, so a
+// reply asked for by the first one does not land in the second.
 
 #include "api/api_client.hpp"
 #include "api/session_api_client.hpp"
@@ -126,24 +127,21 @@ public:
     // The connection while the session lasts; none once it ended or when it has none.
     core::realtime::RealtimeConnectionPtr realtime() const;
 
-    // What belongs to this account: ended when the session is replaced or signed out, on the UI thread
-    // before the next session is announced.
+    // What belongs to this account, and the one place to ask whether it is still the signed-in one
+    // (scope().live()): ended when the session is replaced or signed out, on the UI thread before the
+    // next session is announced.
     AccountScope& scope() const { return *m_scope; }
     // The scope without keeping the session, for what must not hold the account alive.
     std::weak_ptr<AccountScope> scope_handle() const { return m_scope; }
-
-    // True once the session was replaced or signed out.
-    bool ended() const;
-    // Whether the session source holds it as the current one now.
-    bool is_current() const;
 
 private:
     friend class SessionSource;
     // Marks the session ended and hands back its connection, which the caller lets go outside its
     // locks; the token stays for requests already on their way.
     core::realtime::RealtimeConnectionPtr end() const;
-    // Set by the source under its lock, so a session checked once a swap is done reads what the source holds.
-    void set_current(bool current) const;
+    // Set by the source under its lock, so a scope asked once a swap is done answers what the source holds.
+    // False for a session that has ended: it is never current again.
+    bool make_current() const;
 
     std::string m_api_url;
     api::SessionToken m_token;
@@ -154,7 +152,6 @@ private:
     struct Live {
         core::realtime::RealtimeConnectionPtr connection;
         bool ended = false;
-        bool current = false;
     };
     mutable core::state::Locked<Live> m_live;
 };
@@ -162,10 +159,14 @@ private:
 // The current session, which handlers reach; safe from any thread. At each change the previous
 // session's scope ends first (what the account opened goes with it), then the change is announced to
 // the listeners: the machine-wide ones (menus, the pages made afresh) and what loads for the next one.
+// That order holds for every change: where the UI runs, both happen on the UI thread, so a change
+// made on another thread (a later 401, a sign-in task) is ended and announced there, in the order the
+// changes were made, and a change overtaken by a later one before it was announced is not announced.
 class SessionSource : public std::enable_shared_from_this<SessionSource> {
 public:
-    // Called after each change with the new current session, or none after a sign-out; on the thread
-    // that made the change, in the order the listeners came. A listener must return at once.
+    // Called after each change with the new current session, or none after a sign-out; on the UI thread
+    // (on the changing thread where no UI runs), in the order the listeners came. A listener must return
+    // at once.
     using Listener = std::function<void(const std::shared_ptr<const Session>& current)>;
 
     using Subscription = core::state::Subscription;
@@ -176,36 +177,47 @@ public:
     SessionSource(const SessionSource&) = delete;
     SessionSource& operator=(const SessionSource&) = delete;
 
-    // The signed-in session, or none.
+    // The signed-in session, or none. What it is asked about later is asked of its scope.
     std::shared_ptr<const Session> current() const;
-    // Whether `session` is the current one; never for nullptr.
-    bool is_current(const Session* session) const;
 
-    // `session` becomes the current one; the previous one ends (its connection closes).
-    void replace(std::shared_ptr<const Session> session);
+    // `session` becomes the current one; the previous one ends (its connection closes). A session that
+    // has ended is refused (false): its scope stays ended, so it cannot be an account's again.
+    bool replace(std::shared_ptr<const Session> session);
     // Signs out: the current session ends and none follows.
     void clear();
     // Ends `session` when it is still the current one; true when it was.
     bool clear_if_current(const Session* session);
 
-    // Subscribes `listener` to every change from now on; the source must be held by a shared_ptr.
-    // Changes made on two threads at once may be heard in either order: a listener that posts its work
-    // checks the session is still the current one when it runs.
+    // Subscribes `listener` to every change from now on.
     [[nodiscard]] Subscription on_change(Listener listener) const;
+    // Subscribes `listener` to the end of every session's scope from now on, with the session that
+    // ended: right after its own end jobs, before the change is announced; on the UI thread (where no UI
+    // runs, on the changing thread).
+    [[nodiscard]] Subscription on_scope_end(Listener listener) const;
 
 private:
+    using ListenerList = core::state::Listeners<const std::shared_ptr<const Session>&>;
+    // The changes made and not yet ended and announced, shared with what finishes them on the UI thread.
+    struct Changes {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<const Session>> ending;
+        std::uint64_t made = 0;
+    };
+
     // Makes `next` current (when `only_if` is given, only while it is the current one); false when not.
     bool swap_current(std::shared_ptr<const Session> next, const Session* only_if);
-
-    void announce(const std::shared_ptr<const Session>& current) const;
-    // Ends the scope of a session that is no longer current, on the UI thread.
-    static void end_scope(std::shared_ptr<const Session> previous);
+    // Ends the scopes of every change made so far, then announces change number `change` unless a later
+    // one was made meanwhile (it announces itself).
+    static void finish_change(const std::shared_ptr<Changes>& changes, const ListenerList& ended,
+                              const ListenerList& listeners, const std::shared_ptr<const Session>& current,
+                              std::uint64_t change);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const Session> m_current;
     core::state::SharedSlot<core::realtime::RealtimeConnectionPtr> m_realtime;
-    std::shared_ptr<core::state::Listeners<const std::shared_ptr<const Session>&>> m_listeners =
-        core::state::Listeners<const std::shared_ptr<const Session>&>::make();
+    std::shared_ptr<Changes> m_changes = std::make_shared<Changes>();
+    std::shared_ptr<ListenerList> m_listeners = ListenerList::make();
+    std::shared_ptr<ListenerList> m_scope_ends = ListenerList::make();
 };
 
 }  // namespace halvenport::app

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a session's work does on the UI thread: a reply shows only while the scope of the session that
-// asked lives (the session is still the current one), and a machine-wide owner hears each change.
+// asked lives (the session is still the current one), and a machine-wide owner hears each change and
+// each account's end.
 //
 //   post_while_current(weak_from_this(), session, [items](InventoryController& self) { self.show(items); });
 //   m_session_change = on_session_change(sessions, weak_from_this(), [](InventoryController& self,
@@ -16,9 +17,7 @@
 
 #include "ui/file_chooser.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include <filesystem>
 #include <optional>
@@ -75,17 +74,6 @@ void post_in_scope(Owner owner, std::weak_ptr<AccountScope> scope, F job) {
     });
 }
 
-// The same `ms` milliseconds from now: a timer of the account, dropped when its scope has ended.
-template <class Owner, class F>
-void after_in_scope(int ms, Owner owner, std::weak_ptr<AccountScope> scope, F job) {
-    QTimer::singleShot(ms, QCoreApplication::instance(),
-                       [owner = std::move(owner), scope = std::move(scope), job = std::move(job)]() mutable {
-                           const auto live = scope.lock();
-                           if (!live || !live->live()) return;
-                           if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
-                       });
-}
-
 // Asks `chooser` for a file on behalf of `session`'s account: the answer reaches `done` only while that
 // account's scope lives; a pick made after a sign-out or a switch is dropped, as a cancel would be.
 inline void choose_in_scope(ui::FileChooser& chooser, const std::shared_ptr<const Session>& session,
@@ -117,37 +105,28 @@ void post_while_current(Owner owner, const std::weak_ptr<const Session>& session
     if (const auto held = session.lock()) post_while_current(std::move(owner), held, std::move(job));
 }
 
-// Runs `job` (with the owner, or without) when the signed-in account's scope ends: a dialog opened for
-// the account closes with it. Nothing when nobody is signed in.
+// Runs `job` (with the owner, or without) when the signed-in account's scope ends, while the returned
+// handle lives: a dialog opened for the account closes with it, and a dialog closed before lets its
+// handle go, so opening it again and again adds nothing to the scope. None when nobody is signed in.
 template <class Owner, class F>
-void close_with_account(const SessionSource* sessions, Owner owner, F job) {
+[[nodiscard]] AccountScope::EndJob close_with_account(const SessionSource* sessions, Owner owner, F job) {
     const auto current = sessions ? sessions->current() : nullptr;
-    if (!current) return;
-    current->scope().on_end([owner = std::move(owner), job = std::move(job)]() mutable {
+    if (!current) return {};
+    return current->scope().on_end_while_held([owner = std::move(owner), job = std::move(job)]() mutable {
         if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
     });
 }
 
-// Runs `job` (with the owner, or without) on the UI thread at the end of each signed-in account's scope,
-// from the one signed in now on, while `owner` lives: what the owner keeps of an account goes with that
-// account, a direct switch as much as a sign-out. Hooked while the returned subscription lives.
+// Runs `job` (with the owner, or without) on the UI thread at the end of each signed-in account's scope
+// from now on, the one signed in now included, while `owner` lives: what the owner keeps of an account
+// goes with that account, a direct switch as much as a sign-out. Hooked while the returned subscription
+// lives.
 template <class Owner, class F>
 [[nodiscard]] SessionSource::Subscription at_each_account_end(const std::shared_ptr<const SessionSource>& sessions,
                                                               Owner owner, F job) {
-    auto hook = [owner = std::move(owner), job = std::move(job)](const std::shared_ptr<const Session>& current) {
-        if (!current) return;
-        current->scope().on_end([owner, job]() mutable {
-            auto run = [owner, job]() mutable {
-                if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
-            };
-            if (ui::detail::on_ui_thread())
-                run();
-            else
-                base::post_to_ui(std::move(run));
-        });
-    };
-    hook(sessions->current());
-    return sessions->on_change(std::move(hook));
+    return sessions->on_scope_end([owner = std::move(owner), job = std::move(job)](const auto&) mutable {
+        if (auto held = detail::hold_owner(owner)) detail::run_with_owner(held, job);
+    });
 }
 
 // Runs `job(owner, current)` on the UI thread after each change of `sessions`' current session (none

@@ -55,7 +55,7 @@ std::optional<core::state::config::LauncherConfig> store_user_if_current(const S
                                                                          const api::AuthUserInfo& user) {
     std::optional<core::state::config::LauncherConfig> stored;
     links.account_record.change([&](core::state::config::LauncherConfig& config) {
-        if (!links.sessions->is_current(&session)) return false;
+        if (!session.scope().live()) return false;
         config.auth_user = user;
         stored = config;
         return true;
@@ -79,7 +79,7 @@ asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_pt
         });
     }
     // Each step goes with the account's token: none once its session ended meanwhile.
-    if (session->scope().closed()) co_return;
+    if (!session->scope().live()) co_return;
     co_await inventory_task(std::move(reports), std::move(session));
 }
 
@@ -133,7 +133,7 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
         }
         // Nothing is known about the token: the user stays signed in, offline, and the games they have
         // installed stay playable; the configuration keeps the session and the user's own offline choice.
-        if (!links.sessions->is_current(session.get())) co_return;
+        if (!(session && session->scope().live())) co_return;
         session_tasks_log().warn(
             "The stored session could not be checked; it stays, offline, and is checked "
             "again in {} ms: {}",
@@ -151,7 +151,7 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
         (void)co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
         pause = std::min(pause * 2, links.recheck_longest);
         session = waiting.lock();
-        if (!session || !links.sessions->is_current(session.get())) co_return;
+        if (!session || !session->scope().live()) co_return;
         if (links.runtime->quit_token().stop_requested()) co_return;
     }
 }

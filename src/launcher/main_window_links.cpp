@@ -90,7 +90,7 @@ public:
 
     std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
                                                                            const api::AuthUserInfo& user) override {
-        return account::keep_user_of_session(m_record, *m_sessions, asked, user);
+        return account::keep_user_of_session(m_record, asked, user);
     }
 
     void show_user(const core::state::config::LauncherConfig& config) override {

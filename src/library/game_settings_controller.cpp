@@ -1,6 +1,7 @@
 #include "library/game_settings_controller.hpp"
 
 #include "api/records/content.hpp"
+#include "app/scoped_window.hpp"
 #include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
@@ -84,25 +85,22 @@ class GameWindow : public std::enable_shared_from_this<GameWindow> {
 public:
     GameWindow(std::string game_id, GameSettingsWindowState* window, LibraryState* library,
                std::shared_ptr<const GameSettingsMainWindowLinks> host, GameSettingsLinks links,
-               core::state::secrets::Vault* vault)
+               core::state::secrets::Vault* vault, const std::shared_ptr<const app::Session>& made_for)
         : m_game_id(std::move(game_id)),
           m_thread(QThread::currentThread()),
           m_window(window),
           m_library(library),
           m_host(std::move(host)),
           m_links(std::move(links)),
-          m_vault(vault) {}
+          m_vault(vault),
+          m_made_for(made_for),
+          m_for_account(made_for != nullptr) {}
 
     bool usable() const { return m_thread == QThread::currentThread() && !m_window.isNull() && !m_dropped; }
     GameSettingsWindowState* window() const { return m_window.data(); }
 
     void connect();
     void open();
-    // The window is the account's of `session` (of nobody when none): it goes with that scope.
-    void made_in(const std::shared_ptr<const app::Session>& session);
-    bool made_for(const std::shared_ptr<const app::Session>& session) const {
-        return m_scope.lock().get() == (session ? &session->scope() : nullptr);
-    }
     // Hides and deletes the window: what was typed in it goes, and results of the showing it had land
     // nowhere; the next account's opening makes a new one.
     void drop();
@@ -119,6 +117,14 @@ private:
                 job(*self, *self->window());
             });
     }
+
+    // The account the window was made for while it is the signed-in one: what its clicks act for. None
+    // for a window made signed out, or once its account has left (account_left()).
+    std::shared_ptr<const app::Session> session() const {
+        auto held = m_made_for.lock();
+        return held && held->scope().live() ? held : nullptr;
+    }
+    bool account_left() const { return m_for_account && !session(); }
 
     QString notice() const;
     void start_size_walk(const fs::path& dir);
@@ -154,7 +160,8 @@ private:
     std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
     // Brings this window back once the main window's move dialog it opened closes.
     QMetaObject::Connection m_move_return;
-    std::weak_ptr<app::AccountScope> m_scope;
+    std::weak_ptr<const app::Session> m_made_for;
+    bool m_for_account = false;
     // Dropped with its account: the window goes at the next turn of the loop and takes nothing more.
     bool m_dropped = false;
 };
@@ -240,14 +247,6 @@ void GameWindow::connect() {
     w.on_refresh_betas().set_handler(ui::bind(self, &GameWindow::refresh_betas));
     w.on_verify_beta_code().set_handler(ui::bind(self, &GameWindow::verify_beta_code));
     w.on_change_beta_branch().set_handler(ui::bind(self, &GameWindow::change_beta_branch));
-}
-
-void GameWindow::made_in(const std::shared_ptr<const app::Session>& session) {
-    if (!session) return;
-    m_scope = session->scope_handle();
-    session->scope().on_end([weak = weak_from_this()] {
-        if (const auto self = weak.lock(); self && self->usable()) self->drop();
-    });
 }
 
 void GameWindow::close_window() {
@@ -472,9 +471,9 @@ void GameWindow::come_back_after_move(LibraryState& library) {
 
 namespace {
 
-// The content routes of the signed-in session, or of nobody (no session header) when signed out.
-core::content::ContentApiClient content_api_of(const GameSettingsLinks& links) {
-    const auto session = links.sessions->current();
+// The content routes of the window's session, or of nobody (no session header) for a window made signed out.
+core::content::ContentApiClient content_api_of(const GameSettingsLinks& links,
+                                               const std::shared_ptr<const app::Session>& session) {
     if (session) return core::content::new_content_api_client(session->client(links.content_client));
     const std::string api_url =
         links.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
@@ -502,7 +501,7 @@ void GameWindow::refresh_betas() {
     GameSettingsWindowState& w = *m_window;
     const std::string branch = m_links.config->read(
         [&](const core::state::config::LauncherConfig& config) { return signed_in_branch(config, m_game_id); });
-    const auto session = m_links.sessions->current();
+    const auto session = this->session();
     if (!session || !session->has_token()) {
         w.set_beta_status(QStringLiteral("Entre na sua conta para ver as betas."));
         return;
@@ -522,10 +521,12 @@ void GameWindow::refresh_betas() {
             win.betas().set_rows(branch_rows(*outcome, stored_branch));
         });
     };
-    m_links.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_links), m_game_id, branch));
+    m_links.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_links, session), m_game_id, branch));
 }
 
 void GameWindow::verify_beta_code(const QString& typed) {
+    // A code typed for an account that has left is never checked with the next one's token.
+    if (account_left()) return;
     GameSettingsWindowState& w = *m_window;
     const std::string trimmed = typed.trimmed().toStdString();
     w.set_betas_busy(true);
@@ -558,7 +559,7 @@ void GameWindow::verify_beta_code(const QString& typed) {
                 QStringLiteral("Código aceito: beta \"%1\" liberada. Clique em Usar esta versão.").arg(name));
         });
     };
-    m_links.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_links), m_game_id, trimmed));
+    m_links.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_links, session()), m_game_id, trimmed));
 }
 
 void GameWindow::change_beta_branch(const QString& name_text) {
@@ -658,10 +659,16 @@ GameSettingsController::~GameSettingsController() {
     destroy_windows();
 }
 
+// One game's properties window: made in the account's scope it opens for, and dropped with it.
+struct GameSettingsController::WindowSlot {
+    app::ScopedWindow<GameSettingsWindowState> window;
+    std::weak_ptr<GameWindow> entry;
+};
+
 std::shared_ptr<GameWindow> GameSettingsController::find_usable(const std::string& game_id) const {
     const auto found = m_windows.find(game_id);
     if (found == m_windows.end()) return nullptr;
-    auto entry = found->second.lock();
+    auto entry = found->second->entry.lock();
     if (!entry || !entry->usable()) return nullptr;
     return entry;
 }
@@ -675,22 +682,24 @@ void GameSettingsController::open(const std::string& game_id) {
     }
     // One window per game and account: another account's (or nobody's) is not this account's to show.
     const auto session = m_links.sessions ? m_links.sessions->current() : nullptr;
-    std::shared_ptr<GameWindow> entry = find_usable(game_id);
-    if (entry && !entry->made_for(session)) {
-        entry->drop();
-        entry = nullptr;
-    }
+    auto& slot = m_windows[game_id];
+    if (!slot) slot = std::make_shared<WindowSlot>();
+    std::shared_ptr<GameWindow> entry = slot->window.belongs_to(session) ? find_usable(game_id) : nullptr;
     if (!entry) {
         auto created = create_window_state(m_host->engine ? m_host->engine() : nullptr);
         if (!created) {
             game_settings_controller_log().error("Falha ao criar GameSettingsWindow: {}", created.error());
             return;
         }
-        entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_links, &m_vault);
+        entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_links, &m_vault, session);
         entry->connect();
-        entry->made_in(session);
         ui::keep_with(**created, entry);
-        m_windows[game_id] = entry;
+        slot->entry = entry;
+        // The window there was (another account's) goes now; this one goes with its account.
+        slot->window.make_in(session, *created, {},
+                             [weak = std::weak_ptr<GameWindow>(entry)](GameSettingsWindowState*) {
+                                 if (const auto held = weak.lock(); held && held->usable()) held->drop();
+                             });
     }
     entry->open();
 }
@@ -703,8 +712,8 @@ GameSettingsWindowState* GameSettingsController::find(const std::string& game_id
 void GameSettingsController::destroy_windows() {
     auto windows = std::move(m_windows);
     m_windows.clear();
-    for (auto& [id, weak] : windows) {
-        if (auto entry = weak.lock()) delete entry->window();
+    for (auto& [id, slot] : windows) {
+        if (auto entry = slot->entry.lock()) delete entry->window();
     }
 }
 

@@ -88,6 +88,7 @@ public:
     void destroy_windows();
 
 private:
+    struct WindowSlot;
     std::shared_ptr<GameWindow> find_usable(const std::string& game_id) const;
 
     LibraryState& m_library;
@@ -96,7 +97,7 @@ private:
     core::state::secrets::Vault& m_vault;
     // Game id -> window. Each window's state object owns its entry, so everything an entry holds goes
     // with the QML engine, before the runtime it uses.
-    std::map<std::string, std::weak_ptr<GameWindow>, std::less<>> m_windows;
+    std::map<std::string, std::shared_ptr<WindowSlot>, std::less<>> m_windows;
 };
 
 // Why verifying or moving game files is refused now, whatever game it concerns: a game running or being

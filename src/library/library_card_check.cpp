@@ -281,7 +281,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     bool run_now = std::exchange(entry.run_when_ready, false) && selected_id() == game_id;
     // The press belongs to the session that made it; after a sign-out or a switch it is nobody's to carry out.
     if (const auto pressed_by = std::exchange(entry.run_for, {}).lock();
-        run_now && (!pressed_by || !pressed_by->is_current())) {
+        run_now && (!pressed_by || !pressed_by->scope().live())) {
         library_controller_log().info({{"game_id", game_id}}, "Deferred game action dropped: its session ended");
         run_now = false;
     }

@@ -755,7 +755,7 @@ void LibraryController::refresh_achievements() {
                 if (!self) return;
                 if (result) self->m_achievements[asked_for] = build_achievement_rows(*result);
                 // A late reply for a game or an account no longer shown.
-                if (!sessions->is_current(asked.get()) || !still_shown() || target.isNull()) return;
+                if (!(asked && asked->scope().live()) || !still_shown() || target.isNull()) return;
                 if (!result) {
                     achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
                     clear_game_achievements(*target);

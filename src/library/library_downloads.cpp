@@ -30,7 +30,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
                                        const std::shared_ptr<const app::Session>& session) {
     if (!alive()) return;
     // A download belongs to an account: with nobody signed in, or for a session that ended, it never starts.
-    if (!session || session->user_id().empty() || !session->is_current()) {
+    if (!session || session->user_id().empty() || !session->scope().live()) {
         library_controller_log().info({{"game_id", game_id}}, "Download not started: no account is signed in");
         return;
     }

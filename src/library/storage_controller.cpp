@@ -170,9 +170,10 @@ void StorageController::open_move_install(const QString& id_text) {
     m_library->set_move_status_text({});
     m_library->set_move_install_open(true);
     // The next account does not get the dialog; a move under way goes on and ends as it would.
-    app::close_with_account(m_links.sessions.get(), weak_from_this(), [](StorageController& held) {
-        if (!held.m_library.isNull()) held.m_library->set_move_install_open(false);
-    });
+    m_move_closes_with_account =
+        app::close_with_account(m_links.sessions.get(), weak_from_this(), [](StorageController& held) {
+            if (!held.m_library.isNull()) held.m_library->set_move_install_open(false);
+        });
 }
 
 void StorageController::confirm_move_install(const QString& id_text, const QString& folder_text) {
@@ -204,6 +205,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
     if (m_library.isNull()) return;
     m_library->set_move_in_progress(false);
     m_library->set_move_install_open(false);
+    m_move_closes_with_account = {};
     m_links.settings.read([&](const core::state::config::LauncherConfig& config) { refresh_folder_rows(config); });
     const std::string icon = ui::brand_initial().toStdString();
     if (result) {

@@ -87,6 +87,8 @@ private:
     QPointer<LibraryState> m_library;
     StorageLinks m_links;
     std::weak_ptr<LibraryController> m_owner;
+    // The open move dialog's close with its account.
+    app::AccountScope::EndJob m_move_closes_with_account;
     // The number of the latest folder-rows refresh, so that an older result never replaces a newer one.
     std::shared_ptr<std::atomic<std::uint64_t>> m_latest_rows = std::make_shared<std::atomic<std::uint64_t>>(0);
 };

@@ -51,7 +51,7 @@ std::string system_error_text(int error) {
 // Whether the account's scope ended before the change went out: a picked picture or a removal asked for
 // one account is never sent with its token once another (or nobody) is signed in. Only the busy mark ends.
 bool ended_before_sending(const AvatarTask& task) {
-    if (!task.session->scope().closed()) return false;
+    if (task.session->scope().live()) return false;
     avatar_controller_log().info("Avatar change not sent: the session ended meanwhile");
     base::post_to_ui([controller = task.controller] {
         if (!ui::detail::on_ui_thread()) return;
@@ -205,7 +205,7 @@ void AvatarController::connect() {
 
 void AvatarController::busy_until_account_ends(const app::Session& session) {
     // A picture on its way for the account that left no longer holds the page busy.
-    session.scope().on_end([weak = weak_from_this()] {
+    m_busy_ends = session.scope().on_end_while_held([weak = weak_from_this()] {
         if (const auto held = weak.lock()) held->set_uploading(false);
     });
 }
@@ -236,13 +236,14 @@ void AvatarController::remove_avatar() {
 
 void AvatarController::set_uploading(bool busy) {
     m_page.set_profile_upload_busy(busy);
+    if (!busy) m_busy_ends = {};
 }
 
 void AvatarController::finish(const std::shared_ptr<const app::Session>& session,
                               const std::expected<std::string, std::string>& result) {
     // The change that showed the busy mark has ended, whoever is signed in now.
-    m_page.set_profile_upload_busy(false);
-    if (!m_links.sessions->is_current(session.get())) {
+    set_uploading(false);
+    if (!(session && session->scope().live())) {
         avatar_controller_log().info("Avatar reply dropped: the session changed meanwhile");
         return;
     }

@@ -73,6 +73,8 @@ private:
 
     ProfileState& m_page;
     AvatarLinks m_links;
+    // The busy mark's end with its account, while a change is on its way.
+    app::AccountScope::EndJob m_busy_ends;
 };
 
 }  // namespace halvenport::profile

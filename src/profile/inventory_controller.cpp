@@ -120,7 +120,7 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
         if (!ui::detail::on_ui_thread()) return;
         const auto self = controller.lock();
         if (!self) return;
-        if (!session->is_current()) {
+        if (!session->scope().live()) {
             inventory_controller_log().info("Founder pack reply dropped: the session changed meanwhile");
             return;
         }

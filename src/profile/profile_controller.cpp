@@ -71,7 +71,7 @@ asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::s
         co_return;
     }
     // The reload goes with the account's token: not once its session ended meanwhile.
-    if (task.session->scope().closed()) co_return;
+    if (!task.session->scope().live()) co_return;
     co_await profile_task(std::move(task), std::move(user_id), true);
 }
 
@@ -85,7 +85,7 @@ asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id,
         post_task_error(task, "Comentário não removido", message);
         co_return;
     }
-    if (task.session->scope().closed()) co_return;
+    if (!task.session->scope().live()) co_return;
     co_await profile_task(std::move(task), std::move(user_id), true);
 }
 

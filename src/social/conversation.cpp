@@ -242,7 +242,7 @@ bool SessionConversation::resend(const QString& local_id, std::shared_ptr<ui::To
     const std::optional<social::ChatMessageItem> row = unsent(local_id);
     if (!row || row->send_state == QLatin1String("sending")) return false;
     auto session = m_session.lock();
-    if (!session || !m_links.sessions->is_current(session.get())) return false;
+    if (!session || !session->scope().live()) return false;
     const bool unconfirmed = row->send_state == QLatin1String("unconfirmed");
     set_send_state(local_id, QStringLiteral("sending"));
     // The server may hold it already: the history is read first, and only a message it lacks goes again.

@@ -101,7 +101,7 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
     const bool current = target.account->friends.with([&](core::realtime::SocialState& state) {
-        if (!links.sessions->is_current(session.get())) return false;
+        if (!(session && session->scope().live())) return false;
         if (newest_list(target, turn)) {
             state.friends = std::move(*friends);
             state.loaded = true;
@@ -180,14 +180,16 @@ asio::awaitable<void> action_task(SocialLinks links, Action action, SyncTarget r
                             {"ok", result ? "true" : "false"}},
                            "Block state change requested");
     }
-    if ((result || blocking) && links.sessions->is_current(session.get()))
+    if ((result || blocking) && (session && session->scope().live()))
         spawn_friends_refresh(links, refresh, std::move(session));
 }
 
 // Starts an action unless nobody is signed in; the main window's actions refresh the friends window
 // too, shown or hidden.
-bool start_action(const SocialLinks& links, Action action, SyncTarget refresh, bool from_friends_window) {
-    auto session = links.sessions->current();
+// For `session`'s account: the one signed in at a click in the main window's panel, the one a window was
+// made for at a click in it (none once that account has left).
+bool start_action(const SocialLinks& links, std::shared_ptr<const app::Session> session, Action action,
+                  SyncTarget refresh, bool from_friends_window) {
     if (!session) return false;
     links.runtime->spawn(
         action_task(links, std::move(action), std::move(refresh), from_friends_window, std::move(session)));
@@ -355,9 +357,7 @@ SyncTarget FriendsController::both() const {
 }
 
 void FriendsController::leave_account() {
-    if (m_shown) window_close();
-    // The chat window too, and a friends window hidden without its close.
-    hide_windows();
+    // The friends and chat windows went with the scope they were made in, just before this.
     m_account->friends.with([](core::realtime::SocialState& social) {
         social.friends.clear();
         social.loaded = false;
@@ -407,24 +407,27 @@ void FriendsController::connect_panel() {
 void FriendsController::panel_send_friend_request(const QString& typed) {
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_links, {ActionKind::request, std::move(target), {}}, both(), false)) return;
+    if (!start_action(m_links, m_links.sessions->current(), {ActionKind::request, std::move(target), {}}, both(),
+                      false))
+        return;
     if (m_panel) m_panel->set_friend_request_status(QStringLiteral("Enviando pedido de amizade..."));
 }
 
 void FriendsController::panel_answer_friend_request(const QString& friendship_id, const QString& answer) {
-    start_action(m_links, {ActionKind::respond, utf8(friendship_id), utf8(answer)}, both(), false);
+    start_action(m_links, m_links.sessions->current(), {ActionKind::respond, utf8(friendship_id), utf8(answer)}, both(),
+                 false);
 }
 
 void FriendsController::panel_remove_friend(const QString& user_id) {
-    start_action(m_links, {ActionKind::remove, utf8(user_id), {}}, both(), false);
+    start_action(m_links, m_links.sessions->current(), {ActionKind::remove, utf8(user_id), {}}, both(), false);
 }
 
 void FriendsController::panel_block_user(const QString& user_id) {
-    start_action(m_links, {ActionKind::block, utf8(user_id), {}}, both(), false);
+    start_action(m_links, m_links.sessions->current(), {ActionKind::block, utf8(user_id), {}}, both(), false);
 }
 
 void FriendsController::panel_unblock_user(const QString& user_id) {
-    start_action(m_links, {ActionKind::unblock, utf8(user_id), {}}, both(), false);
+    start_action(m_links, m_links.sessions->current(), {ActionKind::unblock, utf8(user_id), {}}, both(), false);
 }
 
 void FriendsController::panel_copy_friend_code() {
@@ -470,7 +473,7 @@ void FriendsController::window_send_friend_request(const QString& typed) {
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_links, {ActionKind::request, std::move(target), {}},
+    if (!start_action(m_links, m_windows->friends_window.session(), {ActionKind::request, std::move(target), {}},
                       {m_account, m_conversations, m_panel, window}, true))
         return;
     if (window) window->set_action_message(QStringLiteral("Enviando solicitação..."));

@@ -62,8 +62,8 @@ void CheckoutController::open_store_game(const QString& game_id) {
     checkout.set_checkout_open(true);
     const StoreLinks& links = m_store->links();
     // A checkout is the account's: it buys with its wallet, so it closes with the account's scope.
-    app::close_with_account(links.sessions.get(), weak_from_this(),
-                            [](CheckoutController& held) { held.close_checkout(); });
+    m_closes_with_account = app::close_with_account(links.sessions.get(), weak_from_this(),
+                                                    [](CheckoutController& held) { held.close_checkout(); });
     if (links.runtime == nullptr) return;
     const std::string api_url =
         links.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
@@ -95,6 +95,7 @@ void CheckoutController::apply_checkout_game(const QString& game_id, const api::
 
 void CheckoutController::close_checkout() {
     m_state.checkout().set_checkout_open(false);
+    m_closes_with_account = {};
 }
 
 void CheckoutController::purchase_game(const QString& game_id) {
@@ -141,7 +142,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
         base::post_to_ui([weak, sessions = reach.sessions, asked, id, acquired = std::move(acquired)] {
             auto held = weak.lock();
             if (!held) return;
-            if (!sessions->is_current(asked.get())) {
+            if (!(asked && asked->scope().live())) {
                 held->m_state.checkout().set_checkout_busy(false);
                 return;
             }

@@ -57,6 +57,8 @@ private:
 
     StoreState& m_state;
     std::shared_ptr<StoreController> m_store;
+    // The open checkout's close with its account.
+    app::AccountScope::EndJob m_closes_with_account;
 };
 
 }  // namespace halvenport::store

@@ -1,6 +1,6 @@
 // The account's scope: made with its session, ended when the source lets the session go (a sign-out and a
-// direct switch alike) before the next session is announced; what it owns, its windows, its posts, its
-// timers and its file picks go with it.
+// direct switch alike) before the next session is announced; its end jobs, its windows, its posts and its
+// file picks go with it.
 #include "app/account_scope.hpp"
 #include "app/scoped_window.hpp"
 #include "app/session.hpp"
@@ -64,12 +64,10 @@ TEST(AccountScope, EndsWithEveryChangeOfTheSessionBeforeTheChangeIsAnnounced) {
         const auto first = scope_session_of("u1");
         sources->replace(first);
         std::vector<std::string> heard;
-        const auto subscription = sources->on_change([&](const std::shared_ptr<const Session>&) {
-            heard.push_back(first->scope().closed() ? "change after close" : "change before close");
-        });
-        auto owned = std::make_shared<int>(1);
-        const std::weak_ptr<int> owned_seen = owned;
-        first->scope().own(std::move(owned));
+        const auto subscription =
+            sources->on_change([&](const std::shared_ptr<const Session>&) { heard.push_back("change"); });
+        const auto each_end = halvenport::app::at_each_account_end(sources, halvenport::app::no_owner,
+                                                                   [&] { heard.push_back("account end"); });
         first->scope().on_end([&] { heard.push_back("end"); });
         const auto stop = first->scope().stop_token();
         ASSERT_TRUE(first->scope().live());
@@ -77,14 +75,12 @@ TEST(AccountScope, EndsWithEveryChangeOfTheSessionBeforeTheChangeIsAnnounced) {
         c.leave(*sources, first);
         ASSERT_TRUE(wait_until([&] {
             drain_scope_ui();
-            return !heard.empty() && std::ranges::find(heard, "end") != heard.end();
+            return std::ranges::find(heard, "change") != heard.end();
         }));
         EXPECT_FALSE(first->scope().live());
         EXPECT_TRUE(stop.stop_requested());
-        EXPECT_TRUE(owned_seen.expired()) << "what the scope owned outlived it";
-        // Made on the UI thread, the change ends the scope first; from another thread the end is posted
-        // before any listener's own post could run.
-        EXPECT_TRUE(heard.front() == "end" || heard.front() == "change after close") << heard.front();
+        // Whichever thread made the change, the listeners hear it once the scope has ended.
+        EXPECT_EQ(heard, (std::vector<std::string>{"end", "account end", "change"}));
 
         bool late = false;
         first->scope().on_end([&] { late = true; });
@@ -92,8 +88,8 @@ TEST(AccountScope, EndsWithEveryChangeOfTheSessionBeforeTheChangeIsAnnounced) {
     }
 }
 
-// A reply, a timer and a file pick of the last account land nowhere; the same for the current one land.
-TEST(AccountScope, PostsTimersAndPicksRunOnlyWhileTheirScopeLives) {
+// A reply and a file pick of the last account land nowhere; the same for the current one land.
+TEST(AccountScope, PostsAndPicksRunOnlyWhileTheirScopeLives) {
     const auto sources = std::make_shared<SessionSource>();
     const auto first = scope_session_of("u1");
     sources->replace(first);
@@ -109,23 +105,19 @@ TEST(AccountScope, PostsTimersAndPicksRunOnlyWhileTheirScopeLives) {
 
     halvenport::app::post_while_current(halvenport::app::no_owner, std::shared_ptr<const Session>(first),
                                         [&] { ran.push_back("post of u1"); });
-    halvenport::app::after_in_scope(0, halvenport::app::no_owner, first->scope_handle(),
-                                    [&] { ran.push_back("timer of u1"); });
     halvenport::app::choose_in_scope(chooser, first, {}, [&](auto) { ran.push_back("pick of u1"); });
     sources->replace(scope_session_of("u2"));
     const auto second = sources->current();
     halvenport::app::post_in_scope(halvenport::app::no_owner, second->scope_handle(),
                                    [&] { ran.push_back("post of u2"); });
-    halvenport::app::after_in_scope(0, halvenport::app::no_owner, second->scope_handle(),
-                                    [&] { ran.push_back("timer of u2"); });
     ASSERT_EQ(chooser.held.size(), 1U);
     chooser.held.front()(std::filesystem::path("/tmp/picked.png"));
     ASSERT_TRUE(wait_until([&] {
         drain_scope_ui();
-        return ran.size() >= 2;
+        return !ran.empty();
     }));
     drain_scope_ui();
-    EXPECT_EQ(ran, (std::vector<std::string>{"post of u2", "timer of u2"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"post of u2"}));
 }
 
 // A window made in an account's scope is gone with it, and the next account's ask makes a new one.
@@ -153,12 +145,50 @@ TEST(AccountScope, AScopedWindowIsNewForTheNextAccountAndGoneWithItsOwn) {
     EXPECT_TRUE(first.isNull()) << "the last account's window was not deleted";
     QPointer<ScopeTestWindowState> second = make();
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(slot.session(), sources->current()) << "a click in the window acts for its own account";
+
+    // Switched from another thread: until its end reaches the UI thread the window is still there,
+    // and a click in it acts for nobody, never for whoever is signed in by then.
+    std::thread([&] { sources->replace(scope_session_of("u3")); }).join();
+    EXPECT_NE(slot.data(), nullptr);
+    EXPECT_EQ(slot.session(), nullptr);
+    ASSERT_TRUE(wait_until([&] {
+        drain_scope_ui();
+        return slot.data() == nullptr;
+    }));
+    EXPECT_EQ(ended, 2);
+    second = make();
+    ASSERT_NE(second, nullptr);
 
     sources->clear();
     EXPECT_EQ(slot.data(), nullptr);
     drain_scope_ui();
     EXPECT_TRUE(second.isNull());
-    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(ended, 3);
+}
+
+// Work done before its account leaves (a dialog closed, an upload answered) lets its end job go: a
+// thousand clicks leave nothing behind, and what is still held runs at the end, once.
+TEST(AccountScope, AnEndJobLetGoBeforeTheEndLeavesNothingBehind) {
+    const auto sources = std::make_shared<SessionSource>();
+    const auto first = scope_session_of("u1");
+    sources->replace(first);
+    int ran = 0;
+    auto captured = std::make_shared<int>(0);
+    const std::weak_ptr<int> captured_seen = captured;
+    halvenport::app::AccountScope::EndJob job;
+    for (int click = 0; click < 1000; ++click)
+        job = first->scope().on_end_while_held([captured, &ran] { ran += 1000; });
+    captured.reset();
+    job = {};
+    EXPECT_TRUE(captured_seen.expired()) << "an end job let go still holds what it captured";
+    const auto kept = first->scope().on_end_while_held([&] { ++ran; });
+
+    sources->clear();
+    drain_scope_ui();
+    EXPECT_EQ(ran, 1);
+    const auto late = first->scope().on_end_while_held([&] { ++ran; });
+    EXPECT_EQ(ran, 2) << "an end job asked for after the end runs at once";
 }
 
 }  // namespace

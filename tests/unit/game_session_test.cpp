@@ -660,18 +660,26 @@ TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsO
 }
 
 // A launch waits for the cloud down-sync; meanwhile the account signs out, or another signs in: the launch was
-// the last session's, so no game starts, for nobody and never with the last account's name and saves.
+// the last session's, so no game starts, for nobody and never with the last account's name and saves, and
+// the down-sync sends nothing more with its token (the server's save is neither asked for nor written).
 class GameSessionLeftDuringTheDownSync : public GameSessionTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(GameSessionLeftDuringTheDownSync, StartsNoGame) {
+TEST_P(GameSessionLeftDuringTheDownSync, StartsNoGameAndSendsNothingMore) {
     const bool switched = GetParam();
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud saves(m_backend, "nebula", "session-token");
+    saves.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    saves.put_file("0/slot.sav", "progress from the cloud");
     sign_in();
     halvenport::testing::ReplyHold cloud;
-    auto no_saves = halvenport::testing::error_reply(404, "not found");
-    no_saves.hold = cloud;
-    m_backend.route("GET", "/api/cloud/nebula", no_saves);
+    m_backend.hold_replies(
+        [](const halvenport::testing::RecordedRequest& r) {
+            return r.method == "GET" && r.path == "/api/cloud/nebula";
+        },
+        cloud);
     launch();
     ASSERT_TRUE(wait_until([&] { return cloud.waiting() >= 1; }));
+    const std::size_t before_leaving = m_backend.requests().size();
     if (switched) {
         halvenport::testing::change_record(m_state, [](hc::state::config::LauncherConfig& s) {
             s.auth_user = halvenport::api::AuthUserInfo{.id = "u-2", .username = "amiga"};
@@ -688,6 +696,12 @@ TEST_P(GameSessionLeftDuringTheDownSync, StartsNoGame) {
         << m_window.library().status_text().toStdString();
     EXPECT_FALSE(game_started());
     EXPECT_TRUE(m_recording_toasts->shown.empty());
+    EXPECT_EQ(m_backend.requests_to("/api/cloud/nebula/download").size(), 0u);
+    const auto sent = m_backend.requests();
+    for (auto r = sent.begin() + static_cast<std::ptrdiff_t>(before_leaving); r != sent.end(); ++r)
+        EXPECT_NE(r->header("authorization").value_or(""), "Bearer session-token")
+            << r->method << " " << r->path << " went out with the token of the account that left";
+    EXPECT_FALSE(fs::exists(m_dir / "game" / "saves" / "slot.sav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SwitchedOrSignedOut, GameSessionLeftDuringTheDownSync, ::testing::Bool());

@@ -93,8 +93,7 @@ TEST(SessionSourceSwitch, EachChangeEndsThePreviousSessionAndMovesTheRealtimeSlo
     Connected again = connected("u1");
     std::shared_ptr<const Session> held_by_task = first.session;
     source->replace(again.session);
-    EXPECT_FALSE(source->is_current(held_by_task.get()));
-    EXPECT_TRUE(held_by_task->ended());
+    EXPECT_FALSE(held_by_task->scope().live());
     EXPECT_EQ(held_by_task->realtime(), nullptr);
     first.session.reset();
     EXPECT_TRUE(first.connection.expired()) << "a task holding the old session keeps its connection open";
@@ -106,8 +105,13 @@ TEST(SessionSourceSwitch, EachChangeEndsThePreviousSessionAndMovesTheRealtimeSlo
     EXPECT_TRUE(source->clear_if_current(again.session.get()));
     EXPECT_EQ(source->current(), nullptr);
     EXPECT_EQ(in_slot(), nullptr);
-    EXPECT_TRUE(again.session->ended());
-    EXPECT_FALSE(source->is_current(nullptr));
+    EXPECT_FALSE(again.session->scope().live());
+
+    // A session that has ended is never made current again: its scope has ended for good.
+    (void)source->replace(held_by_task);
+    EXPECT_EQ(source->current(), nullptr);
+    EXPECT_FALSE(held_by_task->scope().live());
+    EXPECT_EQ(in_slot(), nullptr);
 }
 
 // Each reply is posted, then the source changes, then the posted jobs run.
@@ -162,11 +166,13 @@ TEST(SessionSourceSwitch, EachChangeIsAnnouncedWithTheNewCurrentSession) {
     EXPECT_FALSE(source->clear_if_current(first.get()));
     EXPECT_TRUE(source->clear_if_current(second.get()));
     source->clear();
-    source->replace(first);
+    // An ended session is never current again: the same account signs in with a new one.
+    EXPECT_FALSE(source->replace(first));
+    source->replace(session_of("u1"));
     source->clear();
     SessionSource::Subscription moved = std::move(*listening);
     listening.reset();
-    source->replace(second);
+    source->replace(session_of("u2"));
     EXPECT_EQ(heard, (std::vector<std::string>{"u1", "u2", "none", "u1", "none", "u2"}));
     moved = {};
     source->clear();

@@ -132,7 +132,7 @@ asio::awaitable<void> invite_friend_task(SdkServerContext server, std::shared_pt
     if (found == friends->end()) co_return;
     // The invitation is the game's account's: it goes on that account's own connection, while it is the
     // signed-in one, and never from whoever signed in meanwhile.
-    if (!session->is_current()) {
+    if (!session->scope().live()) {
         requests_log().info({{"game_id", game_id}}, "Game invite dropped: its session ended");
         co_return;
     }
