@@ -112,6 +112,13 @@ TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
     EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
     EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "Principal");
     EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Estúdio: Orvek Studios • Versão: 1.0.0");
+
+    // Files a check found damaged: the art says the game needs a repair, in amber.
+    state.library().set_selected_game_needs_repair(true);
+    harness.settle();
+    EXPECT_EQ(in_detail("pillText")->property("text").toString(), "PRECISA DE REPARO");
+    EXPECT_EQ(colour_of(in_detail("pillText")), QColor("#f59e0b"));
+    EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
 }
 
 TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
