@@ -340,6 +340,17 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     EXPECT_FALSE(page()->property("options_menu_open").toBool());
     EXPECT_EQ(calls, QStringList{"open_game_properties emberfold"});
 
+    // An installed game whose card repairs or updates it: the entry says what the card's button does.
+    state.library().set_selected_game_action(QStringLiteral("download"));
+    state.library().set_selected_game_action_label(QStringLiteral("INSTALAR"));
+    open_options_menu(true);
+    EXPECT_EQ(find(find(menu(), "primaryEntry"), "label")->property("text").toString(), "Instalar Jogo");
+    click(find(menu(), "primaryEntry"));
+    EXPECT_EQ(calls.last(), "run_game_action");
+    calls.removeLast();
+    state.library().set_selected_game_action(QStringLiteral("play"));
+    state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
+
     open_options_menu(true);
     EXPECT_EQ(find(find(menu(), "primaryEntry"), "label")->property("text").toString(), "Jogar Agora");
     EXPECT_NE(find(menu(), "gameOptionsVerifyItem"), nullptr);
