@@ -1,5 +1,6 @@
 #include "app/setup_install.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "base/unique_fd.hpp"
@@ -38,8 +39,9 @@ std::error_code last_error() {
 std::error_code copy_through_temporary(const fs::path& source, const fs::path& temp, const fs::path& target) {
     base::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return last_error();
-    base::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
-    if (!out) return last_error();
+    auto created = base::create_exclusively(temp, 0755);
+    if (!created) return created.error();
+    base::UniqueFd out = std::move(*created);
     std::array<char, 1 << 16> buffer;
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());

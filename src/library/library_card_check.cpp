@@ -44,6 +44,15 @@ void remember_damage(GameCard& entry, const Prepared& prepared, bool installed) 
         entry.damaged.push_back(prepared.accepted.manifest.files[index].path);
 }
 
+// The second line of an installed game's card whose damage the server is needed to repair.
+std::string damage_detail(const std::vector<std::string>& damaged) {
+    if (damaged.empty()) return "O jogo pode estar danificado. Conecte-se ao servidor para verificá-lo.";
+    return fmt::format(
+        "O jogo precisa de reparo: {} arquivo(s) danificado(s). Conecte-se ao servidor para "
+        "repará-lo.",
+        damaged.size());
+}
+
 // Adds the damaged files the quick check passed over to what it found pending.
 void keep_damage_pending(const GameCard& entry, Prepared& prepared) {
     if (entry.damaged.empty()) return;
@@ -121,7 +130,8 @@ void LibraryController::check_game(const std::string& checked_id, bool deep) {
                                                                    {},
                                                                    m_library->selected_game_action(),
                                                                    m_library->selected_game_action_label(),
-                                                                   m_library->selected_game_action_enabled()}
+                                                                   m_library->selected_game_action_enabled(),
+                                                                   m_library->selected_game_needs_repair()}
                                                         : card("", "", "download", "INSTALAR", false);
         CardView view = entry.view.value_or(shown);
         view.status = QStringLiteral("Buscando atualizações...");
@@ -235,13 +245,18 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         std::vector<std::string> damaged;
         for (const std::size_t index : checked->pending)
             damaged.push_back(prepared->accepted.manifest.files[index].path);
+        const bool found_damage = !damaged.empty();
         auto write_record = [game_dir = prepared->layout.game_dir(), damaged = std::move(damaged)] {
             return core::content::write_damage_record(game_dir, damaged);
         };
-        if (auto written = co_await runtime->run_blocking(std::move(write_record)); !written)
+        if (auto written = co_await runtime->run_blocking(std::move(write_record)); !written) {
             library_controller_log().warn({{"game_id", game_id}},
                                           "The damage found is not on record; a restart will not know it: {}",
                                           written.error().message());
+            // A quit now would leave the next launcher offering JOGAR on a damaged game: the user decides
+            // knowing it, once for this check.
+            if (found_damage) post(owner, [](LibraryController& self) { self.tell_damage_not_on_record(); });
+        }
         result.checked_deep = true;
         result.damage_unknown = false;
     }
@@ -255,6 +270,16 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         result.prepared = std::move(prepared);
     }
     finish();
+}
+
+void LibraryController::tell_damage_not_on_record() {
+    if (!m_links.toasts) return;
+    m_links.toasts->show(ui::Toast{.kind = "warning",
+                                   .icon = "!",
+                                   .title = "Dano sem registro",
+                                   .message = "Não foi possível registrar os arquivos danificados: ao iniciar de "
+                                              "novo, o Halvenport não saberá que o jogo precisa de reparo. Repare-o "
+                                              "agora."});
 }
 
 void LibraryController::apply_verification_progress(std::uint64_t serial, const std::string& game_id,
@@ -303,11 +328,19 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
             library_controller_log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
         else
             library_controller_log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
-        if (has_marker && !deep && entry.damaged.empty() && !result.damage_unknown) {
+        const bool damaged = has_marker && (!entry.damaged.empty() || result.damage_unknown);
+        if (has_marker && !deep && !damaged) {
             // Installed games stay playable without the server, unless a check found them damaged.
             show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
         } else if (result.fetch_error && result.fetch_error->kind == core::content::ManifestFetchError::Kind::Missing) {
-            show(game_id, InstallState::Failed, card(status, detail, "secondary", "INSTALAR", false));
+            CardView view = card(status, detail, "secondary", "INSTALAR", false);
+            view.repair = damaged;
+            show(game_id, InstallState::Failed, view);
+        } else if (damaged && !deep) {
+            // The repair needs the server: the card says what the game needs, beside what failed.
+            CardView view = card(status, damage_detail(entry.damaged), "download", "TENTAR NOVAMENTE");
+            view.repair = true;
+            show(game_id, InstallState::Failed, view);
         } else {
             show(game_id, InstallState::Failed, card(status, detail, "download", "TENTAR NOVAMENTE"));
         }
@@ -330,8 +363,11 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         if (result.partial_found) {
             show(game_id, InstallState::Paused, pending_files_card(prepared, "RETOMAR"));
             list_partial_download(game_id, result.prepared, result.staged_bytes);
-        } else
-            show(game_id, InstallState::ReadyToInstall, pending_files_card(prepared, "INSTALAR"));
+        } else {
+            CardView view = pending_files_card(prepared, "INSTALAR");
+            view.repair = has_marker && !entry.damaged.empty();
+            show(game_id, InstallState::ReadyToInstall, view);
+        }
     }
     if (run_now) run_game_action();
 }

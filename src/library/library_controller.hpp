@@ -133,6 +133,8 @@ struct CardView {
     QString action;
     QString label;
     bool enabled = true;
+    // The installed game has files a check found damaged: its art says it needs repair.
+    bool repair = false;
 };
 
 // Everything an install run of one game needs once its manifest is accepted and its files compared.
@@ -341,6 +343,8 @@ private:
                                                      core::content::InstallContext context);
 
     void apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep, PrepareResult result);
+    // The toast of a check whose damage found could not be put on record.
+    void tell_damage_not_on_record();
     void apply_verification_progress(std::uint64_t serial, const std::string& game_id,
                                      const core::content::DownloadProgress& e);
     void apply_download_progress(std::uint64_t serial, const core::content::DownloadProgress& event);

@@ -56,6 +56,7 @@ inline void write_card_to(LibraryState& library, const CardView& view) {
     library.set_selected_game_action(view.action);
     library.set_selected_game_action_label(view.label);
     library.set_selected_game_action_enabled(view.enabled);
+    library.set_selected_game_needs_repair(view.repair);
 }
 
 inline const CardView& paused_card() {

@@ -151,6 +151,11 @@ StatusLines write_download_progress(DownloadsState& downloads, const core::conte
         downloads.set_download_rate_text(kZeroRate);
         downloads.set_download_disk_rate(disk);
         downloads.set_download_eta_text({});
+        if (e.phase == core::content::DownloadPhase::Writing) {
+            downloads.set_download_phase_text(QStringLiteral("Gravando..."));
+            return {QStringLiteral("Gravando no disco..."),
+                    QStringLiteral("Aguardando o disco terminar de gravar os arquivos do jogo")};
+        }
         if (e.phase == core::content::DownloadPhase::Verifying) {
             downloads.set_download_phase_text(QStringLiteral("Validando..."));
             return {qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),

@@ -38,6 +38,8 @@ class LibraryState : public QObject {
     HP_PROPERTY(bool, selected_game_supports_macos, false)
     HP_PROPERTY(bool, selected_game_supports_windows, true)
     HP_PROPERTY(bool, selected_game_installed, false)
+    /// The selected game is installed but a check found files of it damaged: it needs a repair to play.
+    HP_PROPERTY(bool, selected_game_needs_repair, false)
     /// The selected game is being launched or runs: its files can be neither uninstalled nor moved.
     HP_PROPERTY(bool, selected_game_running, false)
     /// The selected game has a download of its own, running, paused or queued: its card offers to cancel it.

@@ -86,6 +86,20 @@ TEST_F(DownloadBox, PausedIsAmberAndHasNoRateEvenWhileActive) {
     EXPECT_NE(item("DownloadStatusRate"), nullptr);
 }
 
+// A download stopped by a failure is paused too, and says what the downloads page says of it.
+TEST_F(DownloadBox, AnInterruptedDownloadSaysSoInThePausedColours) {
+    load({{"download_paused", true},
+          {"download_interrupted", true},
+          {"download_progress", 0.25},
+          {"download_game_name", "Tides"}});
+    EXPECT_EQ(text_of("downloadTitle"), "INTERROMPIDO: Tides");
+    EXPECT_EQ(colour_of(item("downloadTitle")), QColor("#f59e0b"));
+    EXPECT_EQ(colour_of(item("DownloadStatusProgressBar")), QColor("#f59e0b"));
+    box->setProperty("download_interrupted", false);
+    harness.settle();
+    EXPECT_EQ(text_of("downloadTitle"), "PAUSADO: Tides");
+}
+
 TEST_F(DownloadBox, PercentReadsAsTheStatusLineAndFillsStayInsideTheBox) {
     load({{"download_active", true}});
     const struct {

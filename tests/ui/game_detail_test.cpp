@@ -112,6 +112,13 @@ TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
     EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
     EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "Principal");
     EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Estúdio: Orvek Studios • Versão: 1.0.0");
+
+    // Files a check found damaged: the art says the game needs a repair, in amber.
+    state.library().set_selected_game_needs_repair(true);
+    harness.settle();
+    EXPECT_EQ(in_detail("pillText")->property("text").toString(), "PRECISA DE REPARO");
+    EXPECT_EQ(colour_of(in_detail("pillText")), QColor("#f59e0b"));
+    EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
 }
 
 TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
@@ -332,6 +339,17 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     click(find(menu(), "propertiesEntry"));
     EXPECT_FALSE(page()->property("options_menu_open").toBool());
     EXPECT_EQ(calls, QStringList{"open_game_properties emberfold"});
+
+    // An installed game whose card repairs or updates it: the entry says what the card's button does.
+    state.library().set_selected_game_action(QStringLiteral("download"));
+    state.library().set_selected_game_action_label(QStringLiteral("INSTALAR"));
+    open_options_menu(true);
+    EXPECT_EQ(find(find(menu(), "primaryEntry"), "label")->property("text").toString(), "Instalar Jogo");
+    click(find(menu(), "primaryEntry"));
+    EXPECT_EQ(calls.last(), "run_game_action");
+    calls.removeLast();
+    state.library().set_selected_game_action(QStringLiteral("play"));
+    state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
 
     open_options_menu(true);
     EXPECT_EQ(find(find(menu(), "primaryEntry"), "label")->property("text").toString(), "Jogar Agora");

@@ -179,6 +179,10 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
          "Extraindo arquivo Zstd: data/world.pak", "Descomprimindo...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
         {event(hc::content::DownloadPhase::Verifying, std::nullopt), "Verificando SHA-256 [2/3]...",
          "Validando integridade: data/world.pak", "Validando...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
+        // Every byte is in, and the disk has yet to hold them.
+        {event(hc::content::DownloadPhase::Writing, std::nullopt), "Gravando no disco...",
+         "Aguardando o disco terminar de gravar os arquivos do jogo", "Gravando...", "0 B/s", "3.0 MB/s",
+         "• Pico: 4.0 MB/s"},
     };
     for (const Case& c : cases) {
         const lib::StatusLines lines = lib::write_download_progress(win().downloads(), c.event, 4 << 20);

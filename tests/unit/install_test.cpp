@@ -9,6 +9,7 @@
 #include "core/content/writeback.hpp"
 #include "core/content/zstd_stream.hpp"
 #include "fake_backend.hpp"
+#include "held_threads.hpp"
 #include "poll.hpp"
 #include "publisher.hpp"
 #include "run_task.hpp"
@@ -1310,6 +1311,66 @@ TEST_F(InstallPipeline, EveryFileIsOnTheDiskBeforeTheMarkerNamesItsVersion) {
             EXPECT_NE(started, calls.begin() + flushed) << f->path;
         }
     }
+}
+
+// A small install comes in one pack, whose bytes may all be fetched before the disk takes any: the bar
+// follows the bytes fetched while every writer waits (a disk busy with another program), and the wait
+// for the disk at the end, the commit's flush, is said as what it is rather than as a check.
+TEST_F(InstallPipeline, ASmallInstallsBarFollowsTheBytesFetchedAndItsWaitForTheDiskIsSaid) {
+    m_options.pack_below = 1u << 20;
+    write_small_files(source("1.0.0"), 12, 9000);
+    auto v1 = publish("1.0.0");
+    ASSERT_FALSE(v1.manifest.packs.empty());
+    for (const auto& f : v1.manifest.files) ASSERT_TRUE(f.packed()) << f.path;
+    auto accepted = accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    ASSERT_TRUE(accepted.has_value());
+    std::vector<std::size_t> all(v1.manifest.files.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+
+    constexpr unsigned kWriters = 2;
+    base::Runtime runtime(base::Runtime::Options{.worker_threads = 2, .max_blocking_threads = kWriters});
+    std::mutex mutex;
+    std::vector<DownloadProgress> events;
+    auto last = [&] {
+        std::lock_guard lock(mutex);
+        return events.empty() ? DownloadProgress{} : events.back();
+    };
+    InstallContext context{&runtime,
+                           handle(),
+                           api::HttpClient(),
+                           std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
+                           [&](const DownloadProgress& e) {
+                               std::lock_guard lock(mutex);
+                               events.push_back(e);
+                           },
+                           4};
+    InstallJob job{layout(), std::move(*accepted), all, std::nullopt};
+    test::HeldThreads writers(runtime, test::HeldThreads::Where::BlockingPool, kWriters);
+    ASSERT_TRUE(writers.all_held());
+    std::optional<DownloadProgress> at_flush;
+    const std::string game = (fs::canonical(m_root / "library") / m_options.game_id).string();
+    test::start_recording_syncs([&](const test::SyncCall& call) {
+        if (call.kind == test::SyncCall::Kind::FileSystemFlush && call.path == game && !at_flush) at_flush = last();
+    });
+    auto running =
+        asio::co_spawn(runtime.executor(), run_install(std::move(job), std::move(context)), asio::use_future);
+
+    const bool fetched_shown = test::poll_until([&] {
+        const DownloadProgress e = last();
+        return e.total_bytes > 0 && e.done_bytes == e.total_bytes;
+    });
+    const DownloadProgress while_held = last();
+    writers.open();
+    const auto outcome = running.get();
+    test::stop_recording_syncs();
+    ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;
+    EXPECT_TRUE(fetched_shown) << while_held.done_bytes << " of " << while_held.total_bytes;
+    EXPECT_FLOAT_EQ(while_held.fraction, 1.0f);
+    ASSERT_TRUE(at_flush.has_value());
+    EXPECT_EQ(at_flush->phase, DownloadPhase::Writing);
+    EXPECT_EQ(at_flush->done_bytes, at_flush->total_bytes);
+    EXPECT_FLOAT_EQ(at_flush->fraction, 1.0f);
+    expect_installed("1.0.0");
 }
 
 // A large file is written no faster than the disk takes it a few windows back: its older windows are

@@ -510,6 +510,52 @@ TEST_F(LibraryController, DamageFoundByACheckIsOnTheCardAfterARestartUntilRepair
     EXPECT_TRUE(launches.empty()) << "the damaged program was started";
 }
 
+// A check whose damage cannot be put on record (here a folder stands where the record's temporary goes;
+// a read-only folder or a full disk does the same) says so once: a restart would offer JOGAR on the damaged
+// game. Without the server, a damaged game's card and art say it needs repair.
+TEST_F(LibraryController, ACheckWhoseDamageCannotBeRecordedSaysSoOnceAndAnOfflineCardSaysTheGameNeedsRepair) {
+    install();
+    const fs::path record = game_dir() / std::string(hc::content::kDamageRecordName);
+    const fs::path in_the_way = fs::path(record) += ".tmp";
+    write_file_bytes(game_dir() / "emberfold.x86_64", std::string(game_program.size(), '\0'));
+    fs::create_directories(in_the_way / "taken");
+    toasts.clear();
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_FALSE(fs::exists(record));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "warning");
+    EXPECT_EQ(toasts[0].title, "Dano sem registro");
+    EXPECT_EQ(toasts[0].message,
+              "Não foi possível registrar os arquivos danificados: ao iniciar de novo, o Halvenport não saberá que o "
+              "jogo precisa de reparo. Repare-o agora.");
+    EXPECT_EQ(label(), "INSTALAR");
+    EXPECT_TRUE(win().library().selected_game_needs_repair());
+
+    // Once the record can be written it is, and no toast says otherwise.
+    fs::remove_all(in_the_way);
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return fs::exists(record); }));
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_EQ(toasts.size(), 1u);
+
+    // The next launcher, without the server.
+    halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& s) {
+        s.server_url = "http://127.0.0.1:1/cdn/";
+        s.api_url = "http://127.0.0.1:1";
+    });
+    register_library(context);
+    services.library->refresh_catalog();
+    ASSERT_TRUE(wait_for([&] { return status() == "Falha na conexão com o servidor"; })) << status();
+    EXPECT_EQ(win().library().status_detail_text(),
+              "O jogo precisa de reparo: 1 arquivo(s) danificado(s). Conecte-se ao servidor para repará-lo.");
+    EXPECT_EQ(label(), "TENTAR NOVAMENTE");
+    EXPECT_TRUE(win().library().selected_game_needs_repair());
+    EXPECT_TRUE(win().library().selected_game_installed());
+}
+
 TEST_F(LibraryController, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
     // The card's own check soon replaces the success text, so every text shown is kept.

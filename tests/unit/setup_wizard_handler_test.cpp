@@ -343,6 +343,16 @@ TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCo
     }
     EXPECT_EQ(halvenport::app::install_launcher_copy(root / "newer", installed()), installed());
     EXPECT_EQ(halvenport::test::read_text(installed()), "newer build");
+
+    // A link left under the temporary name is removed, never written through (nor its target made
+    // executable).
+    write_file(root / "victim", "the user's own file");
+    fs::permissions(root / "victim", static_cast<fs::perms>(0600));
+    fs::create_symlink(root / "victim", fs::path(installed()) += ".part");
+    EXPECT_EQ(halvenport::app::install_launcher_copy(root / "newer", installed()), installed());
+    EXPECT_EQ(halvenport::test::read_text(root / "victim"), "the user's own file");
+    EXPECT_EQ(fs::status(root / "victim").permissions() & fs::perms::all, static_cast<fs::perms>(0600));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(installed()) += ".part")));
 }
 
 // A side-by-side profile's wizard leaves the installed launcher alone: no copy in the bin directory

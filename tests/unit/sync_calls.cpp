@@ -123,3 +123,14 @@ extern "C" int rename(const char* from, const char* to) {
         halvenport::test::record_sync(SyncCall::Kind::Rename, [&] { return halvenport::test::absolute_path(to); });
     return result;
 }
+
+extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    static auto* real = halvenport::test::real_call<int(int, const char*, int, const char*)>("renameat");
+    const int result = real(from_dir, from, to_dir, to);
+    if (result == 0)
+        halvenport::test::record_sync(SyncCall::Kind::Rename, [&] {
+            if (to[0] == '/' || to_dir == AT_FDCWD) return halvenport::test::absolute_path(to);
+            return halvenport::test::descriptor_path(to_dir) + "/" + to;
+        });
+    return result;
+}

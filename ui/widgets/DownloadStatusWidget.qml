@@ -12,6 +12,8 @@ Rectangle {
     property string download_rate_text
     property bool download_active: false
     property bool download_paused: false
+    // A paused download that stopped on a failure rather than at the user's request.
+    property bool download_interrupted: false
     property bool downloads_page_active: false
     property real download_box_width: 320
     signal open_downloads()
@@ -25,7 +27,8 @@ Rectangle {
     }
     // The percentage as the status line writes it.
     readonly property string percent_text: "• " + Hp.percent(download_progress)
-    readonly property string title_text: (download_paused ? "PAUSADO: " : "BAIXANDO: ") + download_game_name
+    readonly property string title_text: (download_paused ? (download_interrupted ? "INTERROMPIDO: " : "PAUSADO: ")
+                                                          : "BAIXANDO: ") + download_game_name
     readonly property color state_color: download_paused ? Theme.warning : Theme.accent_text
 
     // The box asks for its content's width plus 16 px on each side.

@@ -66,11 +66,14 @@ std::expected<void, std::error_code> write_damage_record(const fs::path& game_di
         return {};
     }
     // The game's own folder, never a link in its place.
-    struct stat st {};
-    if (::lstat(game_dir.c_str(), &st) != 0) return std::unexpected(last_error());
-    if (!S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
-    return base::write_file_atomically(target, fs::path(target) += ".tmp", json::write_json_pretty(DamageFile{files}),
-                                       0644);
+    const base::UniqueFd dir(::open(game_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) {
+        if (errno == ELOOP) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
+        return std::unexpected(last_error());
+    }
+    const std::string name(kDamageRecordName);
+    return base::write_file_atomically_at(dir.get(), name.c_str(), (name + ".tmp").c_str(),
+                                          json::write_json_pretty(DamageFile{files}), 0644);
 }
 
 }  // namespace halvenport::core::content

@@ -112,6 +112,14 @@ void ProgressMeter::tick() {
     if (m_emit) m_emit(event);
 }
 
+void ProgressMeter::emit_now() {
+    std::lock_guard lock(m_mutex);
+    const auto now = m_now();
+    m_last_emit = now;
+    auto event = build_locked(now);
+    if (m_emit) m_emit(event);
+}
+
 DownloadProgress ProgressMeter::snapshot() {
     std::lock_guard lock(m_mutex);
     return build_locked(m_now());

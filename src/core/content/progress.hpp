@@ -10,7 +10,8 @@
 
 namespace halvenport::core::content {
 
-enum class DownloadPhase { Downloading, Decompressing, Verifying };
+// Writing: every byte is fetched and checked, and the install waits for the disk to hold the files.
+enum class DownloadPhase { Downloading, Decompressing, Verifying, Writing };
 
 // One progress event of the install task or of a verification.
 struct DownloadProgress {
@@ -67,6 +68,8 @@ public:
 
     // Emits an event unless the last one is younger than 100 ms.
     void tick();
+    // Emits an event now: before a wait that no further tick would tell of.
+    void emit_now();
 
     DownloadProgress snapshot();
 

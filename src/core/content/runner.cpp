@@ -1,5 +1,6 @@
 #include "core/content/runner.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/logging.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
@@ -173,11 +174,14 @@ std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchReque
         if (error) return std::unexpected(system_error(error));
     }
     std::error_code ignored;
-    if (fs::exists(log_path, ignored)) fs::rename(log_path, previous_log_path(log_path), ignored);
+    if (fs::exists(fs::symlink_status(log_path, ignored))) fs::rename(log_path, previous_log_path(log_path), ignored);
 
-    const Fd log_fd(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (log_fd.get() < 0)
-        return std::unexpected(RunnerError{"não foi possível criar o log do jogo " + log_path.string(), last_error()});
+    // Made anew, never through a link left under the log's name.
+    auto created = base::create_exclusively(log_path, 0666);
+    if (!created)
+        return std::unexpected(
+            RunnerError{"não foi possível criar o log do jogo " + log_path.string(), created.error()});
+    const Fd log_fd(created->release());
     auto output = game_output(log_fd.get());
     if (!output) return std::unexpected(system_error(output.error()));
     const Fd out_fd(output->fd.release());

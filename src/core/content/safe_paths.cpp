@@ -375,8 +375,28 @@ std::expected<base::UniqueFd, std::error_code> OpenDirectories::open(std::string
     auto dir = directory(parent_of(relative), create_directories);
     if (!dir) return std::unexpected(dir.error());
     const std::string name(leaf_of(relative));
-    Fd fd(::openat((*dir)->get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd) return std::unexpected(last_error());
+    const int at = (*dir)->get();
+    const bool creates = (flags & O_CREAT) != 0 && (flags & O_ACCMODE) != O_RDONLY;
+    // Made anew, never through a link: a truncating open keeps nothing of what had the name anyway.
+    const auto create_anew = [&]() -> std::expected<base::UniqueFd, std::error_code> {
+        if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) return std::unexpected(last_error());
+        Fd fd(::openat(at, name.c_str(), (flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd) return std::unexpected(last_error());
+        return fd;
+    };
+    if (creates && (flags & O_TRUNC) != 0) return create_anew();
+    Fd fd(::openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd) {
+        // A link where a resumable file belongs is no resume point: it goes, the file starts over.
+        if (creates && errno == ELOOP) return create_anew();
+        return std::unexpected(last_error());
+    }
+    if (creates) {
+        // Nor is a file that another name shares (a hard link planted in its place) or that is no file.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return create_anew();
+    }
     return fd;
 }
 

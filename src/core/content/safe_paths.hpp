@@ -105,7 +105,10 @@ public:
     // missing directories are made on the way.
     std::expected<Handle, std::error_code> directory(std::string_view relative, bool create);
 
-    // Opens the file `relative` (a safe relative path) below the root, never through a link.
+    // Opens the file `relative` (a safe relative path) below the root, never through a link. An open for
+    // writing with O_CREAT and O_TRUNC makes the file anew (whatever had the name is removed first); one
+    // with O_CREAT alone keeps a regular file of one name, and makes anew what is a link or shares its
+    // bytes with another name.
     std::expected<base::UniqueFd, std::error_code> open(std::string_view relative, int flags, mode_t mode = 0644,
                                                         bool create_directories = false);
 

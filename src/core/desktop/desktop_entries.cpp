@@ -1,5 +1,6 @@
 #include "core/desktop/desktop_entries.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
@@ -39,34 +40,13 @@ constexpr auto desktop_entries_log = base::module_logger<"halvenport::core::inst
 
 constexpr std::array kLauncherIconSizes = {"256x256", "128x128", "64x64", "48x48", "32x32"};
 
-// A write that took no bytes: the file would silently stay short.
-class WriteZeroCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "write"; }
-    std::string message(int) const override { return "failed to write whole buffer"; }
-};
-
-std::error_code write_zero_error() {
-    static const WriteZeroCategory category;
-    return {1, category};
-}
-
-// Creates or truncates `target` (0666 less the umask) and writes all of `bytes`.
+// Creates `target` anew (0666 less the umask) and writes all of `bytes`. Whatever had the name goes first:
+// a link left there (in a game's folder, or anywhere another program writes) is never written through.
 std::expected<void, std::error_code> write_file(const fs::path& target, std::string_view bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const std::error_code error =
-                written < 0 ? std::error_code(errno, std::system_category()) : write_zero_error();
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(fd);
+    auto created = base::create_exclusively(target, 0666);
+    if (!created) return std::unexpected(created.error());
+    if (auto written = base::write_all(created->get(), bytes); !written) return written;
+    if (::close(created->release()) != 0) return std::unexpected(std::error_code(errno, std::system_category()));
     return {};
 }
 
@@ -402,6 +382,17 @@ bool is_png_file(const fs::path& file) {
     return in.read(signature, sizeof signature) && std::string_view(signature, 8) == "\x89PNG\r\n\x1a\n";
 }
 
+// A picture's bytes, read whole; nothing for a file that cannot be read or is larger than any icon is.
+std::optional<std::string> read_small_binary(const fs::path& file) {
+    constexpr std::uintmax_t kMaxIconBytes = 16u << 20;
+    std::error_code ec;
+    if (const auto size = fs::file_size(file, ec); ec || size > kMaxIconBytes) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
 std::string game_entry_text(const std::string& game_id, const std::string& display_name, const fs::path& executable,
                             const std::string& icon) {
     std::string exec = quoted_exec_argument(path_text(executable)) + " --launch ";
@@ -482,9 +473,9 @@ std::expected<void, std::error_code> write_game_desktop_entry(const std::string&
     }
     // The entry names the icon after the id, so a picture found in the game goes into the theme.
     if (icon_file && *icon_file != theme_icon && is_png_file(*icon_file)) {
-        std::error_code ignored;
-        if (make_directories(theme_icon.parent_path()))
-            fs::copy_file(*icon_file, theme_icon, fs::copy_options::overwrite_existing, ignored);
+        // Copied as its bytes, so a link left at the theme's name is replaced rather than written through.
+        if (auto picture = read_small_binary(*icon_file); picture && make_directories(theme_icon.parent_path()))
+            (void)write_file(theme_icon, *picture);
     }
     const std::string icon = icon_file ? game_id : path_text(*theme_root / "256x256" / "apps" / "halvenport.png");
 

@@ -1,10 +1,12 @@
 #include "core/desktop/remote_image.hpp"
 
 #include "api/status.hpp"
+#include "base/atomic_file.hpp"
 #include "base/paths.hpp"
 #include "core/content/sha256.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -83,13 +85,10 @@ void store_cached(const fs::path& path, const std::string& bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     const fs::path part = path.string() + part_suffix();
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return;  // the partial file stays for the start-up trim
-    }
+    auto out = base::create_exclusively(part, 0666);
+    if (!out) return;
+    // A partial file stays for the start-up trim.
+    if (!base::write_all(out->get(), bytes) || ::close(out->release()) != 0) return;
     fs::rename(part, path, ec);
 }
 

@@ -1,5 +1,6 @@
 #include "core/desktop/system_info.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/cpu_count.hpp"
 #include "base/format.hpp"
 #include "base/paths.hpp"
@@ -301,13 +302,9 @@ std::expected<std::string, std::string> save_system_info(std::string_view text) 
     fs::create_directories(dir, ec);
     if (ec) return failed(ec);
     const fs::path file = dir / "informacoes-do-sistema.txt";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) return failed(std::error_code(errno, std::generic_category()));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) return failed(std::error_code(errno, std::generic_category()));
-    }
+    // Whole or not at all, and never through a link left under its name.
+    if (auto written = base::write_file_atomically(file, fs::path(file) += ".tmp", text, 0644); !written)
+        return failed(written.error());
     return "Salvo em " + path_text(file);
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/records/content.hpp"
 #include "api/status.hpp"
+#include "base/atomic_file.hpp"
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "base/version.hpp"
@@ -283,12 +284,14 @@ asio::awaitable<std::expected<void, RequestError>> install_launcher_update(RunTo
                     return false;
                 }
                 transfer->total = content_length(head).value_or(transfer->expected_size);
-                // Created or truncated: a partial file of an earlier run starts over.
-                transfer->fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-                if (transfer->fd < 0) {
-                    transfer->create_error = last_error();
+                // Made anew: a partial file of an earlier run starts over, and nothing left under the
+                // name (a link included) is written through.
+                auto created = base::create_exclusively(staging, 0666);
+                if (!created) {
+                    transfer->create_error = created.error();
                     return false;
                 }
+                transfer->fd = created->release();
                 transfer->last_report = now();
                 return true;
             },

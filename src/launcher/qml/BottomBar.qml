@@ -13,6 +13,7 @@ Rectangle {
     property string download_game_name
     property bool download_active: false
     property bool download_paused: false
+    property bool download_interrupted: false
     property bool downloads_page_active: false
     property int friends_count: 0
 
@@ -108,6 +109,7 @@ Rectangle {
                 download_rate_text: bar.download_rate_text
                 download_active: bar.download_active
                 download_paused: bar.download_paused
+                download_interrupted: bar.download_interrupted
                 downloads_page_active: bar.downloads_page_active
                 onOpen_downloads: bar.open_downloads()
             }

@@ -296,6 +296,7 @@ Item {
                 downloads_page_active: root.win.current_page === 4
                 download_active: root.downloads.download_active
                 download_paused: root.downloads.download_paused
+                download_interrupted: root.downloads.download_interrupted
                 download_rate_text: root.downloads.download_rate_text
                 download_game_name: root.downloads.download_game_name
                 download_progress: root.downloads.download_progress

@@ -30,10 +30,14 @@ Item {
         const studio = library.selected_game_developer
         return (studio.length > 0 ? "Estúdio: " + studio + " • " : "") + "Versão: " + version_text
     }
-    readonly property string pill_text: installed ? "INSTALADO & PRONTO" : "PRONTO PARA INSTALAR"
-    readonly property color pill_color: installed ? Theme.success : Theme.accent_text
-    readonly property color pill_border: installed ? Theme.success : Theme.accent
-    readonly property color pill_background: installed ? Theme.success_wash : Theme.accent_wash
+    // Installed, but a check found files damaged: not ready until repaired.
+    readonly property bool needs_repair: installed && library.selected_game_needs_repair
+    readonly property string pill_text: needs_repair ? "PRECISA DE REPARO"
+                                        : installed ? "INSTALADO & PRONTO" : "PRONTO PARA INSTALAR"
+    readonly property color pill_color: needs_repair ? Theme.warning : installed ? Theme.success : Theme.accent_text
+    readonly property color pill_border: needs_repair ? Theme.warning : installed ? Theme.success : Theme.accent
+    readonly property color pill_background: needs_repair ? Theme.warning_wash
+                                             : installed ? Theme.success_wash : Theme.accent_wash
     readonly property string situation_text: installed ? "Instalado" : "Não instalado"
     readonly property color situation_color: installed ? Theme.success : Theme.danger_text
     readonly property string version_value: version_text.length > 0 ? version_text : "—"
@@ -372,8 +376,9 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 10
                                         height: 10
-                                        source: detail.installed ? "qrc:/Halvenport/icons/check-pill.svg"
-                                                                 : "qrc:/Halvenport/icons/download.svg"
+                                        source: detail.needs_repair ? "qrc:/Halvenport/icons/warning.svg"
+                                                : detail.installed ? "qrc:/Halvenport/icons/check-pill.svg"
+                                                                   : "qrc:/Halvenport/icons/download.svg"
                                         color: detail.pill_color
                                         Accessible.role: Accessible.Graphic
                                     }

@@ -22,6 +22,9 @@ Item {
     readonly property int folder_count: folders.count
     // The menu's game is the selected one; launching or running, its files must stay where they are.
     readonly property bool running: library.selected_game_running
+    // The entry does what the card's button does: an installed game whose card downloads (a repair, an
+    // update) is not offered for play.
+    readonly property bool plays: installed && library.selected_game_action !== "download"
 
     function close_then(action) {
         menu.close_requested()
@@ -101,9 +104,9 @@ Item {
             GameMenuEntry {
                 objectName: "primaryEntry"
                 enabled: !(menu.installed && menu.running)
-                label: !menu.installed ? "Instalar Jogo" : menu.running ? "Jogo em execução" : "Jogar Agora"
-                icon: menu.installed ? "qrc:/Halvenport/icons/play.svg" : "qrc:/Halvenport/icons/download.svg"
-                icon_color: menu.installed ? Theme.success : Theme.accent_text
+                label: menu.installed && menu.running ? "Jogo em execução" : menu.plays ? "Jogar Agora" : "Instalar Jogo"
+                icon: menu.plays ? "qrc:/Halvenport/icons/play.svg" : "qrc:/Halvenport/icons/download.svg"
+                icon_color: menu.plays ? Theme.success : Theme.accent_text
                 label_color: Theme.text_bright
                 label_weight: 600
                 onClicked: menu.close_then(() => menu.library.run_game_action())

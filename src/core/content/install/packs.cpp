@@ -354,6 +354,21 @@ asio::awaitable<Step> InstallRun::stream_pack_run(const PackJob& pack, const Pac
     std::uint64_t received = 0;
     std::optional<Stop> stop;
     bool range_ignored = false;
+    // What of the pack's bytes [from, to) belongs to the wanted files (a run may span files not wanted);
+    // the bytes arrive in order, so the files before the last counted one are passed once.
+    std::size_t counting = 0;
+    auto wanted_bytes_in = [&](std::uint64_t from, std::uint64_t to) {
+        std::uint64_t bytes = 0;
+        for (; counting < run.files.size(); ++counting) {
+            const ManifestFile& f = file(run.files[counting]);
+            const std::uint64_t begin = *f.pack_offset;
+            const std::uint64_t end = begin + f.object_size;
+            if (begin >= to) break;
+            if (std::max(begin, from) < std::min(end, to)) bytes += std::min(end, to) - std::max(begin, from);
+            if (end > to) break;
+        }
+        return bytes;
+    };
     {
         // The unpacking thread waits for the end of the stream, however this coroutine leaves.
         struct CloseOnExit {
@@ -388,6 +403,8 @@ asio::awaitable<Step> InstallRun::stream_pack_run(const PackJob& pack, const Pac
                         abandoned = true;
                         return false;
                     }
+                    // The bar follows the bytes fetched, not the disk that takes them.
+                    m_meter.add_done(wanted_bytes_in(run.start + received, run.start + received + take));
                     received += take;
                     return take == data.size();
                 },
@@ -484,8 +501,8 @@ void InstallRun::unpack_run(PackStream& stream) {
         }
         return true;
     };
+    // The bytes were counted done as they arrived; a file that does not check out takes its own back.
     auto feed = [&](std::span<const std::byte> bytes) {
-        m_meter.add_done(bytes.size());
         counted += bytes.size();
         if (!usable) return;
         if (current->zstd()) {

@@ -236,7 +236,10 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         co_return outcome;
     }
 
-    m_meter.set_phase(DownloadPhase::Verifying, static_cast<std::uint32_t>(m_job.pending.size()), {});
+    // The commit waits for the disk to hold every file, which on a slow disk is most of a small install:
+    // said at once, since no tick comes after the last transfer.
+    m_meter.set_phase(DownloadPhase::Writing, static_cast<std::uint32_t>(m_job.pending.size()), {});
+    m_meter.emit_now();
     auto committed = co_await blocking([&] {
         InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch,
                                m_job.accepted.sequence};
