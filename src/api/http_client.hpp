@@ -178,6 +178,8 @@ public:
     // This client (its connections shared) whose every transfer also stops as cancelled once `stop` is
     // requested, unless the transfer's flags bring a stop of their own.
     HttpClient ending_at(std::stop_token stop) const;
+    // Whether the stop given to ending_at has been requested.
+    bool stop_requested() const { return m_stop.stop_requested(); }
 
     struct Engine;
 

@@ -63,12 +63,25 @@ void post_cloud_toast(const GameSessionPeerLinks& services, const std::shared_pt
                                                      .detail = std::move(detail)}] { toasts->show(toast); });
 }
 
-// Whichever side lost a conflict, its copy is in the backup folder.
+// Whichever side lost a conflict, its copy is in the backup folder: the toast says which copy stayed and
+// where the other went, and no more (which is newer is only the saves' clocks' word).
 void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                         const std::filesystem::path& backup_folder) {
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     "Saves alterados em dois computadores: ficou a versão mais recente.",
-                     "A outra cópia foi guardada em " + backup_folder.string());
+                         const std::vector<std::filesystem::path>& backups, std::uint64_t local_backups) {
+    const bool many = backups.size() > 1;
+    const std::string folder = backups.front().parent_path().string();
+    std::string message = "Saves alterados em dois computadores: ";
+    std::string detail;
+    if (local_backups == backups.size()) {
+        message += many ? "ficaram as cópias da nuvem." : "ficou a cópia da nuvem.";
+        detail = many ? "As cópias deste computador foram guardadas em " : "A cópia deste computador foi guardada em ";
+    } else if (local_backups == 0) {
+        message += many ? "ficaram as cópias deste computador." : "ficou a cópia deste computador.";
+        detail = many ? "As cópias da nuvem foram guardadas em " : "A cópia da nuvem foi guardada em ";
+    } else {
+        message += "de cada save ficou uma cópia.";
+        detail = "As outras cópias foram guardadas em ";
+    }
+    post_cloud_toast(services, account, "SAVES NA NUVEM", std::move(message), detail + folder);
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
@@ -109,6 +122,27 @@ std::string join(const std::vector<std::string>& words) {
     return fmt::format("{}", fmt::join(words, " "));
 }
 
+// A save named as the user knows it: its path below the save folder.
+std::string shown_save(std::string_view remote_path) {
+    const std::size_t slash = remote_path.find('/');
+    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
+}
+
+// The saves that stayed as they are on this computer while the rest were synced: each named as the user
+// knows it (its path below the save folder), with why. `verb` is the direction ("enviar", "baixar").
+void post_saves_kept_here_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                                const std::vector<cloud::RefusedSave>& saves, std::string_view verb,
+                                std::string_view from_or_to, std::string_view tail) {
+    std::vector<std::string> reasons;
+    for (const auto& save : saves) reasons.push_back(shown_save(save.remote_path) + ": " + save.reason);
+    post_cloud_toast(
+        services, account, "SAVES NA NUVEM",
+        saves.size() == 1
+            ? fmt::format("Não foi possível {} {} {} nuvem.", verb, shown_save(saves.front().remote_path), from_or_to)
+            : fmt::format("Não foi possível {} {} saves {} nuvem.", verb, saves.size(), from_or_to),
+        fmt::format("{}.{}", fmt::join(reasons, "; "), tail));
+}
+
 asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionPeerLinks services,
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
     // The upload after the game's last session may still be running, and the download waits for it: the
@@ -145,29 +179,13 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.first_backup_folder());
-}
-
-// A save named as the user knows it: its path below the save folder.
-std::string shown_save(std::string_view remote_path) {
-    const std::size_t slash = remote_path.find('/');
-    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
-}
-
-// The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
-// below the save folder), with why.
-void post_refused_saves_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                              const cloud::CloudUploadOutcome& outcome) {
-    const std::vector<cloud::RefusedSave>& refused = outcome.refused;
-    const auto shown = shown_save;
-    std::vector<std::string> reasons;
-    for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     refused.size() == 1
-                         ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
-                         : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
-                     fmt::format("{}.{}", fmt::join(reasons, "; "),
-                                 outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : ""));
+    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups, outcome.local_backups);
+    if (!outcome.not_downloaded.empty()) {
+        post_saves_kept_here_toast(services, account, outcome.not_downloaded, "baixar", "da",
+                                   outcome.not_downloaded.size() == 1
+                                       ? " O jogo vai abrir com a cópia deste computador."
+                                       : " O jogo vai abrir com as cópias deste computador.");
+    }
 }
 
 std::string_view left_out_reason(cloud::LeftOutKind kind) {
@@ -230,8 +248,12 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
-        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups.front().parent_path());
-        if (!outcome.refused.empty()) post_refused_saves_toast(services, account, outcome);
+        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups, outcome.local_backups);
+        if (!outcome.refused.empty()) {
+            post_saves_kept_here_toast(
+                services, account, outcome.refused, "enviar", "para a",
+                outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : "");
+        }
         if (!outcome.left_out.empty()) post_left_out_toast(services, account, outcome.left_out);
     }
 }

@@ -151,14 +151,17 @@ struct LeftOut {
 };
 
 // What a walk found under a save's name and left out, remote path -> why: a link, a special file, an
-// unreadable file or folder (the folder's path ends in "/"), a name holding a backslash (the server's
-// paths cannot give it back), or names that differ only in bytes that are not UTF-8 (they would share
-// one server copy). Such a save is neither sent nor taken as deleted.
+// unreadable file or folder (the folder's path ends in "/"), or a name the server's paths cannot give back
+// (one holding a backslash, or bytes that are not UTF-8, in the file's name or a folder's). Such a save is
+// neither sent nor taken as deleted.
 using PassedOver = std::map<std::string, LeftOut>;
 
 struct SaveScan {
     SaveSnapshot files;
     PassedOver passed_over;
+    // The launcher's own temporary files found in the rule directories (a download cut short by a kill):
+    // never taken for saves, removed by the next download.
+    std::vector<LocalSaveFile> temporaries;
 };
 
 // Walks every usable rule (regular files only, no link below a rule directory followed, depth 1 or 16)
@@ -204,15 +207,32 @@ using CloudDownloadPlan = std::vector<CloudDownloadStep>;
 CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
                                       const CloudSyncState& state);
 
-// The name a download is written under before it replaces `file_name`: the extension replaced by
-// "orvek-cloud-tmp" (game.sav -> game.orvek-cloud-tmp, .profile -> .profile.orvek-cloud-tmp).
+// The name a download (or a backup copy) is written under before it replaces `file_name`: the extension
+// replaced by "orvek-cloud-tmp" (game.sav -> game.orvek-cloud-tmp, .profile -> .profile.orvek-cloud-tmp).
 std::string temporary_download_name(std::string_view file_name);
+// Whether a file name is one temporary_download_name gives: the launcher's own, never a save.
+bool is_temporary_download_name(std::string_view file_name);
+
+// A save left as it is on this computer while the others were synced: its transfer failed or was
+// refused, it is larger than the quota, or its copy could not be written. `reason` is shown to the user.
+struct RefusedSave {
+    std::string remote_path;
+    std::string reason;
+
+    friend bool operator==(const RefusedSave&, const RefusedSave&) = default;
+};
 
 struct CloudDownloadOutcome {
     std::vector<fs::path> backups;  // the copies that lost a conflict, set aside in the order made
+    // How many of `backups` are this computer's copies (the server's copy stayed); the others are the
+    // server's copies (this computer's stayed).
+    std::uint64_t local_backups = 0;
     std::uint64_t downloaded = 0;
     std::uint64_t deleted = 0;
     std::uint64_t conflicts = 0;  // the number of backups
+    // Saves whose server copy could not be brought here (a failed, cut or corrupt transfer, a failed
+    // write): each stays as it was here and keeps its sync entry, and the others came down all the same.
+    std::vector<RefusedSave> not_downloaded;
 
     // The folder holding the first backup (empty without one): what the conflict toast names.
     fs::path first_backup_folder() const;
@@ -231,26 +251,23 @@ asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime
 // ---------------------------------------------------------------------------------------------------
 // Upload after a session
 
+// Each save judged by three copies: this computer's, the server's and the digest both held at this
+// computer's last sync of it.
 struct CloudUploadSet {
-    std::vector<std::string> files;    // local files the server lacks or holds with another digest
-    std::vector<std::string> deleted;  // synced files removed here and unchanged on the server since
+    // Changed only here (the server still holds the synced copy), or new here.
+    std::vector<std::string> files;
+    // Synced saves removed here and unchanged on the server since.
+    std::vector<std::string> deleted;
+    // Changed on both sides, or never synced and different: settled by the saves' times, the other copy kept.
+    std::vector<std::string> contested;
 
     friend bool operator==(const CloudUploadSet&, const CloudUploadSet&) = default;
 };
 
-// After a failed download, files whose server copy changed since the last sync are left out: that copy
-// came from another computer and the next download settles them with its backups.
+// What is left out: a save changed only on the server (the next download brings it), and a synced save
+// unchanged here that the server no longer holds (deleted elsewhere; the next download removes it here).
 CloudUploadSet collect_upload_set(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
-                                  const CloudSyncState& state, bool after_failed_download);
-
-// A save left on this computer while the others went up: the storage turned it away, it is larger than
-// the whole quota, or its transfer failed. `reason` is shown to the user.
-struct RefusedSave {
-    std::string remote_path;
-    std::string reason;
-
-    friend bool operator==(const RefusedSave&, const RefusedSave&) = default;
-};
+                                  const CloudSyncState& state);
 
 // A save the upload left on this computer because of what stands at its place on disk.
 struct LeftOutSave {
@@ -268,8 +285,11 @@ struct CloudUploadOutcome {
     std::vector<RefusedSave> refused;
     // Saves neither sent nor taken as deleted, by remote path.
     std::vector<LeftOutSave> left_out;
-    // Server copies another computer sent since the last sync, set aside before this one's replaced them.
+    // The copies that lost a conflict with another computer's: this computer's (the server's copy stayed
+    // and now stands here too) or the server's (this computer's replaced it).
     std::vector<fs::path> backups;
+    // How many of `backups` are this computer's copies.
+    std::uint64_t local_backups = 0;
 };
 
 using CloudUploadResult = std::expected<std::optional<CloudUploadOutcome>, CloudError>;
