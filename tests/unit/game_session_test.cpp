@@ -584,6 +584,34 @@ TEST_F(GameSessionTest, RefusedSaveIsNamedWhileTheOthersGoUp) {
     }
 }
 
+// The down-sync before the game says only what is known: which copy of a conflict stayed and where the
+// other went, and which save could not come down while the others did.
+TEST_F(GameSessionTest, TheDownSyncSaysWhichCopyStayedAndWhichSaveDidNotComeDown) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    const fs::path saves = m_dir / "game" / "saves";
+    fs::create_directories(saves);
+    // Never synced here and changed on the server later than here: the server's copy stays.
+    std::ofstream(saves / "a.sav") << "mine";
+    const timespec old_times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (saves / "a.sav").c_str(), old_times, 0), 0);
+    cloud.put_file("0/a.sav", "theirs", "2024-01-01T00:00:00Z");
+    cloud.put_file("0/b.sav", "served corrupt");
+    cloud.corrupt_downloads_of("0/b.sav");
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    ASSERT_TRUE(wait_until([this] { return m_recording_toasts->shown.size() >= 2; }));
+    const auto shown = m_recording_toasts->shown;
+    EXPECT_EQ(shown[0].message, "Saves alterados em dois computadores: ficou a cópia da nuvem.");
+    EXPECT_TRUE(shown[0].detail.starts_with("A cópia deste computador foi guardada em " + (m_dir / "data").string()))
+        << shown[0].detail;
+    EXPECT_EQ(shown[1].message, "Não foi possível baixar b.sav da nuvem.");
+    EXPECT_EQ(shown[1].detail, "b.sav: chegou corrompido. O jogo vai abrir com a cópia deste computador.");
+    end_game();
+}
+
 // Saves the upload after the game leaves here for what stands at their place are told once, at the game's
 // end: the first few by name with why, then how many more; the other saves go up.
 TEST_F(GameSessionTest, SavesLeftOutOfTheUploadAreNamedOnce) {

@@ -19,8 +19,9 @@
 //
 //   - error: WARN "Cloud save download failed: {}" with result.error().message(), and the toast
 //     "Não foi possível baixar seus saves da nuvem.";
-//   - a CloudDownloadOutcome: INFO "Cloud saves synced (down)" with its counts and, when it holds a
-//     backup, the toast naming outcome.first_backup_folder();
+//   - a CloudDownloadOutcome: INFO "Cloud saves synced (down)" with its counts; when it holds a backup,
+//     the toast saying which copy stayed (`local_backups`) and naming outcome.first_backup_folder(); with
+//     `not_downloaded`, a toast naming each save that stayed as it was here;
 //   - none (the game keeps no cloud saves): nothing.
 //
 //   At exit, still on the watch thread and before the session is marked idle, take the slot with
@@ -241,10 +242,12 @@ struct CloudDownloadOutcome {
 // None: the game keeps no cloud saves.
 using CloudDownloadResult = std::expected<std::optional<CloudDownloadOutcome>, CloudError>;
 
-// Fetches what changed on the server, backing up a local copy with unsynced changes before it is
-// replaced, deletes what the server dropped, and records the new sync state. Waits first for the
-// claim's turn (an empty claim is made here), so any earlier cloud operation of the same (user, game)
-// ends first, and releases it when it ends. A failure ends it at once without saving the state.
+// Removes what an earlier download or backup cut short left behind, fetches what changed on the server
+// (each save's signed URL asked for when its turn comes), backing up a local copy with unsynced changes
+// before it is replaced, deletes what the server dropped, and records the new sync state. A save that
+// cannot come down stays as it was and is named in the outcome; only a quit, or a failure with nothing
+// done, fails the whole step. Waits first for the claim's turn (an empty claim is made here), so any
+// earlier cloud operation of the same (user, game) ends first, and releases it when it ends.
 asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                           CloudSyncTarget target, CloudSyncClaim claim);
 
@@ -325,7 +328,9 @@ private:
 CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
 
 // Sends what changed locally (signed PUTs between the upload and commit requests, each streamed from its
-// file) and records the new state after the commit. A save the storage refuses, one larger than the quota
+// file, each URL asked for when its turn comes) and records the new state after the commit. Only saves
+// changed here since the last sync go; right before the commit the server's records are read again, and a
+// save another computer committed meanwhile is a conflict. A save the storage refuses, one larger than the quota
 // or one whose transfer fails is left out and the rest is sent and committed; only when every transfer
 // failed and nothing else is to commit does the upload fail as a whole. A server copy another computer
 // sent since the last sync is settled as the download settles it: the newer copy stays (here and on the
