@@ -21,6 +21,11 @@
 
 #include <fmt/ranges.h>
 
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
@@ -143,6 +148,44 @@ void post_saves_kept_here_toast(const GameSessionPeerLinks& services, const std:
         fmt::format("{}.{}", fmt::join(reasons, "; "), tail));
 }
 
+enum class LastUpload { ended, not_waited_for };
+
+// The card while the launch waits for the last session's upload: how far it is, and JOGAR to start now.
+std::string waiting_detail(const std::optional<cloud::UploadProgress>& progress) {
+    if (!progress || progress->total == 0) return kWaitingForUpload;
+    const double done = static_cast<double>(progress->sent) / static_cast<double>(progress->total);
+    return fmt::format(
+        "Enviando os saves da sessão anterior: {} de {} ({}). JOGAR abre o jogo com os saves "
+        "deste computador.",
+        base::format_bytes(progress->sent), base::format_bytes(progress->total), base::format_percent(done));
+}
+
+// Waits for the claim's turn, showing the upload's progress, until the upload ends or the user presses
+// JOGAR again (or the launcher quits).
+asio::awaitable<LastUpload> wait_for_last_upload(const GameSessionLinks& links, const GameSessionPeerLinks& services,
+                                                 const std::string& game_id, const std::string& user_id,
+                                                 const cloud::CloudSyncClaim& claim) {
+    constexpr auto kLook = std::chrono::milliseconds(250);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    std::string shown = kWaitingForUpload;
+    post_launch_status(links, services, game_id,
+                       {"Sincronizando saves na nuvem...", shown, LaunchStatus::Action{"JOGAR", true}});
+    while (!claim.has_turn() && !links.runtime->quit_token().stop_requested()) {
+        if (links.game_activity->start_now_asked()) co_return LastUpload::not_waited_for;
+        std::string detail = waiting_detail(cloud::upload_progress(user_id, game_id));
+        if (detail != shown) {
+            shown = std::move(detail);
+            post_launch_status(links, services, game_id, {"Sincronizando saves na nuvem...", shown, std::nullopt});
+        }
+        timer.expires_after(kLook);
+        boost::system::error_code ignored;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    post_launch_status(links, services, game_id,
+                       {"Sincronizando saves na nuvem...", "", LaunchStatus::Action{"INICIANDO...", false}});
+    co_return LastUpload::ended;
+}
+
 asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionPeerLinks services,
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
     // The upload after the game's last session may still be running, and the download waits for it: the
@@ -152,7 +195,14 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     post_launch_status(links, services, request.game_id,
                        {"Sincronizando saves na nuvem...", after_upload ? kWaitingForUpload : "", std::nullopt});
     if (after_upload) {
-        co_await claim.wait_turn();
+        // The upload sends this computer's copies: JOGAR starts the game with them without waiting.
+        if (co_await wait_for_last_upload(links, services, request.game_id, account->user_id(), claim) ==
+            LastUpload::not_waited_for) {
+            game_session_log().info({{"game_id", request.game_id}},
+                                    "Cloud save download skipped: the game was started while the last session's "
+                                    "upload ran; it opens with the saves of this computer");
+            co_return;
+        }
         post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     }
     // A quit cuts the transfers off at its request, not once the event loop has stopped.
@@ -587,6 +637,11 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
         return;
     }
     if (!links.game_activity->begin_launch(request.game_id)) {
+        // JOGAR pressed again while the launch waits for the last session's upload: it starts now.
+        if (links.game_activity->ask_start_now(request.game_id)) {
+            game_session_log().info({{"game_id", request.game_id}}, "Launch asked to start without waiting");
+            return;
+        }
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         // One game at a time: the press that asked for another is answered where it was made. The game
         // itself asked again (a menu entry) is already on its card.

@@ -782,7 +782,8 @@ TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
                m_window.library().status_detail_text() == "Aguardando o envio dos saves da sessão anterior.";
     })) << m_window.library().status_text().toStdString()
         << " / " << m_window.library().status_detail_text().toStdString();
-    EXPECT_FALSE(m_window.library().selected_game_action_enabled());
+    // JOGAR starts the game with this computer's saves rather than wait.
+    EXPECT_TRUE(wait_until([this] { return m_window.library().selected_game_action_enabled(); }));
 
     // A request may take 120 s; a server that stopped answering ends the upload well before. The limit is
     // generous: what is checked is that the upload fails and says so, not how fast.
@@ -803,6 +804,50 @@ TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
     // The backend answers again: the game starts.
     stopped.release();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    end_game();
+}
+
+// JOGAR pressed while the last session's upload still sends its saves: the card shows how far it is and
+// keeps JOGAR, and pressing it again starts the game with this computer's saves, the upload going on.
+TEST_F(GameSessionTest, TheLaunchAfterASessionShowsTheUploadsProgressAndStartsOnRequest) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    fs::create_directories(m_dir / "game" / "saves");
+    std::ofstream(m_dir / "game" / "saves" / "slot.sav") << std::string(4096, 'p');
+    // The save's bytes are in; the storage's answer is held.
+    halvenport::testing::ReplyHold held;
+    m_backend.hold_replies(
+        [](const halvenport::testing::RecordedRequest& r) {
+            return r.method == "PUT" && r.path.ends_with("/slot.sav");
+        },
+        held);
+    end_game();
+    ASSERT_TRUE(wait_until([&] { return held.waiting() == 1; }));
+
+    fs::remove(m_dir / "quit");
+    fs::remove(m_dir / "env");
+    launch();
+    ASSERT_TRUE(wait_until([this] {
+        return m_window.library().status_detail_text().startsWith(
+                   QStringLiteral("Enviando os saves da sessão anterior: ")) &&
+               m_window.library().selected_game_action_enabled() &&
+               m_window.library().selected_game_action_label() == QStringLiteral("JOGAR");
+    })) << m_window.library().status_detail_text().toStdString();
+    EXPECT_TRUE(m_window.library().status_detail_text().contains(QStringLiteral("(100%)")))
+        << m_window.library().status_detail_text().toStdString();
+    EXPECT_FALSE(game_started());
+
+    launch();  // JOGAR again
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    EXPECT_EQ(held.waiting(), 1u) << "the upload still runs";
+    EXPECT_FALSE(cloud.file("0/slot.sav"));
+    held.release();
+    ASSERT_TRUE(wait_until([&] { return cloud.file("0/slot.sav").has_value(); }));
+    EXPECT_EQ(cloud.file("0/slot.sav")->bytes, std::string(4096, 'p'));
     end_game();
 }
 

@@ -505,4 +505,44 @@ void CloudSyncClaim::release() {
     if (next) next();
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Progress of the uploads under way
+
+namespace {
+
+struct ProgressRegistry {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<SentBytes>> uploads;
+};
+
+// Never destroyed, as the claims' registry.
+ProgressRegistry& progress_registry() {
+    static ProgressRegistry* instance = new ProgressRegistry;
+    return *instance;
+}
+
+}  // namespace
+
+PublishedProgress::PublishedProgress(std::string key, std::uint64_t total)
+    : m_key(std::move(key)), m_bytes(std::make_shared<SentBytes>()) {
+    m_bytes->total = total;
+    auto& reg = progress_registry();
+    std::lock_guard lock(reg.mutex);
+    reg.uploads[m_key] = m_bytes;
+}
+
+PublishedProgress::~PublishedProgress() {
+    auto& reg = progress_registry();
+    std::lock_guard lock(reg.mutex);
+    if (auto it = reg.uploads.find(m_key); it != reg.uploads.end() && it->second == m_bytes) reg.uploads.erase(it);
+}
+
+std::optional<UploadProgress> upload_progress(std::string_view user_id, std::string_view game_id) {
+    auto& reg = progress_registry();
+    std::lock_guard lock(reg.mutex);
+    const auto it = reg.uploads.find(slot_key(user_id, game_id));
+    if (it == reg.uploads.end()) return std::nullopt;
+    return UploadProgress{std::min(it->second->sent.load(), it->second->total), it->second->total};
+}
+
 }  // namespace halvenport::core::content::cloud_sync

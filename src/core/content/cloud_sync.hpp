@@ -327,6 +327,18 @@ private:
 // Queues a claim without waiting; callable from any thread, the game's watch thread included.
 CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
 
+// How far an upload's transfers are: bytes of its saves sent so far, of all it sends.
+struct UploadProgress {
+    std::uint64_t sent = 0;
+    std::uint64_t total = 0;
+
+    friend bool operator==(const UploadProgress&, const UploadProgress&) = default;
+};
+
+// The progress of the upload of (user, game) under way; none while none of its saves is being sent.
+// Callable from any thread.
+std::optional<UploadProgress> upload_progress(std::string_view user_id, std::string_view game_id);
+
 // Sends what changed locally (signed PUTs between the upload and commit requests, each streamed from its
 // file, each URL asked for when its turn comes) and records the new state after the commit. Only saves
 // changed here since the last sync go; right before the commit the server's records are read again, and a

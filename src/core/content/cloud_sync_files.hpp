@@ -7,9 +7,11 @@
 #include "base/unique_fd.hpp"
 #include "core/content/cloud_sync.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +111,27 @@ std::expected<std::optional<fs::path>, CloudError> back_up_local(const CloudSync
 
 // The claims' slot of one (user, game).
 std::string slot_key(std::string_view user_id, std::string_view game_id);
+
+// The bytes an upload has sent, shared with the transfers' sources (read on the HTTP client's thread).
+struct SentBytes {
+    std::atomic<std::uint64_t> sent{0};
+    std::uint64_t total = 0;
+};
+
+// An upload's progress as upload_progress tells it, from its making until it is dropped.
+class PublishedProgress {
+public:
+    PublishedProgress(std::string key, std::uint64_t total);
+    ~PublishedProgress();
+    PublishedProgress(const PublishedProgress&) = delete;
+    PublishedProgress& operator=(const PublishedProgress&) = delete;
+
+    const std::shared_ptr<SentBytes>& bytes() const { return m_bytes; }
+
+private:
+    std::string m_key;
+    std::shared_ptr<SentBytes> m_bytes;
+};
 
 // ---------------------------------------------------------------------------------------------------
 // What both sync steps start from (cloud_sync_transfer.cpp)

@@ -63,6 +63,9 @@ public:
     SaveUploadSource(UniqueFd fd, const LocalSaveFile& file)
         : m_fd(std::move(fd)), m_size(file.size), m_sha256(file.sha256) {}
 
+    // Where the bytes sent are counted for the upload's progress.
+    void count_into(std::shared_ptr<SentBytes> progress) { m_progress = std::move(progress); }
+
     std::uint64_t size() const override { return m_size; }
 
     std::optional<std::size_t> read(std::span<char> buffer) override {
@@ -77,6 +80,7 @@ public:
         if (n == 0) return stop(Stop::changed, {});  // shorter than the snapshot saw
         m_hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         m_sent += static_cast<std::uint64_t>(n);
+        if (m_progress) m_progress->sent += static_cast<std::uint64_t>(n);
         if (m_sent == m_size && to_hex(m_hash.finish()) != m_sha256) return stop(Stop::changed, {});
         return static_cast<std::size_t>(n);
     }
@@ -84,6 +88,7 @@ public:
     bool rewind() override {
         if (::lseek(m_fd.get(), 0, SEEK_SET) != 0) return false;
         m_hash = Sha256();
+        if (m_progress) m_progress->sent -= m_sent;
         m_sent = 0;
         return true;
     }
@@ -106,6 +111,7 @@ private:
     std::uint64_t m_sent = 0;
     Stop m_stop = Stop::none;
     std::error_code m_error;
+    std::shared_ptr<SentBytes> m_progress;
 };
 
 CloudError changed_during_upload(std::string_view remote_path) {
@@ -368,6 +374,9 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
         auto urls = co_await api::request_cloud_upload(client, target.game_id, entries, set.deleted);
         if (!urls) co_return std::unexpected(std::move(urls.error()));
         std::optional<api::Urls> announced = std::move(*urls);
+        std::uint64_t total = 0;
+        for (const auto& entry : entries) total += entry.size;
+        const PublishedProgress progress(slot_key(target.user_id, target.game_id), total);
 
         for (const auto& entry : entries) {
             const std::string& path = entry.path;
@@ -376,6 +385,7 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
             if (!*url) continue;
             auto source = co_await on_pool(runtime, [&] { return open_for_upload(snapshot.at(path), path); });
             if (!source) co_return std::unexpected(std::move(source.error()));
+            (*source)->count_into(progress.bytes());
             auto sent = co_await api::put_cloud_file(client, **url, *source);
             if (sent) continue;
             switch ((*source)->stopped()) {
