@@ -277,9 +277,12 @@ void post_left_out_toast(const GameSessionPeerLinks& services, const std::shared
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
+    cloud::CloudSyncTarget target = cloud::cloud_sync_target(account->user_id(), game_id, install_dir);
+    // The game may be started again while its last saves go up (JOGAR does not wait): no save is written then.
+    target.saves_in_use = [games = links.game_activity, game_id] { return games->launched_or_running(game_id); };
     auto result = co_await cloud::upload_cloud_saves(
-        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
-        cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
+        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())), std::move(target),
+        std::move(claim));
     // Nothing was committed: the next session's upload sends what this one did not.
     if (!result && links.runtime->quit_token().stop_requested()) {
         game_session_log().info({{"game_id", game_id}},

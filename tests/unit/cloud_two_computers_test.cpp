@@ -162,6 +162,30 @@ TEST_F(TwoComputers, ConflictOutcomesSayWhoseCopyWasKept) {
     EXPECT_EQ(read_text((*up)->backups.front()), "v2 A");
 }
 
+// The game started again on this computer while its upload runs: the upload writes no save here; a
+// conflict the server's copy wins stays for the next download, which keeps this computer's copy as a backup.
+TEST_F(TwoComputers, AnUploadWritesNoSaveWhileTheGameRunsAgain) {
+    ASSERT_NO_FATAL_FAILURE(start_in_sync());
+    play(b, "v2 B", kNow);
+    ASSERT_TRUE(upload(b).has_value());
+    play(a, "v2 A", kNow - 60s);
+    CloudSyncTarget playing = a.target();
+    playing.saves_in_use = [] { return true; };
+    auto up = testing::run_task(runtime, upload_cloud_saves(runtime, client(), playing, {}));
+    ASSERT_TRUE(up.has_value()) << up.error().detailed();
+    EXPECT_EQ(read_text(a.saves() / "slot.sav"), "v2 A");
+    EXPECT_EQ(cloud.file(std::string(kSlot))->bytes, "v2 B");
+    EXPECT_TRUE((*up)->backups.empty());
+    EXPECT_EQ(backups_on_disk(a), 0u);
+
+    auto down = download(a);
+    ASSERT_TRUE(down.has_value()) << down.error().detailed();
+    EXPECT_EQ(read_text(a.saves() / "slot.sav"), "v2 B");
+    ASSERT_EQ((*down)->backups.size(), 1u);
+    EXPECT_EQ((*down)->local_backups, 1u);
+    EXPECT_EQ(read_text((*down)->backups.front()), "v2 A");
+}
+
 // A sends its save slowly; B changes and commits the same save meanwhile. A's commit must not land over
 // B's copy unseen: A reads the server's records again before it commits, and settles the conflict.
 TEST_F(TwoComputers, AnUploadOverlappedByAnotherComputersCommitIsAConflict) {

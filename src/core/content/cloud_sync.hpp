@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,6 +98,9 @@ struct CloudSyncTarget {
     std::optional<SaveRoots> roots;
     // The launcher's per-user data directory (sync state, backups); none: no state file is kept.
     std::optional<fs::path> data_dir;
+    // True while the game is launched or runs again on this computer: an upload then writes no save here
+    // (a conflict the server's copy wins is left for the next download). None: the saves are free.
+    std::function<bool()> saves_in_use;
 };
 
 // The target as the session runs it: roots and data directory from the environment.

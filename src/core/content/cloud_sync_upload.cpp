@@ -210,7 +210,12 @@ asio::awaitable<std::expected<SettledConflicts, CloudError>> settle_conflicts(
             settled.backups.push_back(std::move(*copy));
             continue;
         }
-        // The server's copy stays: this one is not sent, and what the next download would do is done now.
+        // The server's copy stays: this one is not sent, and what the next download would do is done now,
+        // unless the game has started again and may be reading or writing its saves.
+        if (target.saves_in_use && target.saves_in_use()) {
+            hold(CloudError("the game runs again: the next download settles it"));
+            continue;
+        }
         auto copy = co_await on_pool(runtime, [&] { return back_up_local(target, local, path); });
         if (!copy || !*copy) {  // a link is in its way now: nothing here is touched
             hold(copy ? CloudError("a symbolic link is in its way") : copy.error());
