@@ -11,7 +11,9 @@
 //
 //   Before the game (only with a session token, a signed-in user and offline mode off): take the slot
 //   with `claim_cloud_sync(user_id, game_id)` and post the status "Sincronizando saves na nuvem...", whose
-//   detail says so while the claim has no turn yet (the upload of the last session still runs), then
+//   detail says so while the claim has no turn yet (the upload of the last session still runs, and
+//   `upload_progress` tells how far it is; the user may start the game without waiting, and the download
+//   is then not run), then
 //
 //       auto result = co_await cloud_sync::download_cloud_saves(
 //           runtime, session->client(clients.cloud), cloud_sync::cloud_sync_target(user_id, game_id, install_dir),
