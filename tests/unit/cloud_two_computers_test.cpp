@@ -247,7 +247,8 @@ TEST_F(TwoComputers, AFailingSaveAtTheDownSyncDoesNotHoldBackTheRest) {
         {"stalled", [](testing::FakeCloud& c) { c.stall_downloads_of("0/a.sav", 4); }},
     };
     api::HttpClientOptions options = api::cloud_client_options();
-    options.low_speed_time = std::chrono::seconds(1);
+    // Short enough for a test, long enough that a loaded machine's pauses never cut the healthy transfers.
+    options.low_speed_time = std::chrono::seconds(3);
     const api::HttpClient stall_bound = api::make_http_client(options);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
