@@ -179,6 +179,8 @@ public:
     // requested, unless the transfer's flags bring a stop of their own. A stop this client ends at
     // already still holds: `client.ending_at(quit).ending_at(account_left)` ends at the first of both.
     HttpClient ending_at(std::stop_token stop) const;
+    // Whether the stop given to ending_at has been requested.
+    bool stop_requested() const { return m_stop.stop_requested(); }
 
     struct Engine;
 

@@ -23,6 +23,7 @@ bool GameActivity::begin_launch(const std::string& game_id) {
     std::lock_guard lock(m_mutex);
     if (m_running || m_launching) return false;
     m_launching = game_id;
+    m_start_now = false;
     return true;
 }
 
@@ -37,6 +38,18 @@ bool GameActivity::adopt(RunningGame game) {
     m_launching = game.game_id;
     m_running = std::move(game);
     return true;
+}
+
+bool GameActivity::ask_start_now(std::string_view game_id) {
+    std::lock_guard lock(m_mutex);
+    if (m_running || !m_launching || *m_launching != game_id) return false;
+    m_start_now = true;
+    return true;
+}
+
+bool GameActivity::start_now_asked() const {
+    std::lock_guard lock(m_mutex);
+    return m_start_now;
 }
 
 void GameActivity::end() {

@@ -52,12 +52,18 @@ public:
     void end();
     // The running game's text for friends; nothing while no game runs.
     void set_rich_presence(std::optional<std::string> text);
+    // The user asked again to play `game_id` while its launch waits (for the last session's cloud upload):
+    // the launch goes on without that wait. False when `game_id` is not the launch under way.
+    bool ask_start_now(std::string_view game_id);
+    // Whether ask_start_now was called since the launch began.
+    bool start_now_asked() const;
 
 private:
     mutable std::mutex m_mutex;
     std::optional<RunningGame> m_running;
     // From the request until the session ends.
     std::optional<std::string> m_launching;
+    bool m_start_now = false;
 };
 
 }  // namespace halvenport::app::game_session

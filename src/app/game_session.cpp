@@ -21,6 +21,11 @@
 
 #include <fmt/ranges.h>
 
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
@@ -63,12 +68,25 @@ void post_cloud_toast(const GameSessionPeerLinks& services, const std::shared_pt
                                                      .detail = std::move(detail)}] { toasts->show(toast); });
 }
 
-// Whichever side lost a conflict, its copy is in the backup folder.
+// Whichever side lost a conflict, its copy is in the backup folder: the toast says which copy stayed and
+// where the other went, and no more (which is newer is only the saves' clocks' word).
 void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                         const std::filesystem::path& backup_folder) {
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     "Saves alterados em dois computadores: ficou a versão mais recente.",
-                     "A outra cópia foi guardada em " + backup_folder.string());
+                         const std::vector<std::filesystem::path>& backups, std::uint64_t local_backups) {
+    const bool many = backups.size() > 1;
+    const std::string folder = backups.front().parent_path().string();
+    std::string message = "Saves alterados em dois computadores: ";
+    std::string detail;
+    if (local_backups == backups.size()) {
+        message += many ? "ficaram as cópias da nuvem." : "ficou a cópia da nuvem.";
+        detail = many ? "As cópias deste computador foram guardadas em " : "A cópia deste computador foi guardada em ";
+    } else if (local_backups == 0) {
+        message += many ? "ficaram as cópias deste computador." : "ficou a cópia deste computador.";
+        detail = many ? "As cópias da nuvem foram guardadas em " : "A cópia da nuvem foi guardada em ";
+    } else {
+        message += "de cada save ficou uma cópia.";
+        detail = "As outras cópias foram guardadas em ";
+    }
+    post_cloud_toast(services, account, "SAVES NA NUVEM", std::move(message), detail + folder);
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
@@ -109,6 +127,65 @@ std::string join(const std::vector<std::string>& words) {
     return fmt::format("{}", fmt::join(words, " "));
 }
 
+// A save named as the user knows it: its path below the save folder.
+std::string shown_save(std::string_view remote_path) {
+    const std::size_t slash = remote_path.find('/');
+    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
+}
+
+// The saves that stayed as they are on this computer while the rest were synced: each named as the user
+// knows it (its path below the save folder), with why. `verb` is the direction ("enviar", "baixar").
+void post_saves_kept_here_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
+                                const std::vector<cloud::RefusedSave>& saves, std::string_view verb,
+                                std::string_view from_or_to, std::string_view tail) {
+    std::vector<std::string> reasons;
+    for (const auto& save : saves) reasons.push_back(shown_save(save.remote_path) + ": " + save.reason);
+    post_cloud_toast(
+        services, account, "SAVES NA NUVEM",
+        saves.size() == 1
+            ? fmt::format("Não foi possível {} {} {} nuvem.", verb, shown_save(saves.front().remote_path), from_or_to)
+            : fmt::format("Não foi possível {} {} saves {} nuvem.", verb, saves.size(), from_or_to),
+        fmt::format("{}.{}", fmt::join(reasons, "; "), tail));
+}
+
+enum class LastUpload { ended, not_waited_for };
+
+// The card while the launch waits for the last session's upload: how far it is, and JOGAR to start now.
+std::string waiting_detail(const std::optional<cloud::UploadProgress>& progress) {
+    if (!progress || progress->total == 0) return kWaitingForUpload;
+    const double done = static_cast<double>(progress->sent) / static_cast<double>(progress->total);
+    return fmt::format(
+        "Enviando os saves da sessão anterior: {} de {} ({}). JOGAR abre o jogo com os saves "
+        "deste computador.",
+        base::format_bytes(progress->sent), base::format_bytes(progress->total), base::format_percent(done));
+}
+
+// Waits for the claim's turn, showing the upload's progress, until the upload ends or the user presses
+// JOGAR again (or the launcher quits).
+asio::awaitable<LastUpload> wait_for_last_upload(const GameSessionLinks& links, const GameSessionPeerLinks& services,
+                                                 const std::string& game_id, const std::string& user_id,
+                                                 const cloud::CloudSyncClaim& claim) {
+    constexpr auto kLook = std::chrono::milliseconds(250);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    std::string shown = kWaitingForUpload;
+    post_launch_status(links, services, game_id,
+                       {"Sincronizando saves na nuvem...", shown, LaunchStatus::Action{"JOGAR", true}});
+    while (!claim.has_turn() && !links.runtime->quit_token().stop_requested()) {
+        if (links.game_activity->start_now_asked()) co_return LastUpload::not_waited_for;
+        std::string detail = waiting_detail(cloud::upload_progress(user_id, game_id));
+        if (detail != shown) {
+            shown = std::move(detail);
+            post_launch_status(links, services, game_id, {"Sincronizando saves na nuvem...", shown, std::nullopt});
+        }
+        timer.expires_after(kLook);
+        boost::system::error_code ignored;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    post_launch_status(links, services, game_id,
+                       {"Sincronizando saves na nuvem...", "", LaunchStatus::Action{"INICIANDO...", false}});
+    co_return LastUpload::ended;
+}
+
 asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionPeerLinks services,
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
     // The upload after the game's last session may still be running, and the download waits for it: the
@@ -118,7 +195,14 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     post_launch_status(links, services, request.game_id,
                        {"Sincronizando saves na nuvem...", after_upload ? kWaitingForUpload : "", std::nullopt});
     if (after_upload) {
-        co_await claim.wait_turn();
+        // The upload sends this computer's copies: JOGAR starts the game with them without waiting.
+        if (co_await wait_for_last_upload(links, services, request.game_id, account->user_id(), claim) ==
+            LastUpload::not_waited_for) {
+            game_session_log().info({{"game_id", request.game_id}},
+                                    "Cloud save download skipped: the game was started while the last session's "
+                                    "upload ran; it opens with the saves of this computer");
+            co_return;
+        }
         post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     }
     // A quit cuts the transfers off at its request, not once the event loop has stopped; the account's
@@ -154,29 +238,13 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.first_backup_folder());
-}
-
-// A save named as the user knows it: its path below the save folder.
-std::string shown_save(std::string_view remote_path) {
-    const std::size_t slash = remote_path.find('/');
-    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
-}
-
-// The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
-// below the save folder), with why.
-void post_refused_saves_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                              const cloud::CloudUploadOutcome& outcome) {
-    const std::vector<cloud::RefusedSave>& refused = outcome.refused;
-    const auto shown = shown_save;
-    std::vector<std::string> reasons;
-    for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     refused.size() == 1
-                         ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
-                         : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
-                     fmt::format("{}.{}", fmt::join(reasons, "; "),
-                                 outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : ""));
+    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups, outcome.local_backups);
+    if (!outcome.not_downloaded.empty()) {
+        post_saves_kept_here_toast(services, account, outcome.not_downloaded, "baixar", "da",
+                                   outcome.not_downloaded.size() == 1
+                                       ? " O jogo vai abrir com a cópia deste computador."
+                                       : " O jogo vai abrir com as cópias deste computador.");
+    }
 }
 
 std::string_view left_out_reason(cloud::LeftOutKind kind) {
@@ -218,9 +286,12 @@ void post_left_out_toast(const GameSessionPeerLinks& services, const std::shared
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
+    cloud::CloudSyncTarget target = cloud::cloud_sync_target(account->user_id(), game_id, install_dir);
+    // The game may be started again while its last saves go up (JOGAR does not wait): no save is written then.
+    target.saves_in_use = [games = links.game_activity, game_id] { return games->launched_or_running(game_id); };
     auto result = co_await cloud::upload_cloud_saves(
-        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
-        cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
+        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())), std::move(target),
+        std::move(claim));
     // Nothing was committed: the next session's upload sends what this one did not.
     if (!result && links.runtime->quit_token().stop_requested()) {
         game_session_log().info({{"game_id", game_id}},
@@ -239,8 +310,12 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
-        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups.front().parent_path());
-        if (!outcome.refused.empty()) post_refused_saves_toast(services, account, outcome);
+        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups, outcome.local_backups);
+        if (!outcome.refused.empty()) {
+            post_saves_kept_here_toast(
+                services, account, outcome.refused, "enviar", "para a",
+                outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : "");
+        }
         if (!outcome.left_out.empty()) post_left_out_toast(services, account, outcome.left_out);
     }
 }
@@ -574,6 +649,11 @@ void request_game_launch(const GameSessionLinks& links, const GameSessionPeerLin
         return;
     }
     if (!links.game_activity->begin_launch(request.game_id)) {
+        // JOGAR pressed again while the launch waits for the last session's upload: it starts now.
+        if (links.game_activity->ask_start_now(request.game_id)) {
+            game_session_log().info({{"game_id", request.game_id}}, "Launch asked to start without waiting");
+            return;
+        }
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         // One game at a time: the press that asked for another is answered where it was made. The game
         // itself asked again (a menu entry) is already on its card.

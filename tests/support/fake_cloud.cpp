@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace halvenport::testing {
 
@@ -52,6 +53,29 @@ std::string decode_path(std::string_view path) {
     return out;
 }
 
+std::string rfc3339(std::chrono::system_clock::time_point when) {
+    const auto millis = std::chrono::time_point_cast<std::chrono::milliseconds>(when);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(millis.time_since_epoch().count() % 1000));
+    return text;
+}
+
+// The "expires" member of a signed URL's query, in seconds since the epoch.
+std::optional<std::int64_t> expiry_of(std::string_view query) {
+    const std::size_t at = query.find("expires=");
+    if (at == std::string_view::npos) return std::nullopt;
+    try {
+        return std::stoll(std::string(query.substr(at + 8)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 struct FakeCloud::State {
@@ -61,18 +85,27 @@ struct FakeCloud::State {
     std::string base_url;
     std::string rules = "[]";
     std::map<std::string, File> files;
-    std::map<std::string, std::string> staged;  // path -> bytes PUT since the last commit
-    std::string commit_time = "2030-01-01T00:00:00Z";
+    // path -> digest -> bytes PUT and not yet committed
+    std::map<std::string, std::map<std::string, std::string>> staged;
+    std::optional<std::string> commit_time;
+    std::optional<std::chrono::system_clock::time_point> clock;
+    std::chrono::seconds url_lifetime{300};
     std::set<std::string> corrupt;
+    std::map<std::string, std::size_t> stalled;
+    std::map<std::string, std::size_t> cut;
     std::set<std::string> withheld;
     std::map<std::string, ScriptedReply> failures;
     std::map<std::string, ScriptedReply> refused_uploads;
     std::uint64_t quota = 1 << 30;
     std::function<void()> upload_hook;
 
+    std::chrono::system_clock::time_point now() const { return clock.value_or(std::chrono::system_clock::now()); }
     std::string store_prefix() const { return "/cloud-store/" + game_id + "/"; }
     std::string signed_url(const std::string& path) const {
-        return base_url + store_prefix() + encode_path(path) + "?expires=300&sig=" + std::string(kSignature);
+        const auto expires =
+            std::chrono::duration_cast<std::chrono::seconds>((now() + url_lifetime).time_since_epoch());
+        return base_url + store_prefix() + encode_path(path) + "?expires=" + std::to_string(expires.count()) +
+               "&sig=" + std::string(kSignature);
     }
     bool authorised(const RecordedRequest& request) const { return signed_in(request); }
     std::optional<ScriptedReply> failure(const std::string& action) {
@@ -117,13 +150,18 @@ struct FakeCloud::State {
         const json body = json::parse(request.body);
         for (const auto& entry : body.at("files")) {
             const std::string p = entry.at("path").get<std::string>();
+            const std::string sha = entry.at("sha256").get<std::string>();
             File& file = files[p];
-            if (auto staged_bytes = staged.find(p); staged_bytes != staged.end()) file.bytes = staged_bytes->second;
-            file.sha256 = entry.at("sha256").get<std::string>();
-            file.updated_at = commit_time;
+            if (auto sent = staged.find(p); sent != staged.end()) {
+                if (auto bytes = sent->second.find(sha); bytes != sent->second.end()) {
+                    file.bytes = std::move(bytes->second);
+                    sent->second.erase(bytes);
+                }
+            }
+            file.sha256 = sha;
+            file.updated_at = commit_time.value_or(rfc3339(now()));
         }
         for (const auto& path : body.at("deleted")) files.erase(path.get<std::string>());
-        staged.clear();
         return json_reply(200, R"({"ok":true})");
     }
 
@@ -133,17 +171,25 @@ struct FakeCloud::State {
         if (request.query.find("sig=" + std::string(kSignature)) == std::string::npos) {
             return ScriptedReply{403, "<Error>SignatureDoesNotMatch</Error>", "application/xml"};
         }
+        const auto expires = expiry_of(request.query);
+        if (!expires || *expires < std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count()) {
+            return ScriptedReply{403, "<Error>AccessDenied</Error><Message>Request has expired</Message>",
+                                 "application/xml"};
+        }
         const std::string path = decode_path(request.path.substr(store_prefix().size()));
         if (request.method == "PUT") {
             if (auto refused = refused_uploads.find(path); refused != refused_uploads.end()) return refused->second;
-            staged[path] = request.body;
+            staged[path][sha256_hex(request.body)] = request.body;
             return ScriptedReply{200, "", ""};
         }
         const auto it = files.find(path);
         if (it == files.end()) return ScriptedReply{404, "<Error>NoSuchKey</Error>", "application/xml"};
         std::string bytes = it->second.bytes;
         if (corrupt.contains(path)) bytes += "!";
-        return ScriptedReply{200, std::move(bytes), "application/octet-stream"};
+        ScriptedReply reply{200, std::move(bytes), "application/octet-stream"};
+        if (auto stall = stalled.find(path); stall != stalled.end()) reply.stall_after = stall->second;
+        if (auto cut_at = cut.find(path); cut_at != cut.end()) reply.drop_after = cut_at->second;
+        return reply;
     }
 };
 
@@ -225,6 +271,38 @@ std::map<std::string, FakeCloud::File> FakeCloud::files() const {
 void FakeCloud::set_commit_time(std::string updated_at) {
     std::lock_guard lock(m_state->mutex);
     m_state->commit_time = std::move(updated_at);
+}
+
+void FakeCloud::set_now(std::chrono::system_clock::time_point now) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->clock = now;
+}
+
+std::chrono::system_clock::time_point FakeCloud::now() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->now();
+}
+
+void FakeCloud::set_url_lifetime(std::chrono::seconds lifetime) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->url_lifetime = lifetime;
+}
+
+void FakeCloud::cut_downloads_of(const std::string& path, std::size_t after_bytes) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->cut[path] = after_bytes;
+}
+
+void FakeCloud::clear_download_faults() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->corrupt.clear();
+    m_state->stalled.clear();
+    m_state->cut.clear();
+}
+
+void FakeCloud::stall_downloads_of(const std::string& path, std::size_t after_bytes) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->stalled[path] = after_bytes;
 }
 
 void FakeCloud::corrupt_downloads_of(const std::string& path) {

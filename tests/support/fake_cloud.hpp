@@ -2,6 +2,7 @@
 
 #include "fake_backend.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,9 +17,11 @@
 namespace halvenport::testing {
 
 // The backend's cloud-save service for one game, on a FakeBackend: the status, download, upload and
-// commit routes, and object storage behind signed URLs ("/cloud-store/<game>/<path>?sig=...&expires=...")
-// that refuses a request whose signature is wrong. Every route wants "Authorization: Bearer <token>" (or a
-// session `signed_in` accepts).
+// commit routes, and object storage behind signed URLs ("/cloud-store/<game>/<path>?expires=...&sig=...")
+// that refuses a request whose signature is wrong or whose time has run out. Every route wants
+// "Authorization: Bearer <token>" (or a session `signed_in` accepts). A commit records what was sent under
+// the digest it names (two computers sending one save keep their bytes apart) and stamps it with the
+// service's clock: the real time unless the test sets one.
 class FakeCloud {
 public:
     struct File {
@@ -40,12 +43,23 @@ public:
     void remove_file(const std::string& path);
     std::optional<File> file(const std::string& path) const;
     std::map<std::string, File> files() const;
-    // The time a commit stamps on what it records.
+    // The time a commit stamps on what it records, in place of the clock's.
     void set_commit_time(std::string updated_at);
+    // The service's clock (commit times, the signed URLs' expiry): the real time until a test sets it.
+    void set_now(std::chrono::system_clock::time_point now);
+    std::chrono::system_clock::time_point now() const;
+    // How long a signed URL is honoured after it was given (300 s unless set).
+    void set_url_lifetime(std::chrono::seconds lifetime);
 
     // Faults.
     void corrupt_downloads_of(const std::string& path);  // serve other bytes than the digest says
-    void withhold_upload_url(const std::string& path);   // the upload reply lacks this path
+    // A GET of this path announces the whole body, sends this many bytes of it and closes the connection.
+    void cut_downloads_of(const std::string& path, std::size_t after_bytes);
+    // A GET of this path sends its head and this many bytes of the body, then nothing more.
+    void stall_downloads_of(const std::string& path, std::size_t after_bytes);
+    // GETs are served whole again.
+    void clear_download_faults();
+    void withhold_upload_url(const std::string& path);  // the upload reply lacks this path
     // Answers every request of one kind ("status", "download", "upload", "commit", "storage") with this.
     void fail_route(const std::string& action, int status, std::string body);
     void clear_failure(const std::string& action);

@@ -63,11 +63,14 @@ constexpr std::string_view kRules = R"([{"os":"linux","root":"home","path":"save
 // One computer: its own home, install directory and launcher data directory.
 struct Computer {
     test::TempDir dir;
+    // The account's id as this computer's launcher keeps it; a second computer in one test process names
+    // it apart so the two do not share one queue of cloud operations, as two processes would not.
+    std::string user = "user-1";
 
     SaveRoots roots() const { return roots_at(dir.path()); }
     fs::path saves() const { return roots().home / "saves"; }
     fs::path data() const { return dir / "launcher"; }
-    CloudSyncTarget target() const { return CloudSyncTarget{"user-1", std::string(kGame), roots(), data()}; }
+    CloudSyncTarget target() const { return CloudSyncTarget{user, std::string(kGame), roots(), data()}; }
     CloudSyncState state() const { return load_cloud_sync_state(target()); }
 };
 

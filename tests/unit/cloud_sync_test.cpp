@@ -277,29 +277,43 @@ TEST(CloudPlan, EveryBranchWithAndWithoutSyncEntry) {
     EXPECT_EQ(plan_cloud_download(server, snapshot, state), expected);
 }
 
-TEST(CloudUploadSetTable, FilesDeletionsAndTheFailedDownloadGuard) {
+// Each save judged by three copies: this computer's (L), the server's (R) and the digest of the last sync (S).
+TEST(CloudUploadSetTable, EachSaveJudgedByItsThreeCopies) {
     const auto t0 = std::chrono::sys_seconds(1700000000s);
-    const std::vector<RemoteFile> server{
-        remote("0/same", "A", t0),
-        remote("0/changed-here", "S", t0),   // entry = server: this computer changed it
-        remote("0/changed-there", "T", t0),  // entry differs from the server: another computer changed it
-        remote("0/never-synced", "T", t0),
-        remote("0/deleted-here", "D", t0),
-        remote("0/deleted-here-changed-there", "E2", t0),
+    struct Row {
+        std::string path;
+        std::optional<std::string> local, server, synced;
+        enum { none, file, deleted, contested } goes;
     };
-    const SaveSnapshot snapshot{
-        {"0/same", local("A", t0)},         {"0/changed-here", local("L", t0)}, {"0/changed-there", local("OLD", t0)},
-        {"0/never-synced", local("L", t0)}, {"0/new", local("N", t0)},
+    const std::vector<Row> rows{
+        {"0/same", "A", "A", "A", Row::none},
+        {"0/same-never-synced", "A", "A", std::nullopt, Row::none},
+        {"0/changed-here", "L", "S", "S", Row::file},
+        {"0/changed-there", "OLD", "T", "OLD", Row::none},  // never sends the older copy over the newer
+        {"0/changed-both", "L", "T", "S", Row::contested},
+        {"0/never-synced", "L", "T", std::nullopt, Row::contested},
+        {"0/new", "N", std::nullopt, std::nullopt, Row::file},
+        {"0/deleted-elsewhere", "D", std::nullopt, "D", Row::none},  // not sent back
+        {"0/deleted-elsewhere-changed-here", "D2", std::nullopt, "D", Row::file},
+        {"0/deleted-here", std::nullopt, "D", "D", Row::deleted},
+        {"0/deleted-here-changed-there", std::nullopt, "E2", "E1", Row::none},
+        {"0/deleted-both", std::nullopt, std::nullopt, "Z", Row::none},
     };
-    const CloudSyncState state{{"0/changed-here", "S"},
-                               {"0/changed-there", "OLD"},
-                               {"0/deleted-here", "D"},
-                               {"0/deleted-here-changed-there", "E1"},
-                               {"0/deleted-already", "Z"}};
-    EXPECT_EQ(collect_upload_set(server, snapshot, state, false),
-              (CloudUploadSet{{"0/changed-here", "0/changed-there", "0/never-synced", "0/new"}, {"0/deleted-here"}}));
-    EXPECT_EQ(collect_upload_set(server, snapshot, state, true),
-              (CloudUploadSet{{"0/changed-here", "0/new"}, {"0/deleted-here"}}));
+    std::vector<RemoteFile> server;
+    SaveSnapshot snapshot;
+    CloudSyncState state;
+    CloudUploadSet expected;
+    for (const auto& row : rows) {
+        if (row.server) server.push_back(remote(row.path, *row.server, t0));
+        if (row.local) snapshot[row.path] = local(*row.local, t0);
+        if (row.synced) state[row.path] = *row.synced;
+        if (row.goes == Row::file) expected.files.push_back(row.path);
+        if (row.goes == Row::deleted) expected.deleted.push_back(row.path);
+        if (row.goes == Row::contested) expected.contested.push_back(row.path);
+    }
+    std::ranges::sort(expected.files);
+    std::ranges::sort(expected.contested);
+    EXPECT_EQ(collect_upload_set(server, snapshot, state), expected);
 }
 
 // ---------------------------------------------------------------------------------------------------

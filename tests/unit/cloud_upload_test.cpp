@@ -189,7 +189,8 @@ TEST_F(CloudSyncLoopback, NamesTheServerWouldConfuseOrNotGiveBackStayHere) {
         {"alike\xff.sav", std::nullopt, "alike\\xff.sav"},
         {"alike\xfe.sav", std::nullopt, "alike\\xfe.sav"},
         {"back\\slash.sav", std::nullopt, "its name holds a backslash: back\\slash.sav"},
-        {"lone\xfd.sav", "0/lone\xef\xbf\xbd.sav", ""},
+        // Not UTF-8: it would go up under another name and come back so.
+        {"lone\xfd.sav", std::nullopt, "its name is not UTF-8: lone\\xfd.sav"},
     };
     Computer a;
     for (const auto& c : cases) write_text(a.saves() / c.name, "bytes of " + c.name);
@@ -209,6 +210,11 @@ TEST_F(CloudSyncLoopback, NamesTheServerWouldConfuseOrNotGiveBackStayHere) {
     }
     EXPECT_EQ(server_paths(cloud), sent);
     EXPECT_NE(logs.text().find("Cloud save not sent"), std::string::npos);
+    // Each is named for the user: the two that differ only in such bytes share one name.
+    const std::vector<LeftOutSave> named{{"0/alike\xef\xbf\xbd.sav", LeftOutKind::name},
+                                         {"0/back\\slash.sav", LeftOutKind::name},
+                                         {"0/lone\xef\xbf\xbd.sav", LeftOutKind::name}};
+    EXPECT_EQ((*up)->left_out, named);
 }
 
 }  // namespace

@@ -584,6 +584,34 @@ TEST_F(GameSessionTest, RefusedSaveIsNamedWhileTheOthersGoUp) {
     }
 }
 
+// The down-sync before the game says only what is known: which copy of a conflict stayed and where the
+// other went, and which save could not come down while the others did.
+TEST_F(GameSessionTest, TheDownSyncSaysWhichCopyStayedAndWhichSaveDidNotComeDown) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    const fs::path saves = m_dir / "game" / "saves";
+    fs::create_directories(saves);
+    // Never synced here and changed on the server later than here: the server's copy stays.
+    std::ofstream(saves / "a.sav") << "mine";
+    const timespec old_times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (saves / "a.sav").c_str(), old_times, 0), 0);
+    cloud.put_file("0/a.sav", "theirs", "2024-01-01T00:00:00Z");
+    cloud.put_file("0/b.sav", "served corrupt");
+    cloud.corrupt_downloads_of("0/b.sav");
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    ASSERT_TRUE(wait_until([this] { return m_recording_toasts->shown.size() >= 2; }));
+    const auto shown = m_recording_toasts->shown;
+    EXPECT_EQ(shown[0].message, "Saves alterados em dois computadores: ficou a cópia da nuvem.");
+    EXPECT_TRUE(shown[0].detail.starts_with("A cópia deste computador foi guardada em " + (m_dir / "data").string()))
+        << shown[0].detail;
+    EXPECT_EQ(shown[1].message, "Não foi possível baixar b.sav da nuvem.");
+    EXPECT_EQ(shown[1].detail, "b.sav: chegou corrompido. O jogo vai abrir com a cópia deste computador.");
+    end_game();
+}
+
 // Saves the upload after the game leaves here for what stands at their place are told once, at the game's
 // end: the first few by name with why, then how many more; the other saves go up.
 TEST_F(GameSessionTest, SavesLeftOutOfTheUploadAreNamedOnce) {
@@ -768,7 +796,8 @@ TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
                m_window.library().status_detail_text() == "Aguardando o envio dos saves da sessão anterior.";
     })) << m_window.library().status_text().toStdString()
         << " / " << m_window.library().status_detail_text().toStdString();
-    EXPECT_FALSE(m_window.library().selected_game_action_enabled());
+    // JOGAR starts the game with this computer's saves rather than wait.
+    EXPECT_TRUE(wait_until([this] { return m_window.library().selected_game_action_enabled(); }));
 
     // A request may take 120 s; a server that stopped answering ends the upload well before. The limit is
     // generous: what is checked is that the upload fails and says so, not how fast.
@@ -789,6 +818,50 @@ TEST_F(GameSessionStoppedCloud, UploadFailsAndTheNextLaunchSaysItWaitsForIt) {
     // The backend answers again: the game starts.
     stopped.release();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    end_game();
+}
+
+// JOGAR pressed while the last session's upload still sends its saves: the card shows how far it is and
+// keeps JOGAR, and pressing it again starts the game with this computer's saves, the upload going on.
+TEST_F(GameSessionTest, TheLaunchAfterASessionShowsTheUploadsProgressAndStartsOnRequest) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    fs::create_directories(m_dir / "game" / "saves");
+    std::ofstream(m_dir / "game" / "saves" / "slot.sav") << std::string(4096, 'p');
+    // The save's bytes are in; the storage's answer is held.
+    halvenport::testing::ReplyHold held;
+    m_backend.hold_replies(
+        [](const halvenport::testing::RecordedRequest& r) {
+            return r.method == "PUT" && r.path.ends_with("/slot.sav");
+        },
+        held);
+    end_game();
+    ASSERT_TRUE(wait_until([&] { return held.waiting() == 1; }));
+
+    fs::remove(m_dir / "quit");
+    fs::remove(m_dir / "env");
+    launch();
+    ASSERT_TRUE(wait_until([this] {
+        return m_window.library().status_detail_text().startsWith(
+                   QStringLiteral("Enviando os saves da sessão anterior: ")) &&
+               m_window.library().selected_game_action_enabled() &&
+               m_window.library().selected_game_action_label() == QStringLiteral("JOGAR");
+    })) << m_window.library().status_detail_text().toStdString();
+    EXPECT_TRUE(m_window.library().status_detail_text().contains(QStringLiteral("(100%)")))
+        << m_window.library().status_detail_text().toStdString();
+    EXPECT_FALSE(game_started());
+
+    launch();  // JOGAR again
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    EXPECT_EQ(held.waiting(), 1u) << "the upload still runs";
+    EXPECT_FALSE(cloud.file("0/slot.sav"));
+    held.release();
+    ASSERT_TRUE(wait_until([&] { return cloud.file("0/slot.sav").has_value(); }));
+    EXPECT_EQ(cloud.file("0/slot.sav")->bytes, std::string(4096, 'p'));
     end_game();
 }
 

@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,31 +71,12 @@ std::optional<HashedFile> hash_file(int fd) {
     return file;
 }
 
-std::vector<std::string> entry_names(int dir_fd) {
-    std::vector<std::string> names;
-    const int dup = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-    if (dup < 0) return names;
-    DIR* dir = ::fdopendir(dup);
-    if (dir == nullptr) {
-        ::close(dup);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 struct Walk {
     std::size_t rule_index = 0;
     const api::CloudRule* rule = nullptr;
     const fs::path* rule_dir = nullptr;
     int max_depth = 1;
     SaveScan* scan = nullptr;
-    // Remote paths that more than one name on disk decodes to: none of those names is recorded.
-    std::map<std::string, std::vector<std::string>>* alike = nullptr;
 };
 
 // Bytes that are not UTF-8 written as \xNN, so a log line says which name it was.
@@ -117,13 +97,15 @@ std::string escaped_name(std::string_view raw) {
 }
 
 void pass_over(const Walk& walk, const std::string& remote_path, LeftOutKind kind, std::string why) {
-    walk.scan->passed_over.insert_or_assign(remote_path, LeftOut{kind, std::move(why)});
+    // Names that differ only in bytes that are not UTF-8 share a remote path: each is told.
+    auto [it, added] = walk.scan->passed_over.try_emplace(remote_path, LeftOut{kind, why});
+    if (!added) it->second = LeftOut{kind, it->second.why + "; " + why};
 }
 
 // `raw` and `decoded` are the directory's path below the rule directory ("" or ending in "/").
 void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, const std::string& decoded) {
     const std::string prefix = std::to_string(walk.rule_index) + "/";
-    for (const std::string& name : entry_names(dir_fd)) {
+    for (const std::string& name : directory_entries(dir_fd)) {
         const std::string decoded_name = base::decode_lossy_utf8(name);
         const std::string remote_path = prefix + decoded + decoded_name;
         struct stat st {};
@@ -133,8 +115,24 @@ void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, c
                           "unreadable: " + system_error(last_error()).message());
             continue;
         }
+        // A download or backup of the launcher's own, cut short: whatever the pattern, never a save.
+        if (!S_ISDIR(st.st_mode) && is_temporary_download_name(name)) {
+            LocalSaveFile leftover;
+            leftover.local_path = *walk.rule_dir / (raw + name);
+            leftover.rule_dir = *walk.rule_dir;
+            leftover.relative = raw + name;
+            walk.scan->temporaries.push_back(std::move(leftover));
+            continue;
+        }
+        // The server's paths are UTF-8: a name that is not would go up under another name and come back so.
+        const bool foreign_name = !base::is_valid_utf8(name);
         if (S_ISDIR(st.st_mode)) {
             if (depth >= walk.max_depth) continue;
+            if (foreign_name) {
+                pass_over(walk, remote_path + "/", LeftOutKind::name,
+                          "a folder's name is not UTF-8: " + escaped_name(raw + name));
+                continue;
+            }
             UniqueFd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child) {
                 pass_over(walk, remote_path + "/", LeftOutKind::unreadable_folder,
@@ -154,19 +152,13 @@ void walk_dir(const Walk& walk, int dir_fd, int depth, const std::string& raw, c
             continue;
         }
         const std::string relative = raw + name;
+        if (foreign_name) {
+            pass_over(walk, remote_path, LeftOutKind::name, "its name is not UTF-8: " + escaped_name(relative));
+            continue;
+        }
         // The server's paths cannot hold a backslash: such a save would go up and never come back.
         if (relative.find('\\') != std::string::npos) {
             pass_over(walk, remote_path, LeftOutKind::name, "its name holds a backslash: " + escaped_name(relative));
-            continue;
-        }
-        if (auto same = walk.alike->find(remote_path); same != walk.alike->end()) {
-            same->second.push_back(relative);
-            continue;
-        }
-        if (auto earlier = walk.scan->files.find(remote_path); earlier != walk.scan->files.end()) {
-            // Two names that differ only in bytes that are not UTF-8 would share one server copy.
-            (*walk.alike)[remote_path] = {earlier->second.relative, relative};
-            walk.scan->files.erase(earlier);
             continue;
         }
         auto fd = open_regular(dir_fd, name);
@@ -358,16 +350,8 @@ SaveScan scan_save_files(const std::vector<api::CloudRule>& rules, const std::op
         // The rule directory itself may be a link to a directory.
         UniqueFd dir(::open(rule_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dir) continue;
-        std::map<std::string, std::vector<std::string>> alike;
-        const Walk walk{index, &rules[index], &*rule_dir, rules[index].recursive ? kMaxRecursiveDepth : 1,
-                        &scan, &alike};
+        const Walk walk{index, &rules[index], &*rule_dir, rules[index].recursive ? kMaxRecursiveDepth : 1, &scan};
         walk_dir(walk, dir.get(), 1, "", "");
-        for (auto& [remote_path, names] : alike) {
-            std::vector<std::string> shown;
-            for (const auto& name : names) shown.push_back(escaped_name(name));
-            pass_over(walk, remote_path, LeftOutKind::name,
-                      fmt::format("names that differ only in bytes that are not UTF-8: {}", fmt::join(shown, ", ")));
-        }
     }
     return scan;
 }
@@ -415,7 +399,7 @@ void save_cloud_sync_state(const CloudSyncTarget& target, const CloudSyncState& 
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The slot of one (user, game): claims in order, and whether its last download failed.
+// The slot of one (user, game): claims in order.
 
 struct CloudSyncClaim::Ticket {
     std::string key;
@@ -427,7 +411,6 @@ namespace {
 
 struct Slot {
     std::deque<CloudSyncClaim::Ticket*> queue;
-    bool download_failed = false;
 };
 
 struct SlotRegistry {
@@ -442,7 +425,7 @@ SlotRegistry& registry() {
 }
 
 void forget_if_idle(SlotRegistry& reg, std::unordered_map<std::string, Slot>::iterator it) {
-    if (it->second.queue.empty() && !it->second.download_failed) reg.slots.erase(it);
+    if (it->second.queue.empty()) reg.slots.erase(it);
 }
 
 }  // namespace
@@ -450,25 +433,6 @@ void forget_if_idle(SlotRegistry& reg, std::unordered_map<std::string, Slot>::it
 std::string slot_key(std::string_view user_id, std::string_view game_id) {
     // The ids as the state file names them: ids that share a file share a slot.
     return keep_id_characters(user_id) + "/" + keep_id_characters(game_id);
-}
-
-bool last_download_failed(const std::string& key) {
-    auto& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    const auto it = reg.slots.find(key);
-    return it != reg.slots.end() && it->second.download_failed;
-}
-
-void note_download_result(const std::string& key, bool failed) {
-    auto& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    auto it = reg.slots.find(key);
-    if (it == reg.slots.end()) {
-        if (!failed) return;
-        it = reg.slots.emplace(key, Slot{}).first;
-    }
-    it->second.download_failed = failed;
-    forget_if_idle(reg, it);
 }
 
 CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id) {
@@ -539,6 +503,46 @@ void CloudSyncClaim::release() {
         forget_if_idle(reg, it);
     }
     if (next) next();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Progress of the uploads under way
+
+namespace {
+
+struct ProgressRegistry {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<SentBytes>> uploads;
+};
+
+// Never destroyed, as the claims' registry.
+ProgressRegistry& progress_registry() {
+    static ProgressRegistry* instance = new ProgressRegistry;
+    return *instance;
+}
+
+}  // namespace
+
+PublishedProgress::PublishedProgress(std::string key, std::uint64_t total)
+    : m_key(std::move(key)), m_bytes(std::make_shared<SentBytes>()) {
+    m_bytes->total = total;
+    auto& reg = progress_registry();
+    std::lock_guard lock(reg.mutex);
+    reg.uploads[m_key] = m_bytes;
+}
+
+PublishedProgress::~PublishedProgress() {
+    auto& reg = progress_registry();
+    std::lock_guard lock(reg.mutex);
+    if (auto it = reg.uploads.find(m_key); it != reg.uploads.end() && it->second == m_bytes) reg.uploads.erase(it);
+}
+
+std::optional<UploadProgress> upload_progress(std::string_view user_id, std::string_view game_id) {
+    auto& reg = progress_registry();
+    std::lock_guard lock(reg.mutex);
+    const auto it = reg.uploads.find(slot_key(user_id, game_id));
+    if (it == reg.uploads.end()) return std::nullopt;
+    return UploadProgress{std::min(it->second->sent.load(), it->second->total), it->second->total};
 }
 
 }  // namespace halvenport::core::content::cloud_sync

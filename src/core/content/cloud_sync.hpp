@@ -11,7 +11,9 @@
 //
 //   Before the game (only with a session token, a signed-in user and offline mode off): take the slot
 //   with `claim_cloud_sync(user_id, game_id)` and post the status "Sincronizando saves na nuvem...", whose
-//   detail says so while the claim has no turn yet (the upload of the last session still runs), then
+//   detail says so while the claim has no turn yet (the upload of the last session still runs, and
+//   `upload_progress` tells how far it is; the user may start the game without waiting, and the download
+//   is then not run), then
 //
 //       auto result = co_await cloud_sync::download_cloud_saves(
 //           runtime, session->client(clients.cloud), cloud_sync::cloud_sync_target(user_id, game_id, install_dir),
@@ -19,8 +21,9 @@
 //
 //   - error: WARN "Cloud save download failed: {}" with result.error().message(), and the toast
 //     "Não foi possível baixar seus saves da nuvem.";
-//   - a CloudDownloadOutcome: INFO "Cloud saves synced (down)" with its counts and, when it holds a
-//     backup, the toast naming outcome.first_backup_folder();
+//   - a CloudDownloadOutcome: INFO "Cloud saves synced (down)" with its counts; when it holds a backup,
+//     the toast saying which copy stayed (`local_backups`) and naming outcome.first_backup_folder(); with
+//     `not_downloaded`, a toast naming each save that stayed as it was here;
 //   - none (the game keeps no cloud saves): nothing.
 //
 //   At exit, still on the watch thread and before the session is marked idle, take the slot with
@@ -51,6 +54,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +100,9 @@ struct CloudSyncTarget {
     std::optional<SaveRoots> roots;
     // The launcher's per-user data directory (sync state, backups); none: no state file is kept.
     std::optional<fs::path> data_dir;
+    // True while the game is launched or runs again on this computer: an upload then writes no save here
+    // (a conflict the server's copy wins is left for the next download). None: the saves are free.
+    std::function<bool()> saves_in_use;
 };
 
 // The target as the session runs it: roots and data directory from the environment.
@@ -151,14 +158,17 @@ struct LeftOut {
 };
 
 // What a walk found under a save's name and left out, remote path -> why: a link, a special file, an
-// unreadable file or folder (the folder's path ends in "/"), a name holding a backslash (the server's
-// paths cannot give it back), or names that differ only in bytes that are not UTF-8 (they would share
-// one server copy). Such a save is neither sent nor taken as deleted.
+// unreadable file or folder (the folder's path ends in "/"), or a name the server's paths cannot give back
+// (one holding a backslash, or bytes that are not UTF-8, in the file's name or a folder's). Such a save is
+// neither sent nor taken as deleted.
 using PassedOver = std::map<std::string, LeftOut>;
 
 struct SaveScan {
     SaveSnapshot files;
     PassedOver passed_over;
+    // The launcher's own temporary files found in the rule directories (a download cut short by a kill):
+    // never taken for saves, removed by the next download.
+    std::vector<LocalSaveFile> temporaries;
 };
 
 // Walks every usable rule (regular files only, no link below a rule directory followed, depth 1 or 16)
@@ -204,15 +214,32 @@ using CloudDownloadPlan = std::vector<CloudDownloadStep>;
 CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
                                       const CloudSyncState& state);
 
-// The name a download is written under before it replaces `file_name`: the extension replaced by
-// "orvek-cloud-tmp" (game.sav -> game.orvek-cloud-tmp, .profile -> .profile.orvek-cloud-tmp).
+// The name a download (or a backup copy) is written under before it replaces `file_name`: the extension
+// replaced by "orvek-cloud-tmp" (game.sav -> game.orvek-cloud-tmp, .profile -> .profile.orvek-cloud-tmp).
 std::string temporary_download_name(std::string_view file_name);
+// Whether a file name is one temporary_download_name gives: the launcher's own, never a save.
+bool is_temporary_download_name(std::string_view file_name);
+
+// A save left as it is on this computer while the others were synced: its transfer failed or was
+// refused, it is larger than the quota, or its copy could not be written. `reason` is shown to the user.
+struct RefusedSave {
+    std::string remote_path;
+    std::string reason;
+
+    friend bool operator==(const RefusedSave&, const RefusedSave&) = default;
+};
 
 struct CloudDownloadOutcome {
     std::vector<fs::path> backups;  // the copies that lost a conflict, set aside in the order made
+    // How many of `backups` are this computer's copies (the server's copy stayed); the others are the
+    // server's copies (this computer's stayed).
+    std::uint64_t local_backups = 0;
     std::uint64_t downloaded = 0;
     std::uint64_t deleted = 0;
     std::uint64_t conflicts = 0;  // the number of backups
+    // Saves whose server copy could not be brought here (a failed, cut or corrupt transfer, a failed
+    // write): each stays as it was here and keeps its sync entry, and the others came down all the same.
+    std::vector<RefusedSave> not_downloaded;
 
     // The folder holding the first backup (empty without one): what the conflict toast names.
     fs::path first_backup_folder() const;
@@ -221,36 +248,35 @@ struct CloudDownloadOutcome {
 // None: the game keeps no cloud saves.
 using CloudDownloadResult = std::expected<std::optional<CloudDownloadOutcome>, CloudError>;
 
-// Fetches what changed on the server, backing up a local copy with unsynced changes before it is
-// replaced, deletes what the server dropped, and records the new sync state. Waits first for the
-// claim's turn (an empty claim is made here), so any earlier cloud operation of the same (user, game)
-// ends first, and releases it when it ends. A failure ends it at once without saving the state.
+// Removes what an earlier download or backup cut short left behind, fetches what changed on the server
+// (each save's signed URL asked for when its turn comes), backing up a local copy with unsynced changes
+// before it is replaced, deletes what the server dropped, and records the new sync state. A save that
+// cannot come down stays as it was and is named in the outcome; only a quit, or a failure with nothing
+// done, fails the whole step. Waits first for the claim's turn (an empty claim is made here), so any
+// earlier cloud operation of the same (user, game) ends first, and releases it when it ends.
 asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                           CloudSyncTarget target, CloudSyncClaim claim);
 
 // ---------------------------------------------------------------------------------------------------
 // Upload after a session
 
+// Each save judged by three copies: this computer's, the server's and the digest both held at this
+// computer's last sync of it.
 struct CloudUploadSet {
-    std::vector<std::string> files;    // local files the server lacks or holds with another digest
-    std::vector<std::string> deleted;  // synced files removed here and unchanged on the server since
+    // Changed only here (the server still holds the synced copy), or new here.
+    std::vector<std::string> files;
+    // Synced saves removed here and unchanged on the server since.
+    std::vector<std::string> deleted;
+    // Changed on both sides, or never synced and different: settled by the saves' times, the other copy kept.
+    std::vector<std::string> contested;
 
     friend bool operator==(const CloudUploadSet&, const CloudUploadSet&) = default;
 };
 
-// After a failed download, files whose server copy changed since the last sync are left out: that copy
-// came from another computer and the next download settles them with its backups.
+// What is left out: a save changed only on the server (the next download brings it), and a synced save
+// unchanged here that the server no longer holds (deleted elsewhere; the next download removes it here).
 CloudUploadSet collect_upload_set(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
-                                  const CloudSyncState& state, bool after_failed_download);
-
-// A save left on this computer while the others went up: the storage turned it away, it is larger than
-// the whole quota, or its transfer failed. `reason` is shown to the user.
-struct RefusedSave {
-    std::string remote_path;
-    std::string reason;
-
-    friend bool operator==(const RefusedSave&, const RefusedSave&) = default;
-};
+                                  const CloudSyncState& state);
 
 // A save the upload left on this computer because of what stands at its place on disk.
 struct LeftOutSave {
@@ -268,8 +294,11 @@ struct CloudUploadOutcome {
     std::vector<RefusedSave> refused;
     // Saves neither sent nor taken as deleted, by remote path.
     std::vector<LeftOutSave> left_out;
-    // Server copies another computer sent since the last sync, set aside before this one's replaced them.
+    // The copies that lost a conflict with another computer's: this computer's (the server's copy stayed
+    // and now stands here too) or the server's (this computer's replaced it).
     std::vector<fs::path> backups;
+    // How many of `backups` are this computer's copies.
+    std::uint64_t local_backups = 0;
 };
 
 using CloudUploadResult = std::expected<std::optional<CloudUploadOutcome>, CloudError>;
@@ -304,8 +333,22 @@ private:
 // Queues a claim without waiting; callable from any thread, the game's watch thread included.
 CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
 
+// How far an upload's transfers are: bytes of its saves sent so far, of all it sends.
+struct UploadProgress {
+    std::uint64_t sent = 0;
+    std::uint64_t total = 0;
+
+    friend bool operator==(const UploadProgress&, const UploadProgress&) = default;
+};
+
+// The progress of the upload of (user, game) under way; none while none of its saves is being sent.
+// Callable from any thread.
+std::optional<UploadProgress> upload_progress(std::string_view user_id, std::string_view game_id);
+
 // Sends what changed locally (signed PUTs between the upload and commit requests, each streamed from its
-// file) and records the new state after the commit. A save the storage refuses, one larger than the quota
+// file, each URL asked for when its turn comes) and records the new state after the commit. Only saves
+// changed here since the last sync go; right before the commit the server's records are read again, and a
+// save another computer committed meanwhile is a conflict. A save the storage refuses, one larger than the quota
 // or one whose transfer fails is left out and the rest is sent and committed; only when every transfer
 // failed and nothing else is to commit does the upload fail as a whole. A server copy another computer
 // sent since the last sync is settled as the download settles it: the newer copy stays (here and on the

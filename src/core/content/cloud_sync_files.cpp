@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 
 namespace halvenport::core::content::cloud_sync {
@@ -47,6 +49,23 @@ bool is_link_at(int dir, const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> directory_entries(int dir_fd) {
+    std::vector<std::string> names;
+    const int dup = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return names;
+    DIR* dir = ::fdopendir(dup);
+    if (dir == nullptr) {
+        ::close(dup);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 std::optional<std::vector<std::string>> checked_components(std::string_view path) {
     if (path.starts_with('/')) return std::nullopt;

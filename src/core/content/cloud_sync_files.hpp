@@ -7,9 +7,11 @@
 #include "base/unique_fd.hpp"
 #include "core/content/cloud_sync.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ constexpr std::size_t kHashBlock = 64 * 1024;
 const base::Logger& logger();
 
 std::error_code last_error();
+
+// The names in a directory, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> directory_entries(int dir_fd);
 
 // "Permission denied (os error 13)": what a failed file operation reports.
 CloudError system_error(std::error_code code);
@@ -104,9 +109,59 @@ std::expected<std::optional<fs::path>, CloudError> back_up_local(const CloudSync
                                                                  const LocalSaveFile& file,
                                                                  std::string_view remote_path);
 
-// The claims' slot of one (user, game), and whether its last download failed.
+// The claims' slot of one (user, game).
 std::string slot_key(std::string_view user_id, std::string_view game_id);
-bool last_download_failed(const std::string& key);
-void note_download_result(const std::string& key, bool failed);
+
+// The bytes an upload has sent, shared with the transfers' sources (read on the HTTP client's thread).
+struct SentBytes {
+    std::atomic<std::uint64_t> sent{0};
+    std::uint64_t total = 0;
+};
+
+// An upload's progress as upload_progress tells it, from its making until it is dropped.
+class PublishedProgress {
+public:
+    PublishedProgress(std::string key, std::uint64_t total);
+    ~PublishedProgress();
+    PublishedProgress(const PublishedProgress&) = delete;
+    PublishedProgress& operator=(const PublishedProgress&) = delete;
+
+    const std::shared_ptr<SentBytes>& bytes() const { return m_bytes; }
+
+private:
+    std::string m_key;
+    std::shared_ptr<SentBytes> m_bytes;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// What both sync steps start from (cloud_sync_transfer.cpp)
+
+// The server's status, a fresh scan of this computer's saves and the recorded state.
+struct BothSides {
+    api::CloudStatus cloud;
+    SaveSnapshot snapshot;
+    PassedOver passed_over;
+    std::vector<LocalSaveFile> temporaries;
+    CloudSyncState state;
+};
+
+// None when the game keeps no cloud saves.
+asio::awaitable<std::expected<std::optional<BothSides>, CloudError>> read_both_sides(
+    base::Runtime& runtime, const api::SessionApiClient& client, const CloudSyncTarget& target);
+
+// Changed on both sides, or never synced: the newer copy wins by the saves' own times, and equal times
+// favour the server's. A download and an upload settle a conflict alike.
+bool server_copy_wins(const api::RemoteFile& remote, const LocalSaveFile& local);
+
+// Deletes the snapshot's file; a link in the way skips it. Blocking.
+FileStep delete_local_file(const LocalSaveFile& file);
+
+// The signed URL of one save, asked for when its turn comes: a URL given at a sync's start may have run
+// out by then. None when the reply has none for it.
+asio::awaitable<std::expected<std::optional<std::string>, CloudError>> download_url_of(
+    const api::SessionApiClient& client, const CloudSyncTarget& target, const std::string& remote_path);
+
+// Removes the launcher's own temporary files a walk found, and those left in the backup folder. Blocking.
+void remove_temporaries(const CloudSyncTarget& target, const std::vector<LocalSaveFile>& leftovers);
 
 }  // namespace halvenport::core::content::cloud_sync

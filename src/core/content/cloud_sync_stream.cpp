@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -59,12 +60,16 @@ std::string backup_stamp() {
     return fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(Clock::to_time_t(Clock::now())));
 }
 
+// A backup copy being written: under a temporary name in its folder until it is whole, so a copy cut
+// short (a kill, a full disk) is never found under the save's own name.
 struct BackupFile {
-    fs::path path;
+    fs::path path;  // where the whole copy goes
+    UniqueFd dir;
+    std::string name;  // its temporary name in `dir`
     UniqueFd fd;
 };
 
-// Opens {backup root}/{stamp}/{remote path} for a copy that lost a conflict.
+// Opens a temporary file for {backup root}/{stamp}/{remote path}, a copy that lost a conflict.
 std::expected<BackupFile, CloudError> open_backup(const CloudSyncTarget& target, std::string_view remote_path) {
     fs::path copy = cloud_backup_root(target.data_dir, target.user_id, target.game_id) / backup_stamp();
     const auto components = checked_components(remote_path);
@@ -72,10 +77,35 @@ std::expected<BackupFile, CloudError> open_backup(const CloudSyncTarget& target,
     std::error_code error;
     fs::create_directories(copy.parent_path(), error);
     if (error) return std::unexpected(system_error(error));
-    // O_EXCL: an earlier backup under the same stamp is never overwritten.
-    UniqueFd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out) return std::unexpected(system_error(last_error()));
-    return BackupFile{std::move(copy), std::move(out)};
+    UniqueFd dir(::open(copy.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) return std::unexpected(system_error(last_error()));
+    BackupFile backup{copy, std::move(dir), temporary_download_name(copy.filename().string()), UniqueFd()};
+    // A piece left by a backup cut short, or anything planted under its name, goes first.
+    if (::unlinkat(backup.dir.get(), backup.name.c_str(), 0) != 0 && errno != ENOENT)
+        return std::unexpected(system_error(last_error()));
+    backup.fd = UniqueFd(
+        ::openat(backup.dir.get(), backup.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!backup.fd) return std::unexpected(system_error(last_error()));
+    return backup;
+}
+
+void drop_backup(const BackupFile& backup) {
+    ::unlinkat(backup.dir.get(), backup.name.c_str(), 0);
+}
+
+// Flushes a whole backup and gives it its name; an earlier backup under the same name is never replaced.
+std::expected<fs::path, CloudError> keep_backup(BackupFile& backup) {
+    std::expected<void, CloudError> kept;
+    if (::fsync(backup.fd.get()) != 0) kept = std::unexpected(system_error(last_error()));
+    const std::string leaf = backup.path.filename().string();
+    if (kept &&
+        ::renameat2(backup.dir.get(), backup.name.c_str(), backup.dir.get(), leaf.c_str(), RENAME_NOREPLACE) != 0)
+        kept = std::unexpected(system_error(last_error()));
+    if (!kept) {
+        drop_backup(backup);
+        return std::unexpected(std::move(kept.error()));
+    }
+    return backup.path;
 }
 
 // The place a download is written before it replaces its file.
@@ -132,15 +162,14 @@ asio::awaitable<std::expected<fs::path, CloudError>> download_backup(
     StreamedFile file;
     file.fd = std::move(opened->fd);
     auto fetched = co_await fetch_checked(client, url, file, expected_digest, remote_path);
+    opened->fd = std::move(file.fd);
     co_return co_await on_pool(runtime, [&]() -> std::expected<fs::path, CloudError> {
-        std::expected<void, CloudError> kept = std::move(fetched);
-        if (kept && ::fsync(file.fd.get()) != 0) kept = std::unexpected(system_error(last_error()));
-        if (!kept) {
-            // No half or wrong copy is left to be taken for the server's.
-            ::unlink(opened->path.c_str());
-            return std::unexpected(std::move(kept.error()));
+        // No half or wrong copy is left to be taken for the server's.
+        if (!fetched) {
+            drop_backup(*opened);
+            return std::unexpected(std::move(fetched.error()));
         }
-        return opened->path;
+        return keep_backup(*opened);
     });
 }
 
@@ -158,7 +187,7 @@ std::expected<std::optional<fs::path>, CloudError> back_up_local(const CloudSync
     auto copy = open_backup(target, remote_path);
     if (!copy) return std::unexpected(std::move(copy.error()));
     const auto failed = [&](std::error_code code) -> std::expected<std::optional<fs::path>, CloudError> {
-        ::unlink(copy->path.c_str());
+        drop_backup(*copy);
         return std::unexpected(system_error(code));
     };
     auto buffer = std::make_unique<char[]>(kHashBlock);
@@ -171,8 +200,9 @@ std::expected<std::optional<fs::path>, CloudError> back_up_local(const CloudSync
             !written)
             return failed(written.error());
     }
-    if (::fsync(copy->fd.get()) != 0) return failed(last_error());
-    return std::move(copy->path);
+    auto kept = keep_backup(*copy);
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    return std::move(*kept);
 }
 
 }  // namespace halvenport::core::content::cloud_sync
