@@ -853,7 +853,9 @@ TEST_F(DownloadQueue, APausedOrInterruptedDownloadOfAGameNoLongerOwnedIsDroppedW
         const std::size_t toasts_before = toasts.size();
 
         own({"the-gloam", kSecond});
-        ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()); }));
+        // Told once the staged bytes are gone, as the toast says.
+        ASSERT_TRUE(wait_for([&] { return toasts.size() > toasts_before; }));
+        EXPECT_FALSE(fs::exists(staging()));
         ASSERT_TRUE(run_posted_jobs());
         EXPECT_FALSE(win().downloads().download_paused());
         EXPECT_FALSE(win().downloads().download_pending());
