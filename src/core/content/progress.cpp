@@ -103,6 +103,14 @@ DownloadProgress ProgressMeter::build_locked(Clock::time_point now) {
     return event;
 }
 
+void ProgressMeter::report_now() {
+    std::lock_guard lock(m_mutex);
+    const auto now = m_now();
+    m_last_emit = now;
+    auto event = build_locked(now);
+    if (m_emit) m_emit(event);
+}
+
 void ProgressMeter::tick() {
     std::lock_guard lock(m_mutex);
     auto now = m_now();

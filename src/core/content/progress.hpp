@@ -67,6 +67,8 @@ public:
 
     // Emits an event unless the last one is younger than 100 ms.
     void tick();
+    // Emits an event now: the last phase, which no tick shows once the transfers have ended.
+    void report_now();
 
     DownloadProgress snapshot();
 

@@ -237,6 +237,9 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     }
 
     m_meter.set_phase(DownloadPhase::Verifying, static_cast<std::uint32_t>(m_job.pending.size()), {});
+    // Told at once: from here on the run puts the files in place whatever it is told, and the library
+    // drops nothing under it.
+    m_meter.report_now();
     auto committed = co_await blocking([&] {
         InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch,
                                m_job.accepted.sequence};
