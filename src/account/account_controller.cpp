@@ -118,6 +118,8 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
     task.links.account_record.change([&](core::state::config::LauncherConfig& config) {
         config.auth_token = reply->token;
         config.auth_user = reply->user;
+        // The sign-in's own reply: newer than anything an earlier session asked for.
+        config.auth_user_reply = task.links.account_record.ask().number;
         snapshot = config;
     });
     const auto session =
@@ -277,6 +279,8 @@ void AccountController::complete_sign_in(const std::string& token, const api::Au
     core::state::config::LauncherConfig snapshot;
     m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         core::state::config::upsert_saved_account(config, token, user);
+        // A reply of this sign-in: newer than anything an earlier session asked for.
+        config.auth_user_reply = m_links.account_record.ask().number;
         api_url = config.api_url;
         snapshot = config;
     });

@@ -4,16 +4,19 @@ namespace halvenport::account {
 
 std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
                                                                         const app::Session& asked,
+                                                                        core::state::AccountRequest request,
                                                                         const api::AuthUserInfo& user) {
-    std::optional<core::state::config::LauncherConfig> saved;
     // Checked under the record's lock: a switch made meanwhile sees either the old user or none of this.
-    record.change([&](core::state::config::LauncherConfig& config) {
+    record.change_with_reply(request, [&](core::state::config::LauncherConfig& config) {
         if (!asked.scope().live()) return false;
         config.auth_user = user;
-        saved = config;
         return true;
     });
-    return saved;
+    return record.read(
+        [&](const core::state::config::LauncherConfig& config) -> std::optional<core::state::config::LauncherConfig> {
+            if (!asked.scope().live()) return std::nullopt;
+            return config;
+        });
 }
 
 namespace {

@@ -15,11 +15,14 @@
 
 namespace halvenport::account {
 
-// Saves `user` as the signed-in user while `asked` is still the current session, and
-// returns the record as saved; none when the session changed meanwhile, so a late reply never lands in
-// another account's record. A failed write keeps the record in memory, as every save does.
+// Saves `user`, the reply to `request`, as the signed-in user while `asked` is still the current session and
+// the record holds no reply of a later request, so an older reply never undoes a newer one;
+// returns the record as it then stands (its `auth_user_reply` tells whose user it holds), none when the
+// session changed meanwhile, so a late reply never lands in another account's record. A failed write keeps
+// the record in memory, as every save does.
 std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
                                                                         const app::Session& asked,
+                                                                        core::state::AccountRequest request,
                                                                         const api::AuthUserInfo& user);
 
 // The stored user as the profile changes it, written through the account's `record`.

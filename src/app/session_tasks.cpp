@@ -49,27 +49,34 @@ asio::awaitable<void> inventory_task(std::shared_ptr<SessionReportLinks> reports
                        [items = std::move(*items)](SessionReportLinks& shown) { shown.inventory_loaded(items); });
 }
 
-// Writes the fetched user into the configuration while `session` is still the current one.
+// Writes the user fetched by `request` into the configuration while `session` is still the current one and
+// no reply of a later request (a purchase, another fetch) has been stored meanwhile. Returns the record as it
+// then stands, with this user or a newer reply's; none once `session` is no longer the current one.
 std::optional<core::state::config::LauncherConfig> store_user_if_current(const SessionTaskLinks& links,
                                                                          const Session& session,
+                                                                         core::state::AccountRequest request,
                                                                          const api::AuthUserInfo& user) {
-    std::optional<core::state::config::LauncherConfig> stored;
-    links.account_record.change([&](core::state::config::LauncherConfig& config) {
+    links.account_record.change_with_reply(request, [&](core::state::config::LauncherConfig& config) {
         if (!session.scope().live()) return false;
         config.auth_user = user;
-        stored = config;
         return true;
     });
-    return stored;
+    return links.account_record.read(
+        [&](const core::state::config::LauncherConfig& record) -> std::optional<core::state::config::LauncherConfig> {
+            if (!session.scope().live()) return std::nullopt;
+            return record;
+        });
 }
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
 // the reload quietly; the page keeps what it showed.
 asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
                                           std::shared_ptr<const Session> session) {
+    const core::state::AccountRequest request = links.account_record.ask();
     auto user = co_await api::validate_session(session->account_client());
     if (!user) co_return;
-    auto config = store_user_if_current(links, *session, *user);
+    // A reply older than the record's changes nothing: the page shows the record as it is.
+    auto config = store_user_if_current(links, *session, request, *user);
     if (!config) co_return;
     post_while_current(reports, session,
                        [config = *config](SessionReportLinks& shown) { shown.user_refreshed(config); });
@@ -97,8 +104,10 @@ void sign_out_refused(const SessionTaskLinks& links, const std::shared_ptr<Sessi
 }
 
 void session_accepted(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports,
-                      std::shared_ptr<const Session> session, const api::AuthUserInfo& user) {
-    auto config = store_user_if_current(links, *session, user);
+                      std::shared_ptr<const Session> session, core::state::AccountRequest request,
+                      const api::AuthUserInfo& user) {
+    // When a newer reply (a purchase made meanwhile) holds the record, the window is shown with that one.
+    auto config = store_user_if_current(links, *session, request, user);
     if (!config) return;
     post_while_current(links.window_lifetime, session,
                        [reports, config = *config] { reports->session_restored(config); });
@@ -119,11 +128,12 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
     std::chrono::milliseconds pause = links.recheck_first;
     bool told_unchecked = false;
     while (true) {
+        const core::state::AccountRequest request = links.account_record.ask();
         auto user = co_await api::check_stored_session(session->account_client());
         if (user) {
             // The inventory asked for at start failed with the check: it comes now.
             if (told_unchecked) links.runtime->spawn(inventory_task(reports, session));
-            session_accepted(links, reports, std::move(session), *user);
+            session_accepted(links, reports, std::move(session), request, *user);
             co_return;
         }
         if (user.error().refused) {

@@ -88,9 +88,11 @@ public:
                   core::state::AccountRecordWriter record, std::shared_ptr<const app::SessionSource> sessions)
         : m_win(&win), m_account(std::move(account)), m_record(std::move(record)), m_sessions(std::move(sessions)) {}
 
+    core::state::AccountRequest ask_for_user() override { return m_record.ask(); }
     std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
+                                                                           core::state::AccountRequest request,
                                                                            const api::AuthUserInfo& user) override {
-        return account::keep_user_of_session(m_record, asked, user);
+        return account::keep_user_of_session(m_record, asked, request, user);
     }
 
     void show_user(const core::state::config::LauncherConfig& config) override {

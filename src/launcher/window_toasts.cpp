@@ -82,6 +82,17 @@ void WindowToasts::show(const ui::Toast& given) {
                        transient ? nullptr : kept_for_account()});
 }
 
+void WindowToasts::withdraw(const ui::Toast& given) {
+    if (m_win.isNull()) return;
+    const ui::Toast toast = shown_texts(given);
+    if (m_shown->waiting == toast) m_shown->waiting.reset();
+    const bool on_window = m_win->toast_visible() && m_win->toast_kind() == qtext(toast.kind) &&
+                           m_win->toast_title() == qtext(toast.title) &&
+                           m_win->toast_message() == qtext(toast.message) &&
+                           m_win->toast_detail() == qtext(toast.detail);
+    if (on_window) m_win->set_toast_visible(false);
+}
+
 std::shared_ptr<app::KeptNotifications> WindowToasts::kept_for_account() {
     const auto current = m_sessions ? m_sessions->current() : nullptr;
     if (!current) return nullptr;

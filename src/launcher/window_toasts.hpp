@@ -42,6 +42,7 @@ public:
                  std::shared_ptr<const app::SessionSource> sessions = nullptr);
 
     void show(const ui::Toast& toast) override;
+    void withdraw(const ui::Toast& toast) override;
 
 private:
     // Ties the toast now on the window to the signed-in account's scope.

@@ -298,6 +298,11 @@ private:
         std::uint64_t peak = 0;
         // The done bytes its progress shows, which a resume goes on from.
         std::uint64_t shown_bytes = 0;
+        // The account requests sent when it began (ConfigFile::account_requests_sent): only a list of owned
+        // games fetched by a later one can say that its game is no longer owned.
+        std::uint64_t asked_before = 0;
+        // Its run puts the files in place: from then on it installs the game whatever it is told.
+        bool committing = false;
     };
 
     void select_game(const QString& id_text);
@@ -377,9 +382,11 @@ private:
     void discard_cancelled(std::uint64_t serial, std::string_view detail);
     // A cancelled run's staging is gone: the cancel's lines are shown, and a run waiting for it starts.
     void cancelled_run_cleaned(std::uint64_t serial, std::string_view detail);
+    // A cancelled run ended having installed its game (the cancel came during its last step).
+    void cancelled_run_installed(std::uint64_t serial);
     // Stops a download taken out of the active slot or the queue and has its staging removed; its game's card
     // offers the install again.
-    void drop_download(ActiveDownload download);
+    void drop_download(ActiveDownload download, std::optional<ui::Toast> told_once_clean = std::nullopt);
     // The game's files are all in place: its card offers play, and it is listed as completed.
     void record_installed(const ActiveDownload& download);
     // The active download's own status lines and whether the selected game has a download, from the
@@ -463,6 +470,8 @@ private:
     struct CancelledRun {
         std::string game_id;
         core::content::InstallLayout layout;
+        // Shown once its staged files are gone, and only then.
+        std::optional<ui::Toast> told_once_clean;
     };
     std::map<std::uint64_t, CancelledRun> m_cancelled;
     // Paused runs that a resume replaced before they had stopped, by serial: the resume is shown at once,

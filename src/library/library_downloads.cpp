@@ -78,6 +78,8 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
     m_download = ActiveDownload{serial, game_id, name, session->user_id(), handle, std::move(*ticket), prepared};
     m_download->shown_bytes = shown;
+    // Going on from the game's earlier download, it began when that one did.
+    m_download->asked_before = earlier ? earlier->asked_before : m_links.config->account_requests_sent();
 
     m_downloads->set_download_pending(true);
     m_downloads->set_download_active(true);
@@ -184,6 +186,8 @@ void LibraryController::apply_download_progress(std::uint64_t serial, const core
     if (!alive() || !m_download || m_download->serial != serial || m_download->paused) return;
     m_download->peak = std::max(m_download->peak, event.network_bps);
     m_download->shown_bytes = event.done_bytes;
+    // The last phase checks what is staged and puts it in place.
+    if (event.phase == core::content::DownloadPhase::Writing) m_download->committing = true;
     m_downloads->set_download_active(true);
     const StatusLines lines = write_download_progress(*m_downloads, event, m_download->peak);
     if (selected_id() == m_download->game_id) m_downloads->set_show_download_progress(true);
@@ -278,7 +282,7 @@ void LibraryController::cancel_game_download(const QString& game_id) {
     write_queue();
 }
 
-void LibraryController::drop_download(ActiveDownload download) {
+void LibraryController::drop_download(ActiveDownload download, std::optional<ui::Toast> told_once_clean) {
     download.handle.cancel->store(true);
     // A paused run that a resume replaced still holds the staging: it goes once that run has stopped.
     for (auto it = m_replaced.begin(); it != m_replaced.end();) {
@@ -291,8 +295,15 @@ void LibraryController::drop_download(ActiveDownload download) {
     if (m_waiting_run && m_waiting_run->serial == download.serial) {
         // Never started: it staged nothing, and the clean-up it waited for reports for the game.
         m_waiting_run.reset();
+        const auto cleaning =
+            std::ranges::find_if(m_cancelled, [&](const auto& run) { return run.second.game_id == download.game_id; });
+        if (cleaning != m_cancelled.end() && told_once_clean)
+            cleaning->second.told_once_clean = told_once_clean;
+        else if (told_once_clean && m_links.toasts)
+            m_links.toasts->show(*told_once_clean);
     } else {
-        m_cancelled.emplace(download.serial, CancelledRun{download.game_id, download.prepared->layout});
+        m_cancelled.emplace(download.serial,
+                            CancelledRun{download.game_id, download.prepared->layout, std::move(told_once_clean)});
         // No task is left to discard what it staged; this clean-up reports back as the task would.
         if (!download.task_running) discard_cancelled(download.serial, "Arquivos temporários excluídos do disco.");
     }
@@ -349,12 +360,31 @@ void LibraryController::cancelled_run_cleaned(std::uint64_t serial, std::string_
     const auto found = m_cancelled.find(serial);
     if (found == m_cancelled.end()) return;
     const std::string game_id = std::move(found->second.game_id);
+    const std::optional<ui::Toast> told = std::move(found->second.told_once_clean);
     m_cancelled.erase(found);
+    if (told && m_links.toasts) m_links.toasts->show(*told);
     if (cleaning_up(game_id)) return;
     // The download properties only when no other download has taken over since.
     if (!m_download) write_cancelled_download();
     // A start asked for meanwhile owns the card.
     if (card_of(game_id).state == InstallState::ReadyToInstall) show_cancelled(game_id, detail);
+    start_waiting_run(game_id);
+}
+
+void LibraryController::cancelled_run_installed(std::uint64_t serial) {
+    const auto found = m_cancelled.find(serial);
+    if (found == m_cancelled.end()) return;
+    const std::string game_id = std::move(found->second.game_id);
+    m_cancelled.erase(found);
+    // The cancel came once its files were being put in place: the game is installed, and nothing was
+    // deleted, so nothing says so. The card shows what the disk holds.
+    library_controller_log().info({{"game_id", game_id}}, "A cancelled download had installed its game already");
+    GameCard& entry = card_of(game_id);
+    entry.state = InstallState::Idle;
+    entry.view.reset();
+    entry.prepared.reset();
+    rebuild_model();
+    if (selected_id() == game_id) update_game_card(false);
     start_waiting_run(game_id);
 }
 
@@ -406,6 +436,8 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
         // kept its staging, which goes now.
         if (outcome.kind == Kind::Paused || outcome.kind == Kind::Interrupted)
             discard_cancelled(serial, "Arquivos temporários excluídos do disco.");
+        else if (outcome.kind == Kind::Finished)
+            cancelled_run_installed(serial);
         else
             cancelled_run_cleaned(serial, "Arquivos temporários excluídos.");
         return;
@@ -433,6 +465,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
         case Kind::Paused:
         case Kind::Interrupted: {
             const bool interrupted = outcome.kind == Kind::Interrupted;
+            download.committing = false;
             if (interrupted)
                 library_controller_log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
             download.paused = true;
@@ -450,6 +483,8 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::content:
                 write_cancelled_download();
                 start_next_queued();
             }
+            // A list that came while its files were being put in place is looked at now.
+            drop_unowned_queued(m_links.config->copy());
             break;
         }
         case Kind::Cancelled:

@@ -115,8 +115,11 @@ void LibraryController::drop_unowned_queued(const core::state::config::LauncherC
     if (!config.auth_user || !config.auth_user->owned_game_ids) return;
     const std::string& account = config.auth_user->id;
     const std::vector<std::string>& owned = *config.auth_user->owned_game_ids;
+    // A list asked for before the download began may predate the purchase it follows: it says nothing
+    // about the game, and nothing is deleted on its word.
     const auto unowned = [&](const ActiveDownload& download) {
-        return download.account == account && std::ranges::find(owned, download.game_id) == owned.end();
+        return download.account == account && config.auth_user_reply > download.asked_before &&
+               std::ranges::find(owned, download.game_id) == owned.end();
     };
     std::vector<ActiveDownload> dropped;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
@@ -128,30 +131,31 @@ void LibraryController::drop_unowned_queued(const core::state::config::LauncherC
         it = m_queue.erase(it);
     }
     // The active download too, paused or interrupted or running: resumed, it would install a game no card
-    // reaches.
-    const bool active_dropped = m_download && unowned(*m_download);
+    // reaches. Not while its run puts the files in place, which it finishes whatever it is told: looked at
+    // again if it stops short of it.
+    const bool active_dropped = m_download && !m_download->committing && unowned(*m_download);
     if (dropped.empty() && !active_dropped) return;
-    const auto tell = [&](const ActiveDownload& download) {
-        if (!m_links.toasts) return;
-        m_links.toasts->show(ui::Toast{
+    // Said once the staged files are gone, as it says.
+    const auto told = [](const ActiveDownload& download) {
+        return ui::Toast{
             "warning",
             "!",
             "Download cancelado",
             download.name.toStdString() + " não está mais na sua biblioteca. Os arquivos temporários foram excluídos.",
             "",
             {},
-            {}});
+            {}};
     };
     for (ActiveDownload& download : dropped) {
         library_controller_log().info({{"game_id", download.game_id}},
                                       "Queued download dropped: the game is not owned");
-        tell(download);
-        drop_download(std::move(download));
+        ui::Toast toast = told(download);
+        drop_download(std::move(download), std::move(toast));
     }
     if (active_dropped) {
         library_controller_log().info({{"game_id", m_download->game_id}}, "Download dropped: the game is not owned");
-        tell(*m_download);
-        drop_download(*std::exchange(m_download, std::nullopt));
+        ui::Toast toast = told(*m_download);
+        drop_download(*std::exchange(m_download, std::nullopt), std::move(toast));
         write_cancelled_download();
         m_downloads->set_download_game_name({});
         m_downloads->set_download_status_line({});

@@ -32,20 +32,31 @@ asio::awaitable<void> load_task(std::shared_ptr<const app::Session> session, std
                        [apply = std::move(apply), rows = std::move(rows)]() mutable { apply(std::move(rows)); });
 }
 
-// How a send ended, on the UI thread: taken under `server_id`, or failed, or not confirmed.
+// How a send ended, on the UI thread: taken under `server_id`, or failed, or not confirmed; when it left
+// and when its answer came, on our clock, and the server's stamp of a message it took.
 struct SendOutcome {
     QString state;  // "" taken, "failed", "unconfirmed"
     QString server_id;
     std::string error;
+    ServerClock::Time left;
+    ServerClock::Time answered;
+    std::string stamp;
 };
+
+ServerClock::Time clock_now() {
+    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
 
 asio::awaitable<void> send_task(std::shared_ptr<const app::Session> session, std::string peer_id, std::string content,
                                 ConversationLog log, std::function<void(SendOutcome)> apply) {
+    SendOutcome outcome;
+    outcome.left = clock_now();
     auto sent = co_await core::realtime::chat::send_chat_message(session->short_client(), std::move(peer_id),
                                                                  std::move(content));
-    SendOutcome outcome;
+    outcome.answered = clock_now();
     if (sent) {
         outcome.server_id = ui::qtext(sent->id);
+        outcome.stamp = sent->created_at;
     } else {
         outcome.error = sent.error().error.message();
         outcome.state = sent.error().unconfirmed ? QStringLiteral("unconfirmed") : QStringLiteral("failed");
@@ -99,14 +110,12 @@ void Conversation::merge_history(QList<social::ChatMessageItem> rows) {
         in_history.insert(rows[index].id);
         if (rows[index].is_me && !m_known_ids.contains(rows[index].id)) fresh_own.push_back(index);
     }
+    const std::map<QString, qsizetype> taken = taken_rows(rows, fresh_own);
+    std::vector<QString> found;
     for (const social::ChatMessageItem& row : m_rows.rows()) {
         if (!row.local_id.isEmpty()) {
-            const auto same = std::ranges::find_if(fresh_own, [&](qsizetype index) {
-                return index >= 0 && rows[index].content == row.content && stored_since(rows[index], row.local_id);
-            });
-            if (same != fresh_own.end()) {
-                *same = -1;
-                m_send_started.erase(row.local_id);
+            if (taken.contains(row.local_id)) {
+                found.push_back(row.local_id);
                 continue;
             }
             rows.push_back(row);
@@ -117,15 +126,66 @@ void Conversation::merge_history(QList<social::ChatMessageItem> rows) {
     for (const social::ChatMessageItem& row : rows)
         if (!row.id.isEmpty()) m_known_ids.insert(row.id);
     if (rows != m_rows.rows()) m_rows.set_rows(std::move(rows));
+    for (const QString& local_id : found) settle_delivered(local_id);
 }
 
-bool Conversation::stored_since(const social::ChatMessageItem& stored, const QString& local_id) const {
-    const auto started = m_send_started.find(local_id);
-    if (started == m_send_started.end()) return true;
-    // A stamp that cannot be read cannot tell: taking another message for this one would hide that this
-    // one never went, so it is not taken.
-    const auto stamp = json::parse_rfc3339(stored.created_at.toStdString());
-    return stamp && stamp->seconds >= started->second;
+std::map<QString, qsizetype> Conversation::taken_rows(const QList<social::ChatMessageItem>& rows,
+                                                      const std::vector<qsizetype>& fresh) const {
+    // How many waiting messages each history row may be, and the one row each waiting message can only be.
+    std::map<qsizetype, int> claims;
+    std::vector<std::pair<QString, qsizetype>> sole;
+    for (const social::ChatMessageItem& waiting : m_rows.rows()) {
+        if (waiting.local_id.isEmpty()) continue;
+        std::optional<qsizetype> only;
+        bool clear = true;
+        for (const qsizetype index : fresh) {
+            if (rows[index].content != waiting.content) continue;
+            const Place place = place_of(rows[index], waiting.local_id);
+            if (place == Place::outside) continue;
+            ++claims[index];
+            if (place == Place::unsure || only) clear = false;
+            only = index;
+        }
+        if (clear && only) sole.emplace_back(waiting.local_id, *only);
+    }
+    std::map<QString, qsizetype> taken;
+    for (const auto& [local_id, index] : sole)
+        if (claims[index] == 1) taken.emplace(local_id, index);
+    return taken;
+}
+
+Conversation::Place Conversation::place_of(const social::ChatMessageItem& stored, const QString& local_id) const {
+    // A server stores a message as it takes the request in: one stamped later than this after the send
+    // left is another client's as likely as ours.
+    constexpr std::chrono::nanoseconds stored_within = std::chrono::seconds(1);
+    // Known no better than this, the server's clock cannot tell a message sent just before ours from ours.
+    constexpr std::chrono::nanoseconds clock_needed = std::chrono::milliseconds(500);
+    const auto sends = m_attempts.find(local_id);
+    const auto stamp = read_server_stamp(stored.created_at.toStdString());
+    if (sends == m_attempts.end() || !m_clock || !stamp) return Place::unsure;
+    const ServerClock::Time first = stamp->at;
+    const ServerClock::Time last = stamp->at + stamp->precision;
+    Place place = Place::outside;
+    for (const ServerClock::Time left : sends->second) {
+        const auto span = m_clock->server_time(left);
+        if (!span || span->latest - span->earliest > clock_needed) return Place::unsure;
+        const ServerClock::Time from = span->earliest;
+        const ServerClock::Time to = span->latest + stored_within;
+        if (first >= from && last <= to)
+            place = Place::inside;
+        else if (last > from && first < to)
+            return Place::unsure;
+    }
+    return place;
+}
+
+void Conversation::note_attempt(const QString& local_id, ServerClock::Time left) {
+    if (!local_id.isEmpty() && unsent(local_id)) m_attempts[local_id].push_back(left);
+}
+
+void Conversation::settle_delivered(const QString& local_id) {
+    m_attempts.erase(local_id);
+    delivered(local_id);
 }
 
 std::optional<social::ChatMessageItem> Conversation::unsent(const QString& local_id) const {
@@ -140,26 +200,24 @@ void Conversation::set_send_state(const QString& local_id, const QString& state,
         social::ChatMessageItem row = m_rows.row(index);
         if (!server_id.isEmpty() && m_known_ids.contains(server_id)) {
             // A history found it first and shows it already.
-            m_send_started.erase(local_id);
             m_rows.remove(index);
+            settle_delivered(local_id);
             return;
         }
         row.send_state = state;
-        if (state.isEmpty()) {
-            m_send_started.erase(local_id);
+        const bool taken = state.isEmpty();
+        if (taken) {
             row.id = server_id;
             row.local_id.clear();
             if (!server_id.isEmpty()) m_known_ids.insert(server_id);
         }
         m_rows.set_row(index, std::move(row));
+        if (taken) settle_delivered(local_id);
         return;
     }
 }
 
 void Conversation::add_sent(const social::ChatMessageItem& row) {
-    if (!row.local_id.isEmpty())
-        m_send_started.emplace(row.local_id,
-                               std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     m_rows.append(row);
     emit message_added(row, true);
 }
@@ -193,8 +251,14 @@ void Conversation::count_unread() {
     if (m_unread_count < std::numeric_limits<int>::max()) set_unread_count(m_unread_count + 1);
 }
 
-SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const app::Session> session, QString peer_id)
-    : Conversation(std::move(peer_id)), m_links(std::move(links)), m_session(std::move(session)) {}
+SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const app::Session> session, QString peer_id,
+                                         std::shared_ptr<ServerClock> clock)
+    : Conversation(std::move(peer_id)),
+      m_links(std::move(links)),
+      m_session(std::move(session)),
+      m_clock(clock ? std::move(clock) : std::make_shared<ServerClock>()) {
+    follow_server_clock(m_clock);
+}
 
 void SessionConversation::fetch(ConversationLog log,
                                 std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply) {
@@ -227,15 +291,30 @@ void SessionConversation::post(const QString& local_id, std::shared_ptr<const ap
     auto apply = [self = QPointer<SessionConversation>(this), local_id,
                   toasts = std::move(toasts)](SendOutcome outcome) {
         if (!self) return;
+        self->note_attempt(local_id, outcome.left);
+        if (const auto stamp = read_server_stamp(outcome.stamp))
+            self->m_clock->learn(stamp->at, stamp->precision, outcome.left, outcome.answered);
         self->set_send_state(local_id, outcome.state, outcome.server_id);
         // The row keeps the mark; the toast, in the window that sent it, says why.
-        if (toasts && outcome.state == QLatin1String("failed"))
+        if (toasts && outcome.state == QLatin1String("failed")) {
             toasts->show(chat_messages::send_failure_toast(outcome.error));
-        else if (toasts && outcome.state == QLatin1String("unconfirmed"))
-            toasts->show(chat_messages::send_unconfirmed_toast(outcome.error));
+        } else if (toasts && outcome.state == QLatin1String("unconfirmed")) {
+            ui::Toast told = chat_messages::send_unconfirmed_toast(outcome.error);
+            toasts->show(told);
+            self->m_unconfirmed_told.insert_or_assign(local_id, std::pair(toasts, std::move(told)));
+        }
     };
     m_links.runtime->spawn(
         send_task(std::move(session), peer_id().toStdString(), std::move(content), std::move(log), std::move(apply)));
+}
+
+void SessionConversation::delivered(const QString& local_id) {
+    // What the toast feared did not happen: it goes.
+    const auto told = m_unconfirmed_told.find(local_id);
+    if (told == m_unconfirmed_told.end()) return;
+    const auto [toasts, toast] = std::move(told->second);
+    m_unconfirmed_told.erase(told);
+    if (toasts) toasts->withdraw(toast);
 }
 
 bool SessionConversation::resend(const QString& local_id, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
@@ -283,6 +362,8 @@ std::shared_ptr<const app::Session> Conversations::follow_session(const SocialLi
             if (conversation->unread_count() != 0)
                 unread.emplace_back(conversation->peer_id(), conversation->unread_count());
         m_conversations.clear();
+        // Read anew from the next session's own replies.
+        m_clock = std::make_shared<ServerClock>();
         m_key = session.get();
         m_session = session;
         for (const auto& [peer_id, count] : unread) get(links, peer_id).set_unread_count(count);
@@ -294,7 +375,7 @@ SessionConversation& Conversations::get(const SocialLinks& links, const QString&
     std::shared_ptr<const app::Session> session = follow_session(links);
     std::unique_ptr<SessionConversation>& slot = m_conversations[peer_key(peer_id)];
     if (slot) return *slot;
-    slot = std::make_unique<SessionConversation>(links, session, peer_id);
+    slot = std::make_unique<SessionConversation>(links, session, peer_id, m_clock);
     SessionConversation* made = slot.get();
     connect(made, &Conversation::unread_changed, this,
             [this, made](int count) { emit unread_changed(made->peer_id(), count); });

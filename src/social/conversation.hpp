@@ -6,6 +6,7 @@
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/conversation.hpp"
 #include "social/interface/friend_item.hpp"
+#include "social/interface/server_clock.hpp"
 #include "social/social_links.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/toasts.hpp"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace halvenport::social {
 
@@ -42,7 +44,10 @@ class SessionConversation : public Conversation {
     Q_OBJECT
 
 public:
-    SessionConversation(SocialLinks links, std::weak_ptr<const app::Session> session, QString peer_id);
+    // `clock` is the server's as the session's replies show it, shared by its conversations (a clock of
+    // its own when none is given).
+    SessionConversation(SocialLinks links, std::weak_ptr<const app::Session> session, QString peer_id,
+                        std::shared_ptr<ServerClock> clock = nullptr);
 
     // A view opens the conversation: it is read at once (before the history answers), starts again
     // from no rows and loads the history in the background; `history_loaded` tells the answer while
@@ -62,6 +67,9 @@ public:
     // counted the message meanwhile.
     void confirm_read(ConversationLog log);
 
+protected:
+    void delivered(const QString& local_id) override;
+
 private:
     // Fetches the history; `apply` gets its rows, or nothing when the load failed, on the UI thread
     // and only while the session is still the current one.
@@ -74,6 +82,10 @@ private:
     std::weak_ptr<const app::Session> m_session;
     // Own messages sent in this conversation, for their local ids.
     int m_sent = 0;
+    std::shared_ptr<ServerClock> m_clock;
+    // The "not confirmed" toast each own message waiting to be taken showed, and where: taken back once
+    // the message is known delivered.
+    std::map<QString, std::pair<std::shared_ptr<ui::Toasts>, ui::Toast>> m_unconfirmed_told;
 };
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white
@@ -114,6 +126,8 @@ private:
     // The session the conversations belong to; null while signed out.
     const app::Session* m_key = nullptr;
     std::weak_ptr<const app::Session> m_session;
+    // The server's clock as the session's replies show it.
+    std::shared_ptr<ServerClock> m_clock = std::make_shared<ServerClock>();
     std::map<QString, std::unique_ptr<SessionConversation>> m_conversations;
 };
 

@@ -112,6 +112,8 @@ void CheckoutController::purchase_game(const QString& game_id) {
 
     auto task = [](std::shared_ptr<const app::Session> asked, StoreLinks reach, QString id,
                    std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
+        const std::optional<core::state::AccountRequest> request =
+            reach.account ? std::optional(reach.account->ask_for_user()) : std::nullopt;
         auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
         if (!user) {
             checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
@@ -125,21 +127,24 @@ void CheckoutController::purchase_game(const QString& game_id) {
         }
         // The reply belongs to the session that asked: after a sign-out or an account switch it would
         // overwrite the other account's record.
-        auto config = reach.account ? reach.account->keep_purchased_user(*asked, *user) : std::nullopt;
+        auto config = request ? reach.account->keep_purchased_user(*asked, *request, *user) : std::nullopt;
+        // When the reply of a request that left later is kept already, the purchase went through all the
+        // same, and the account is fetched again (below) so that what it shows follows the server.
+        const bool overtaken = config && config->auth_user_reply != request->number;
         if (!config) {
             base::post_to_ui([weak] {
                 if (auto held = weak.lock()) held->m_state.checkout().set_checkout_busy(false);
             });
             co_return;
         }
-        Acquired acquired{.config = std::move(*config),
-                          .owned_ids = user->owned_game_ids.value_or(std::vector<std::string>{}),
-                          .catalog = {}};
+        std::vector<std::string> owned_ids;
+        if (config->auth_user) owned_ids = config->auth_user->owned_game_ids.value_or(std::vector<std::string>{});
+        Acquired acquired{.config = std::move(*config), .owned_ids = std::move(owned_ids), .catalog = {}};
         if (auto catalog = co_await api::fetch_store_catalog(asked->api(reach.client)))
             acquired.catalog = std::move(*catalog);
         // Checked again: the catalogue with this account's games marked must not land on the next
         // account's store.
-        base::post_to_ui([weak, sessions = reach.sessions, asked, id, acquired = std::move(acquired)] {
+        base::post_to_ui([weak, sessions = reach.sessions, asked, id, overtaken, acquired = std::move(acquired)] {
             auto held = weak.lock();
             if (!held) return;
             if (!(asked && asked->scope().live())) {
@@ -147,6 +152,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
                 return;
             }
             held->apply_acquired(id, acquired);
+            if (overtaken) held->m_store->schedule_owned_games_refresh();
         });
     };
     links.runtime->spawn(task(std::move(session), links, game_id, weak_from_this()));

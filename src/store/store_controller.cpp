@@ -237,12 +237,15 @@ void StoreController::schedule_owned_games_refresh() {
 
     auto task = [](StoreLinks links, std::shared_ptr<const app::Session> asked,
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
+        if (!links.account) co_return;
+        const core::state::AccountRequest request = links.account->ask_for_user();
         auto user = co_await api::refresh_owned_games(asked->client(links.client));
         if (!user) co_return;
         auto catalog = co_await api::fetch_store_catalog(asked->api(links.client));
         // The refreshed record belongs to the session it was asked for: after an account switch it
-        // would overwrite the other account's record.
-        auto config = links.account ? links.account->keep_purchased_user(*asked, *user) : std::nullopt;
+        // would overwrite the other account's record. One that left before a purchase's changes nothing,
+        // and the store shows the record as it is.
+        auto config = links.account->keep_purchased_user(*asked, request, *user);
         if (!config) co_return;
         app::post_while_current(weak, asked,
                                 [config = std::move(*config), catalog = std::move(catalog)](StoreController& held) {

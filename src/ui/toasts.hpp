@@ -17,6 +17,8 @@ struct Toast {
     std::string detail;
     std::optional<std::string> accept_label;
     std::optional<std::string> decline_label;
+
+    friend bool operator==(const Toast&, const Toast&) = default;
 };
 
 class Toasts {
@@ -26,6 +28,9 @@ public:
     // Shows `toast` in the main window, restarting its countdown; while no game is connected it is also
     // sent to the desktop.
     virtual void show(const Toast& toast) = 0;
+    // What `toast` said no longer holds (a send it called unconfirmed was taken): it goes from the window
+    // if it is still the one shown there, and from what waits to be shown. Nothing where it is not.
+    virtual void withdraw(const Toast& toast) { (void)toast; }
 };
 
 }  // namespace halvenport::ui

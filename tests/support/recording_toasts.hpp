@@ -17,8 +17,10 @@ public:
     RecordingToasts& operator=(const RecordingToasts&) = delete;
 
     void show(const ui::Toast& toast) override { shown.push_back(toast); }
+    void withdraw(const ui::Toast& toast) override { withdrawn.push_back(toast); }
 
     std::vector<ui::Toast>& shown;
+    std::vector<ui::Toast> withdrawn;
 };
 
 }  // namespace halvenport::testing

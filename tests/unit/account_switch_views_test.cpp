@@ -15,6 +15,7 @@
 #include "profile/profile_state.hpp"
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
+#include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "store/store_state.hpp"
 

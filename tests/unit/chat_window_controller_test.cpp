@@ -48,9 +48,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 
 namespace halvenport {
 namespace {
@@ -799,27 +802,32 @@ TEST_F(ChatWindowController, ASendThatTimesOutAndLandsIsNotCalledFailedNorDouble
                                   {"created_at", stamp_before_now()}};
         stored->push_back(message);
         testing::ScriptedReply reply = json_reply(200, message.dump());
-        reply.hold = hold;
+        // The first message's answer comes, and shows the launcher the server's clock.
+        if (stored->size() > 1) reply.hold = hold;
         return reply;
     });
     social::ChatWindowState& w = open_loaded("u-2");
+    w.send_message("oi");
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == 1 && w.messages().row(0).send_state.isEmpty(); }));
     w.send_message("chegou?");
-    ASSERT_EQ(w.messages().size(), 1);
-    EXPECT_EQ(w.messages().row(0).send_state, "sending");
-    ASSERT_TRUE(wait_until([&] { return w.messages().row(0).send_state != "sending"; }));
-    EXPECT_EQ(w.messages().row(0).send_state, "unconfirmed");
+    ASSERT_EQ(w.messages().size(), 2);
+    EXPECT_EQ(w.messages().row(1).send_state, "sending");
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(1).send_state != "sending"; }));
+    EXPECT_EQ(w.messages().row(1).send_state, "unconfirmed");
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "ENVIO NÃO CONFIRMADO");
     EXPECT_NE(toasts[0].message, "Não foi possível entregar a mensagem.");
     hold.release();
 
-    w.resend_message(w.messages().row(0).local_id);
-    ASSERT_TRUE(wait_until([&] { return w.messages().row(0).send_state.isEmpty(); }));
-    ASSERT_EQ(w.messages().size(), 1);
-    EXPECT_EQ(w.messages().row(0).id, "m-1");
-    EXPECT_EQ(w.messages().row(0).content, "chegou?");
-    EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 3u) << "the first load, the post and the check";
-    EXPECT_EQ(stored->size(), 1u) << "posted once";
+    w.resend_message(w.messages().row(1).local_id);
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(1).send_state.isEmpty(); }));
+    ASSERT_EQ(w.messages().size(), 2);
+    EXPECT_EQ(w.messages().row(1).id, "m-2");
+    EXPECT_EQ(w.messages().row(1).content, "chegou?");
+    EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 4u) << "the first load, the two posts and the check";
+    EXPECT_EQ(stored->size(), 2u) << "posted once";
+    ASSERT_EQ(recorded->withdrawn.size(), 1u) << "the toast goes once the message is known delivered";
+    EXPECT_EQ(recorded->withdrawn[0], toasts[0]);
 }
 
 // The same text sent a moment before by another client of the account is not this send: a resend of the
@@ -870,6 +878,103 @@ TEST_F(ChatWindowController, AResendIsSentThoughAnotherClientSentTheSameTextBefo
     EXPECT_EQ(w.messages().row(1).content, "ok");
     EXPECT_EQ(stored->size(), 2u);
 }
+
+// How a send whose answer did not come is told apart from the account's other client sending the same
+// text, on the server's clock and at its stamps' precision, whatever the launcher's clock says.
+struct UnansweredSendCase {
+    const char* name;
+    // The server's clock minus the launcher's.
+    std::chrono::seconds skew;
+    // The unanswered post was stored all the same.
+    bool landed;
+    // The other client's same text, stamped this long after the unanswered post reached the server.
+    std::optional<std::chrono::milliseconds> other;
+    // The resend posts it again: the history cannot show it was delivered.
+    bool posts_again;
+};
+
+void PrintTo(const UnansweredSendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnansweredSend : public ChatWindowController, public ::testing::WithParamInterface<UnansweredSendCase> {};
+
+TEST_P(UnansweredSend, IsFoundOnlyWhereNoOtherMessageCanBeAndNeverLost) {
+    const UnansweredSendCase& c = GetParam();
+    context.api_short = api::api_client_for(
+        backend.base_url(), api::make_http_client(api::HttpClientOptions{.timeout = std::chrono::milliseconds(2000)}));
+    testing::follow_config_session(context);
+    const auto server_now = [skew = c.skew] { return std::chrono::system_clock::now() + skew; };
+    auto stored = std::make_shared<std::vector<nlohmann::json>>();
+    const auto own = [stored](std::string content, std::chrono::system_clock::time_point at) {
+        return nlohmann::json{{"id", "m-" + std::to_string(stored->size() + 1)},
+                              {"sender_id", "u-1"},
+                              {"sender_username", "demo"},
+                              {"sender_display_name", "Demo"},
+                              {"sender_avatar_letter", "D"},
+                              {"recipient_id", "u-2"},
+                              {"content", std::move(content)},
+                              {"is_me", true},
+                              {"created_at", json::format_rfc3339(json::UtcDateTime::from_sys_time(
+                                                 std::chrono::time_point_cast<std::chrono::nanoseconds>(at)))}};
+    };
+    // The first post is answered; the second is stored or not, and its answer never comes in time; the
+    // other client's message is stored beside it.
+    testing::ReplyHold hold;
+    auto posts = std::make_shared<int>(0);
+    backend.route("GET", "/api/chat/u-2", [stored](const testing::RecordedRequest&) {
+        return json_reply(200, nlohmann::json(*stored).dump());
+    });
+    backend.route("POST", "/api/chat/u-2",
+                  [&c, stored, hold, posts, own, server_now](const testing::RecordedRequest& request) {
+                      const std::string content = nlohmann::json::parse(request.body).value("content", "");
+                      const auto arrived = server_now();
+                      if ((*posts)++ == 1) {
+                          if (c.landed) stored->push_back(own(content, arrived));
+                          if (c.other) stored->push_back(own(content, arrived + *c.other));
+                          testing::ScriptedReply unanswered = json_reply(500, "{}");
+                          unanswered.hold = hold;
+                          return unanswered;
+                      }
+                      stored->push_back(own(content, arrived));
+                      return json_reply(200, stored->back().dump());
+                  });
+    social::ChatWindowState& w = open_loaded("u-2");
+    w.send_message("oi");
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == 1 && w.messages().row(0).send_state.isEmpty(); }));
+    // Early enough in a second on the server's clock that a message half a second before is in the same one.
+    ASSERT_TRUE(wait_until([&] {
+        const auto into = server_now().time_since_epoch() % std::chrono::seconds(1);
+        return into >= 600ms && into < 800ms;
+    }));
+    w.send_message("ok");
+    ASSERT_TRUE(wait_until([&] { return w.messages().row(1).send_state == "unconfirmed"; }));
+    hold.release();
+
+    w.resend_message(w.messages().row(1).local_id);
+    const auto settled = [&] {
+        return std::ranges::none_of(w.messages().rows(), [](const auto& row) { return !row.local_id.isEmpty(); });
+    };
+    ASSERT_TRUE(wait_until(settled));
+    EXPECT_EQ(*posts, c.posts_again ? 3 : 2) << (c.posts_again ? "the resend sent nothing" : "the resend doubled it");
+    const auto oks = std::ranges::count_if(w.messages().rows(), [](const auto& row) { return row.content == "ok"; });
+    EXPECT_EQ(oks, (c.landed ? 1 : 0) + (c.other ? 1 : 0) + (c.posts_again ? 1 : 0));
+    EXPECT_EQ(static_cast<std::size_t>(w.messages().size()), stored->size());
+    ASSERT_EQ(recorded->withdrawn.size(), 1u) << "the toast goes once the message is known delivered";
+    EXPECT_EQ(recorded->withdrawn[0].title, "ENVIO NÃO CONFIRMADO");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachClock, UnansweredSend,
+    ::testing::Values(UnansweredSendCase{"Landed", 0s, true, std::nullopt, false},
+                      UnansweredSendCase{"LandedWithTheLauncherTwoMinutesAhead", -120s, true, std::nullopt, false},
+                      UnansweredSendCase{"LandedWithTheLauncherTwoMinutesBehind", 120s, true, std::nullopt, false},
+                      UnansweredSendCase{"LostAndTheOtherClientTwoSecondsAfter", 0s, false, 2000ms, true},
+                      UnansweredSendCase{"LostAndTheOtherClientEarlierInTheSameSecond", 0s, false, -500ms, true},
+                      UnansweredSendCase{"LostAndTheOtherClientBeforeWithTheLauncherTwoMinutesBehind", 120s, false,
+                                         -5000ms, true},
+                      UnansweredSendCase{"LandedBesideTheOtherClientsJustAfter", 0s, true, 300ms, true}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 // A refused message keeps its mark in the conversation after the toast has gone, with the server's own
 // words in the toast; sent again once the server takes it, it is one delivered row.

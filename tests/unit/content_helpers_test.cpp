@@ -262,6 +262,14 @@ TEST(ProgressMeterTest, ThrottlesEventsAndMeasuresRatesOverTheWindow) {
     now += 200ms;
     meter.tick();
     EXPECT_FLOAT_EQ(events.back().fraction, 0.25f);
+
+    // A phase no tick will follow is told at once, however recent the last event.
+    const std::size_t before = events.size();
+    meter.set_phase(DownloadPhase::Writing, 4, {});
+    meter.emit_now();
+    ASSERT_EQ(events.size(), before + 1);
+    EXPECT_EQ(events.back().phase, DownloadPhase::Writing);
+    EXPECT_EQ(events.back().file_index, 4u);
 }
 
 // The bar and the byte counts are one count: every event's fraction is its done bytes over its total, and

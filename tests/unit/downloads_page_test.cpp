@@ -809,7 +809,7 @@ TEST_F(DownloadQueue, AQueuedDownloadOfAGameNoLongerOwnedIsDroppedWithItsStaging
     ASSERT_EQ(listed(win().downloads().download_queue()), std::vector<std::string>{"emberfold "});
     ASSERT_TRUE(fs::exists(staging()));
 
-    halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+    halvenport::testing::fetch_into_record(context.config, [&](hc::state::config::LauncherConfig& state) {
         state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kSecond};
     });
     services.library->build_library_model();
@@ -835,7 +835,7 @@ TEST_F(DownloadQueue, APausedOrInterruptedDownloadOfAGameNoLongerOwnedIsDroppedW
     context.sessions->replace(context.new_session({backend.base_url(), "", "u-1"}));
     const std::string world = "/cdn/" + object_of("data/world.pak");
     const auto own = [&](std::vector<std::string> games) {
-        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+        halvenport::testing::fetch_into_record(context.config, [&](hc::state::config::LauncherConfig& state) {
             state.auth_user->owned_game_ids = std::move(games);
         });
         services.library->build_library_model();
@@ -857,7 +857,9 @@ TEST_F(DownloadQueue, APausedOrInterruptedDownloadOfAGameNoLongerOwnedIsDroppedW
         const std::size_t toasts_before = toasts.size();
 
         own({"the-gloam", kSecond});
-        ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()); }));
+        // Told once the staged bytes are gone, as the toast says.
+        ASSERT_TRUE(wait_for([&] { return toasts.size() > toasts_before; }));
+        EXPECT_FALSE(fs::exists(staging()));
         ASSERT_TRUE(run_posted_jobs());
         EXPECT_FALSE(win().downloads().download_paused());
         EXPECT_FALSE(win().downloads().download_pending());
@@ -870,6 +872,41 @@ TEST_F(DownloadQueue, APausedOrInterruptedDownloadOfAGameNoLongerOwnedIsDroppedW
         EXPECT_FALSE(installed(kGame));
         EXPECT_FALSE(context.content_activity->downloading_game().has_value());
     }
+}
+
+// A list of owned games asked for before a download began may predate the purchase it follows (one made on
+// the web): it drops nothing, and the download, its staged bytes and its card stay. A list asked for after it
+// began drops it, and says so once its staged bytes are gone.
+TEST_F(DownloadQueue, AnOwnedListAskedForBeforeTheDownloadBeganDropsNothing) {
+    context.sessions->replace(context.new_session({backend.base_url(), "", "u-1"}));
+    const hc::state::AccountRecordWriter record(context.config);
+    const hc::state::AccountRequest asked_before = record.ask();
+    win().library().select_game(kGame);
+    ASSERT_TRUE(wait_for([&] { return label() == "INSTALAR"; })) << status();
+    publish({.stall = true});
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return fs::exists(staging()); }));
+    const std::size_t toasts_before = toasts.size();
+
+    ASSERT_TRUE(record.change_with_reply(asked_before, [](hc::state::config::LauncherConfig& state) {
+        state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kSecond};
+        return true;
+    }));
+    services.library->build_library_model();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_TRUE(win().downloads().download_pending());
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    EXPECT_TRUE(fs::exists(staging()));
+    EXPECT_EQ(toasts.size(), toasts_before);
+
+    halvenport::testing::fetch_into_record(context.config, [](hc::state::config::LauncherConfig& state) {
+        state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kSecond};
+    });
+    services.library->build_library_model();
+    ASSERT_TRUE(wait_for([&] { return toasts.size() == toasts_before + 1; }));
+    EXPECT_FALSE(fs::exists(staging())) << "said before its staged bytes were gone";
+    EXPECT_EQ(toasts.back().title, "Download cancelado");
+    EXPECT_FALSE(win().downloads().download_pending());
 }
 
 // The downloads page names each download as what it is: one interrupted is not called paused, and one the

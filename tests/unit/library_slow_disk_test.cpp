@@ -174,4 +174,33 @@ TEST_F(LibraryOnASlowDisk, AResumeWhileThePauseSettlesShowsAtOnceAndIsCarriedOut
     }
 }
 
+// A list saying the game is no longer owned that comes while the download puts its files in place drops
+// nothing: the run installs the game whatever it is told, so nothing says its files were deleted, and the
+// card shows the installed game.
+TEST_F(LibraryOnASlowDisk, AListThatComesWhileTheFilesArePutInPlaceDropsNothing) {
+    context.sessions->replace(context.new_session({backend.base_url(), "", "u-1"}));
+    const halvenport::testing::ReplyHold object_hold;
+    ASSERT_NO_FATAL_FAILURE(start_download_with_its_object_held(object_hold));
+    // The run's last step waits for a free writer once the unpacking thread has let go.
+    HeldThreads writers(runtime, HeldThreads::Where::BlockingPool, kBlockingThreads);
+    object_hold.release();
+    ASSERT_TRUE(wait_for([&] { return status().starts_with("Verificando SHA-256"); })) << status();
+    const std::size_t toasts_before = toasts.size();
+
+    halvenport::testing::fetch_into_record(context.config, [](hc::state::config::LauncherConfig& state) {
+        state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam"};
+    });
+    services.library->build_library_model();
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_TRUE(win().downloads().download_pending());
+    EXPECT_EQ(toasts.size(), toasts_before);
+
+    writers.open();
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+    EXPECT_EQ(toasts.size(), toasts_before) << "nothing was deleted";
+    EXPECT_NE(status(), "Download cancelado");
+}
+
 }  // namespace

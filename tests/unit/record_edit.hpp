@@ -6,6 +6,7 @@
 #include "core/state/account_settings.hpp"
 #include "core/state/config_file.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +18,17 @@ void change_record(const std::shared_ptr<const core::state::ConfigFile>& file, F
     core::state::LauncherSwitchesWriter(file).change([&](core::state::config::LauncherConfig& config) {
         std::forward<F>(edit)(config);
         return false;
+    });
+}
+
+// The same, standing for the reply to a fetch of the account sent now: newer than every account request
+// sent before (what the launcher's own fetches and purchases store).
+template <class F>
+void fetch_into_record(const std::shared_ptr<const core::state::ConfigFile>& file, F&& edit) {
+    const std::uint64_t number = core::state::AccountRecordWriter(file).ask().number;
+    change_record(file, [&](core::state::config::LauncherConfig& config) {
+        std::forward<F>(edit)(config);
+        config.auth_user_reply = number;
     });
 }
 

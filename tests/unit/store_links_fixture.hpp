@@ -22,9 +22,11 @@ namespace halvenport::testing {
 
 struct RecordingAccount final : account::AccountStoreServices {
     // Keeps the user as the account area does, in the test's shared state.
+    core::state::AccountRequest ask_for_user() override { return record->ask(); }
     std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
+                                                                           core::state::AccountRequest request,
                                                                            const api::AuthUserInfo& user) override {
-        return account::keep_user_of_session(*record, asked, user);
+        return account::keep_user_of_session(*record, asked, request, user);
     }
     void show_user(const core::state::config::LauncherConfig& config) override {
         if (on_show_user) on_show_user(config);

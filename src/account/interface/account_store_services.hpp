@@ -5,6 +5,7 @@
 
 #include "api/records/account.hpp"
 #include "core/state/config.hpp"
+#include "core/state/config_file.hpp"
 
 #include <optional>
 
@@ -18,10 +19,15 @@ class AccountStoreServices {
 public:
     virtual ~AccountStoreServices() = default;
 
-    // A purchase asked for by `asked` went through and the backend sent the user after it: the account
-    // keeps it (games, wallet) while `asked` is still the current session and returns the record it
-    // saved; none when the session changed meanwhile. Any thread.
+    // Numbers a request whose reply is the user (a purchase, a fetch of the account) as it leaves. Any
+    // thread.
+    virtual core::state::AccountRequest ask_for_user() = 0;
+    // A purchase or fetch asked for by `asked` as `request` went through and the backend sent the user
+    // after it: the account keeps it (games, wallet) while `asked` is still the current session and no
+    // later request's reply is kept, and returns the record as it then stands (with this user, or with
+    // the newer reply's that `auth_user_reply` names); none when the session changed meanwhile. Any thread.
     virtual std::optional<core::state::config::LauncherConfig> keep_purchased_user(const app::Session& asked,
+                                                                                   core::state::AccountRequest request,
                                                                                    const api::AuthUserInfo& user) = 0;
     // Shows the user of `config` (name, wallet, games) in the main window, online. UI thread.
     virtual void show_user(const core::state::config::LauncherConfig& config) = 0;

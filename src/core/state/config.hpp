@@ -146,6 +146,10 @@ struct LauncherConfig {
 
     // In memory only: when set, saving writes here instead of the configuration path.
     std::optional<std::filesystem::path> path_override;
+    // In memory only: the number of the account request whose reply `auth_user` holds (see
+    // AccountRecordWriter::ask); 0 when it came from the file or a saved account, fetched in no request of
+    // this run.
+    std::uint64_t auth_user_reply = 0;
 
     static constexpr auto json_fields() {
         using R = LauncherConfig;

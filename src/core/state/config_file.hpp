@@ -19,8 +19,10 @@
 #include "core/state/config.hpp"
 #include "core/state/shared.hpp"
 
+#include <atomic>
 #include <concepts>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -43,6 +45,12 @@ enum class ConfigSection {
 
 template <ConfigSection section>
 class ConfigWriter;
+
+// The place of one account request (GET /api/users/me, a purchase) in the order the requests left in,
+// taken as it leaves: its reply is newer than every reply of a request that left before it.
+struct AccountRequest {
+    std::uint64_t number = 0;
+};
 
 using SaveResult = std::expected<void, config::SaveError>;
 // Hears how the write holding a change went. Called on the file's writer thread (on the caller's, for an
@@ -74,6 +82,9 @@ public:
             [&](const config::LauncherConfig& record) -> Result { return std::forward<F>(fn)(record); });
     }
     config::LauncherConfig copy() const;
+    // The number of the latest account request that has left (see AccountRecordWriter::ask); a record
+    // whose `auth_user_reply` is above it holds a reply to a request that left later.
+    std::uint64_t account_requests_sent() const { return m_shared->account_requests.load(); }
 
     // Returns once every change made before the call is written (or its write failed). For the end of
     // the process and for tests: never on the UI thread while it serves windows, never from a SaveDone.
@@ -98,6 +109,8 @@ private:
     struct Shared {
         Locked<config::LauncherConfig> record;
         ConfigStore store;
+        // Account requests numbered so far.
+        std::atomic<std::uint64_t> account_requests{0};
         // The writer's queue; taken after the record's lock, never while a write runs.
         std::mutex queue_mutex;
         std::condition_variable queue_changed;
@@ -157,6 +170,29 @@ public:
                     return true;
                 },
                 vault, std::move(done));
+    }
+
+    // The account section only: an account request is numbered as it leaves, and its reply changes the
+    // record only while the record holds no reply of a request that left after it, so an older reply
+    // arriving late never undoes a newer one (a purchase taken back by a fetch sent before it). `edit`
+    // runs under the record's lock as with change(); false when the reply was older or `edit` declined.
+    AccountRequest ask() const requires(section == ConfigSection::account) {
+        return AccountRequest{m_file->m_shared->account_requests.fetch_add(1) + 1};
+    }
+    template <class F>
+    bool change_with_reply(AccountRequest request, F&& edit, SaveDone done = {}) const
+        requires(section == ConfigSection::account) {
+        bool applied = false;
+        m_file->change(
+            [&](config::LauncherConfig& config) {
+                if (request.number <= config.auth_user_reply) return false;
+                if (!std::forward<F>(edit)(config)) return false;
+                config.auth_user_reply = request.number;
+                applied = true;
+                return true;
+            },
+            secrets::process_vault(), std::move(done));
+        return applied;
     }
 
 private:

@@ -39,6 +39,8 @@ std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::st
     found->last_used = stamp;
     config.auth_token = found->token;
     config.auth_user = found->user;
+    // As saved, not fetched: its games are known again only once a request of this run answers.
+    config.auth_user_reply = 0;
     adopt_machine_values(config);
     SavedAccount chosen = *found;
     return chosen;

@@ -4,6 +4,7 @@
 
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
+#include "social/interface/server_clock.hpp"
 #include "ui/gadget_list_model.hpp"
 
 #include <QList>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,17 +47,23 @@ public:
     // else stay.
     void set_history(std::optional<QList<social::ChatMessageItem>> rows);
     // The server's rows in its order, followed by what it does not hold yet: messages that came after
-    // it answered and the user's own that it does not have. An own message still waiting for its
-    // answer, or whose answer did not come, that shows up in the history as a new message of the user
-    // with the same text, stored since that message was first sent and not taken for another, is that
-    // message, delivered; the same text sent earlier from elsewhere is not. One row reset when anything
-    // changed.
+    // it answered and the user's own that it does not have. An own message whose answer did not come is
+    // the history's new message of the user with the same text only where nothing else can be: stamped,
+    // on the server's clock, after one of its sends left and no later than a server takes to store it,
+    // with no other such message that it or another waiting message could be. A message that may be
+    // another (the same text sent just before or after from the account's other client) is not taken:
+    // sent again, it shows twice at worst, never lost. One row reset when anything changed.
     void merge_history(QList<social::ChatMessageItem> rows);
+    // The server's clock the history's stamps are read by; without one no own message is taken for a
+    // history's row.
+    void follow_server_clock(std::shared_ptr<const ServerClock> clock) { m_clock = std::move(clock); }
+    // A send of the own message `local_id` left at `left` (our clock).
+    void note_attempt(const QString& local_id, ServerClock::Time left);
     // The user's own message `local_id`, if it is still waiting to be taken.
     std::optional<social::ChatMessageItem> unsent(const QString& local_id) const;
     // The own message `local_id` went as far as `state` ("sending", "failed", "unconfirmed"), or was
-    // taken by the server under `server_id` (`state` ""). Nothing when the row is gone or the history
-    // has it already.
+    // taken by the server under `server_id` (`state` ""). Nothing when the row is gone; delivered when the
+    // history has it already.
     void set_send_state(const QString& local_id, const QString& state, const QString& server_id = {});
     // Adds the user's own message at the end; one with a local id is being sent from now on.
     void add_sent(const social::ChatMessageItem& row);
@@ -89,17 +97,29 @@ signals:
     // The unread count changed.
     void unread_changed(int count);
 
+protected:
+    // The own message `local_id` is known to be delivered: taken by the server or found in its history.
+    virtual void delivered(const QString& local_id) { (void)local_id; }
+
 private:
-    // Whether the server's row `stored` was stored since the own message `local_id` was first sent.
-    bool stored_since(const social::ChatMessageItem& stored, const QString& local_id) const;
+    enum class Place { outside, inside, unsure };
+    // Where the server's row `stored` lies from the sends of the own message `local_id`: where one of them
+    // would have been stored, away from all of them, or where the clocks cannot tell.
+    Place place_of(const social::ChatMessageItem& stored, const QString& local_id) const;
+    // The own messages waiting to be taken that a history's row is, by local id: `fresh` are the indices
+    // of the history's own rows no row has shown.
+    std::map<QString, qsizetype> taken_rows(const QList<social::ChatMessageItem>& rows,
+                                            const std::vector<qsizetype>& fresh) const;
+    // The own message `local_id` is delivered: its row goes or turns into the server's.
+    void settle_delivered(const QString& local_id);
 
     QString m_peer_id;
     int m_unread_count = 0;
     // Every server id a row has shown: a history row outside it is new since.
     QSet<QString> m_known_ids;
-    // When each own message still waiting to be taken was first sent (to the second, as servers stamp):
-    // only what the server stored since can be that message.
-    std::map<QString, std::chrono::sys_seconds> m_send_started;
+    // When each send of an own message still waiting to be taken left, on our clock.
+    std::map<QString, std::vector<ServerClock::Time>> m_attempts;
+    std::shared_ptr<const ServerClock> m_clock;
     ui::GadgetListModel<social::ChatMessageItem> m_rows;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
 };

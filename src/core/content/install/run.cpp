@@ -237,7 +237,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     }
 
     // The commit waits for the disk to hold every file, which on a slow disk is most of a small install:
-    // said at once, since no tick comes after the last transfer.
+    // said at once, since no tick comes after the last transfer. From here on the run puts the files in
+    // place whatever it is told, and the library drops nothing under it.
     m_meter.set_phase(DownloadPhase::Writing, static_cast<std::uint32_t>(m_job.pending.size()), {});
     m_meter.emit_now();
     auto committed = co_await blocking([&] {
