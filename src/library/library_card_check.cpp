@@ -104,10 +104,14 @@ bool LibraryController::play_without_waiting(const std::string& game_id) {
     // A verification decides whether the files may run; damage found earlier waits for its repair.
     if ((entry.state == InstallState::Checking && entry.checking_deep) || !entry.damaged.empty()) return false;
     if (!server_out_of_reach()) return false;
-    const bool installed = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
-        return core::content::read_installed_marker(core::content::game_install_dir(config, game_id)).has_value();
+    const bool whole = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        const fs::path dir = core::content::game_install_dir(config, game_id);
+        if (!core::content::read_installed_marker(dir)) return false;
+        // Damage an earlier launcher found is on record beside the game until a repair.
+        const auto recorded = core::content::read_damage_record(dir);
+        return !recorded || (recorded->files.empty() && !recorded->unreadable);
     });
-    if (!installed) return false;
+    if (!whole) return false;
     library_controller_log().info({{"game_id", game_id}},
                                   "Playing the installed game without waiting for its check: "
                                   "the server is out of reach");

@@ -8,6 +8,7 @@
 #include "api/client_factory.hpp"
 #include "api/records/catalog.hpp"
 #include "app/session_tasks.hpp"
+#include "core/content/damage_record.hpp"
 #include "core/content/safe_paths.hpp"
 #include "core/state/account_settings.hpp"
 #include "core/state/catalogue.hpp"
@@ -192,6 +193,8 @@ TEST_F(TheServerBack, MakesTheLibraryWholeByItself) {
 struct StallCase {
     const char* name;
     bool offline_chosen;
+    // A check found one of its files damaged: it waits for a repair, and JOGAR plays nothing meanwhile.
+    bool damaged = false;
 };
 void PrintTo(const StallCase& stall, std::ostream* out) {
     *out << stall.name;
@@ -207,6 +210,9 @@ protected:
         saved_game = "lanterns";
         context.catalogue->replace({halvenport::api::builtin_catalog().games.back(), lanterns_entry()});
         install_by_hand(library() / "lanterns", "lanterns", "Lanterns");
+        if (GetParam().damaged) {
+            EXPECT_TRUE(hc::content::write_damage_record(library() / "lanterns", {"run.sh"}).has_value());
+        }
         before_catalogue = [this] {
             if (GetParam().offline_chosen)
                 halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& config) {
@@ -227,13 +233,20 @@ protected:
 };
 
 TEST_P(AServerThatNeverAnswers, JogarStartsTheInstalledGame) {
+    if (GetParam().damaged) {
+        // The check gives up on the silent server; the card offers the repair, and nothing was started.
+        ASSERT_TRUE(wait_for([&] { return label() == "TENTAR NOVAMENTE"; })) << status();
+        EXPECT_TRUE(launches.empty());
+        return;
+    }
     ASSERT_TRUE(wait_for([&] { return !launches.empty(); })) << status();
     EXPECT_EQ(launches.front().game_id, "lanterns");
     EXPECT_EQ(launches.size(), 1u) << "the press plays once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, AServerThatNeverAnswers,
-                         ::testing::Values(StallCase{"Online", false}, StallCase{"OfflineChosen", true}),
+                         ::testing::Values(StallCase{"Online", false}, StallCase{"OfflineChosen", true},
+                                           StallCase{"DamagedOfflineChosen", true, true}),
                          [](const ::testing::TestParamInfo<StallCase>& param) {
                              return std::string(param.param.name);
                          });
