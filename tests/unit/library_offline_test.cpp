@@ -13,6 +13,7 @@
 #include "core/state/account_settings.hpp"
 #include "core/state/catalogue.hpp"
 #include "launcher/session_reports.hpp"
+#include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 
 #include <nlohmann/json.hpp>
@@ -188,6 +189,33 @@ TEST_F(TheServerBack, MakesTheLibraryWholeByItself) {
     ASSERT_TRUE(wait_for([&] { return reports->restored; }));
     ASSERT_TRUE(wait_for([&] { return lists("lanterns") && status() == "3 arquivos pendentes para download"; }))
         << status();
+}
+
+// The same with Emberfold's partial download in staging, left by an earlier run, while Lanterns (which the
+// kept catalogue names) is the selected game: the partial download, which could not be checked without the
+// server, is listed once the server is back.
+class TheServerBackWithAPartialDownload : public TheServerBack {
+protected:
+    TheServerBackWithAPartialDownload() {
+        saved_game = "lanterns";
+        context.catalogue->replace({halvenport::api::builtin_catalog().games.back(), lanterns_entry()});
+    }
+    void SetUp() override {
+        write_file_bytes(staging() / "complete" / "README.txt", "Emberfold\n");
+        TheServerBack::SetUp();
+    }
+};
+
+TEST_F(TheServerBackWithAPartialDownload, ListsItByItself) {
+    ASSERT_TRUE(wait_for([&] { return reports->unchecked; }));
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_FALSE(win().downloads().download_paused()) << "not checked without the server";
+
+    backend.cut_every_reply(false);
+    ASSERT_TRUE(wait_for([&] { return reports->restored; }));
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_paused(); })) << status();
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
+    EXPECT_EQ(win().library().selected_game_id(), "lanterns");
 }
 
 struct StallCase {
