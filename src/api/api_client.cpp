@@ -88,7 +88,10 @@ Clients make_clients() {
         .cloud = make_http_client(cloud_client_options()),
         .content = make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(20),
                                                       .user_agent = "Halvenport/" + std::string(base::kVersion)}),
-        .objects = make_http_client(),
+        // A manifest may be large, so no whole-request limit; but a server that accepts and then says
+        // nothing is given up on, as the content client gives up on its routes.
+        .objects = make_http_client(
+            HttpClientOptions{.low_speed_time = std::chrono::seconds(20), .connect_timeout = std::chrono::seconds(20)}),
         .patcher = new_patcher_http_client(),
         .downloader = downloader_client(),
         .images = make_http_client(HttpClientOptions{

@@ -38,7 +38,7 @@ struct Clients {
     HttpClient cloud;        // 120 s per cloud-save route request, none for a save file's transfer; 30 s
                              // without a connection or a byte either way fails any of them
     HttpClient content;      // 20 s, the launcher's user agent: the content routes and their signed URLs
-    HttpClient objects;      // no limit: manifests under the storage base
+    HttpClient objects;      // manifests under the storage base: no whole-request limit, 20 s without a byte
     HttpClient patcher;      // no whole-request limit; a transfer that receives nothing for 30 s fails
     HttpClient downloader;   // the same, for game downloads
     HttpClient images;       // 30 s, no user agent of ours: remote pictures (store art, icons, avatars)

@@ -89,6 +89,13 @@ void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared
     post_cloud_toast(services, account, "SAVES NA NUVEM", std::move(message), detail + folder);
 }
 
+// The game opens with this computer's saves: the cloud's could not be brought down.
+void post_saves_not_downloaded_toast(const GameSessionPeerLinks& services,
+                                     const std::shared_ptr<const Session>& account) {
+    post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
+                     "O jogo vai abrir com os saves deste computador.");
+}
+
 const LaunchStatus::Action kPlay{"JOGAR", true};
 constexpr const char* kWaitingForUpload = "Aguardando o envio dos saves da sessão anterior.";
 
@@ -227,8 +234,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
-        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
-                         "O jogo vai abrir com os saves deste computador.");
+        post_saves_not_downloaded_toast(services, account);
         co_return;
     }
     if (!*result) co_return;  // the game keeps no cloud saves
@@ -473,7 +479,11 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     }
 
     const std::shared_ptr<const Session> account = inputs.account();
-    if (account) {
+    if (account && request.server_out_of_reach) {
+        game_session_log().info({{"game_id", request.game_id}},
+                                "Cloud saves not brought down: the server is out of reach");
+        post_saves_not_downloaded_toast(services, account);
+    } else if (account) {
         co_await download_saves_before(links, services, request, account);
         // The quit that cut the down-sync off starts no game with the saves half brought down.
         if (links.runtime->quit_token().stop_requested()) {

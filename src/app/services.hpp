@@ -69,6 +69,9 @@ struct GameSessionRequest {
     // The session the launch is for (the one that clicked or accepted); none for the one current when it
     // starts. Once that session has ended the game is not started.
     std::shared_ptr<const Session> session;
+    // The server was just found out of reach: the game opens with this computer's saves at once, as after a
+    // failed download of its cloud saves, rather than wait for the cloud to answer.
+    bool server_out_of_reach = false;
 };
 
 // No update, an update, or why the check failed (the message for toasts, the chain for logs).

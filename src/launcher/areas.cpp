@@ -119,6 +119,8 @@ void start_library(const AreaStart& start) {
                                *start.areas.library, svc.game, svc.update, start.toasts, start.config,
                                start.launch_game);
     svc.library->refresh_library_folder_models();
+    // What this computer holds is listed at once; the catalogue's fetch brings the rest.
+    svc.library->build_library_model();
     svc.library->refresh_catalog();
 }
 

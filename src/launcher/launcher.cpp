@@ -421,7 +421,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const app::LaunchArgu
     running.bridge = app::net_bridge::NetBridge::create({});
     LauncherServices services;
     const app::SessionHandles session_handles = app::make_session_handles();
-    const auto catalogue = std::make_shared<core::state::Catalogue>(api::builtin_catalog().games);
+    // The last catalogue read is known before the server answers, or without it.
+    const auto catalogue = core::state::catalogue_at_start(core::state::catalogue_kept_beside(base::config_path()));
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services, session_handles.sessions);
     const InstalledAreas areas =
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});

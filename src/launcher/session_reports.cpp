@@ -55,6 +55,8 @@ public:
         // The start chooses no game: the list shows the saved one once it is owned and listed, the first
         // owned game meanwhile, and the file keeps the saved one.
         m_library->build_library_model();
+        // A start without the server showed what it knew; now the library is brought up to date by itself.
+        if (m_library->server_reached) m_library->server_reached();
     }
 
     void restore_finished(const app::SessionTaskLinks& links, std::shared_ptr<const app::Session> session) override {

@@ -68,6 +68,68 @@ void keep_damage_pending(const GameCard& entry, Prepared& prepared) {
 
 }  // namespace
 
+// The games the library knows without the server, and a press that need not wait for it.
+
+std::vector<api::GameEntry> LibraryController::library_games(const core::state::config::LauncherConfig& config) {
+    std::vector<api::GameEntry> games = m_links.catalogue->games();
+    for (const std::string& id : owned_game_ids(config)) {
+        if (!core::content::is_plain_game_id(id) || std::ranges::find(games, id, &api::GameEntry::id) != games.end())
+            continue;
+        // Installed and owned, but in no catalogue read (one that no longer lists it, or none yet): its
+        // marker says it is there, and it plays from what that holds.
+        const fs::path dir = core::content::game_install_dir(config, id);
+        if (!core::content::read_installed_marker(dir)) continue;
+        auto named = m_installed_names.find(id);
+        if (named == m_installed_names.end())
+            named = m_installed_names.emplace(id, core::content::read_installed_game_name(dir).value_or(id)).first;
+        api::GameEntry entry;
+        entry.id = id;
+        entry.name = named->second;
+        games.push_back(std::move(entry));
+    }
+    return games;
+}
+
+std::optional<api::GameEntry> LibraryController::find_game(const std::string& id) {
+    if (auto game = m_links.catalogue->find(id)) return game;
+    auto games = library_games(m_links.config->copy());
+    const auto found = std::ranges::find(games, id, &api::GameEntry::id);
+    if (found == games.end()) return std::nullopt;
+    return std::move(*found);
+}
+
+bool LibraryController::server_out_of_reach() const {
+    if (m_server_unreached) return true;
+    const auto session = m_links.sessions->current();
+    const std::string user_id = session ? session->user_id() : std::string();
+    return m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        return core::state::config::account_settings_of(config, user_id).offline_mode;
+    });
+}
+
+bool LibraryController::play_without_waiting(const std::string& game_id) {
+    GameCard& entry = card_of(game_id);
+    if (entry.state != InstallState::Idle && entry.state != InstallState::Checking) return false;
+    // A verification decides whether the files may run; damage found earlier waits for its repair.
+    if ((entry.state == InstallState::Checking && entry.checking_deep) || !entry.damaged.empty()) return false;
+    if (!server_out_of_reach()) return false;
+    const bool whole = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
+        const fs::path dir = core::content::game_install_dir(config, game_id);
+        if (!core::content::read_installed_marker(dir)) return false;
+        // Damage an earlier launcher found is on record beside the game until a repair.
+        const auto recorded = core::content::read_damage_record(dir);
+        return !recorded || (recorded->files.empty() && !recorded->unreadable);
+    });
+    if (!whole) return false;
+    library_controller_log().info({{"game_id", game_id}},
+                                  "Playing the installed game without waiting for its check: "
+                                  "the server is out of reach");
+    entry.run_when_ready = false;
+    entry.run_for.reset();
+    play(game_id);
+    return true;
+}
+
 void LibraryController::update_game_card(bool deep) {
     check_game(m_selected, deep);
 }
@@ -77,7 +139,7 @@ void LibraryController::check_game(const std::string& checked_id, bool deep) {
     PrepareInputs inputs;
     inputs.deep = deep;
     inputs.game_id = checked_id;
-    const std::optional<api::GameEntry> game = m_links.catalogue->find(inputs.game_id);
+    const std::optional<api::GameEntry> game = find_game(inputs.game_id);
     const bool found = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         if (!game || !core::content::is_plain_game_id(inputs.game_id)) return false;
         inputs.title = game->name;
@@ -138,6 +200,7 @@ void LibraryController::check_game(const std::string& checked_id, bool deep) {
         view.detail.clear();
         show(game_id, InstallState::Checking, view);
     }
+    entry.checking_deep = deep;
     const std::uint64_t serial = entry.check_serial = m_next_check++;
     m_links.runtime->spawn(
         prepare_task(weak_from_this(), serial, std::move(inputs), m_links.runtime, m_activity, std::move(ticket)));
@@ -167,8 +230,12 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         }
     }
     if (!inputs.source || !inputs.layout) {
+        // An install no catalogue offers a manifest for plays as it is; there is nothing to compare it with.
+        const std::string_view status = inputs.source || !inputs.installed_version
+                                            ? core::content::kVersionUnavailableText
+                                            : std::string_view("Pronto para jogar");
         result.fetch_error = core::content::ManifestFetchError{core::content::ManifestFetchError::Kind::Missing,
-                                                               std::string(core::content::kVersionUnavailableText), ""};
+                                                               std::string(status), ""};
         finish();
         co_return;
     }
@@ -315,6 +382,13 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         return core::content::read_installed_marker(core::content::game_install_dir(config, game_id)).has_value();
     });
 
+    entry.unreached =
+        result.fetch_error && result.fetch_error->kind == core::content::ManifestFetchError::Kind::Connection;
+    if (result.fetch_error) {
+        if (entry.unreached) m_server_unreached = true;
+    } else {
+        m_server_unreached = false;
+    }
     if (has_marker && !result.checked_deep) {
         for (std::string& path : result.recorded_damage)
             if (std::ranges::find(entry.damaged, path) == entry.damaged.end()) entry.damaged.push_back(std::move(path));

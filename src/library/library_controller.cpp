@@ -112,7 +112,8 @@ void LibraryController::refresh_views() {
         entry.look_again = true;
         return;
     }
-    if (entry.state == InstallState::Idle || entry.state == InstallState::Failed) update_game_card(false);
+    if (entry.state == InstallState::Idle || entry.state == InstallState::Failed || entry.unreached)
+        update_game_card(false);
 }
 
 bool LibraryController::session_shown(const std::string& game_id) const {
@@ -191,9 +192,10 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
         library::LibraryGameItem row;
         row.id = QString::fromStdString(game->id);
         row.title = QString::fromStdString(game->name);
-        row.available = has_linux(*game);
         const bool installed = core::content::is_plain_game_id(game->id) &&
                                directory_has_entries(core::content::game_install_dir(config, game->id));
+        // What is installed here plays here, whatever a catalogue says of it.
+        row.available = has_linux(*game) || installed;
         row.installed = installed;
         row.status = library_row_status(row.available, installed, game_activity.launched_or_running(game->id));
         row.selected = game->id == selected;
@@ -238,10 +240,10 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
         marker = core::content::read_installed_marker(core::content::game_install_dir(config, current->id));
     library.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
 
-    if (!has_linux(*current))
-        write_card_to(library, card(core::content::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
-    else if (current_installed)
+    if (current_installed)
         write_card_to(library, card("Pronto para jogar", "", "play", "JOGAR"));
+    else if (!has_linux(*current))
+        write_card_to(library, card(core::content::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
     else
         write_card_to(library, card("Jogo não instalado", "", "download", "INSTALAR"));
     return selected;
@@ -250,7 +252,7 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
 void LibraryController::build_model() {
     if (!alive()) return;
     const core::state::config::LauncherConfig config = m_links.config->copy();
-    const std::vector<api::GameEntry> catalogue = m_links.catalogue->games();
+    const std::vector<api::GameEntry> catalogue = library_games(config);
     drop_unowned_queued(config);
     // The chosen game, else the saved one: either may be listed only once the catalogue's refresh is in
     // (the built-in one knows two games), and the first listed game only stands in for it meanwhile.
@@ -375,6 +377,7 @@ void LibraryController::run_game_action() {
     switch (entry.state) {
         case InstallState::Idle:
         case InstallState::Checking:
+            if (play_without_waiting(game_id)) break;
             // Kept and carried out when the preparation ends (a launch from a desktop entry, an early click).
             entry.run_when_ready = true;
             entry.run_for = m_links.sessions->current();
@@ -409,7 +412,7 @@ void LibraryController::run_game_action() {
 void LibraryController::play(const std::string& game_id) {
     if (!alive()) return;
     app::GameSessionRequest request;
-    const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
+    const std::optional<api::GameEntry> game = find_game(game_id);
     const bool ready = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         const fs::path dir = core::content::game_install_dir(config, game_id);
         request.game_id = game_id;
@@ -429,6 +432,7 @@ void LibraryController::play(const std::string& game_id) {
     }
     // The game is the clicking account's: started with its name and saves, or not at all.
     request.session = m_links.sessions->current();
+    request.server_out_of_reach = server_out_of_reach();
     request.rich_presence = "Jogando " + request.game_name;
     request.status_title = "Jogo em execução";
     request.status_detail = "Divirta-se!";
@@ -677,18 +681,40 @@ void LibraryController::refresh_catalog() {
     const std::string server_url =
         m_links.settings.read([](const core::state::config::LauncherConfig& config) { return config.server_url; });
     auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<core::state::Catalogue> catalogue,
-                   api::HttpClient client, std::string url) -> asio::awaitable<void> {
+                   base::Runtime* runtime, api::HttpClient client, std::string url) -> asio::awaitable<void> {
         auto catalog = co_await api::fetch_game_catalog(std::move(client), std::move(url));
         // The change reaches the views through the catalogue's listeners.
         if (catalog) {
+            post(owner, [](LibraryController& self) { self.m_server_unreached = false; });
             catalogue->replace(std::move(catalog->games));
+            // What was read is what the next start knows without the server.
+            // Named, not a temporary in the co_await: GCC 12 destroys such a temporary twice.
+            auto keep = [catalogue] { return catalogue->keep(); };
+            auto kept = co_await runtime->run_blocking(std::move(keep));
+            if (!kept)
+                library_controller_log().warn("The catalogue read is not kept for the next start: {}",
+                                              kept.error().message());
             co_return;
         }
-        // A failure keeps the catalogue as it was, without a word.
-        post(owner, [](LibraryController& self) { self.refresh_views(); });
+        // A failure keeps the catalogue as it was, without a word; a press waiting on a check of an installed
+        // game need not wait for the server any longer.
+        post(owner, [](LibraryController& self) {
+            self.m_server_unreached = true;
+            const std::string selected = self.selected_id();
+            if (!selected.empty() && self.card_of(selected).run_when_ready) self.play_without_waiting(selected);
+            self.refresh_views();
+        });
     };
-    m_links.runtime->spawn(
-        task(weak_from_this(), m_links.catalogue, m_links.clients.catalog, api::catalog_url(server_url)));
+    m_links.runtime->spawn(task(weak_from_this(), m_links.catalogue, m_links.runtime, m_links.clients.catalog,
+                                api::catalog_url(server_url)));
+}
+
+void LibraryController::server_reached() {
+    if (!alive()) return;
+    // Partial downloads whose check could not be made are looked for again with the catalogue's views.
+    for (const auto& [id, entry] : m_cards)
+        if (entry.unreached) m_partials_looked_at.erase(id);
+    refresh_catalog();
 }
 
 namespace {

@@ -164,6 +164,10 @@ struct GameCard {
     std::weak_ptr<const app::Session> run_for;
     // Held back while the game launched or ran (a check, a catalogue reload): looked at once it has ended.
     bool look_again = false;
+    // Its last check could not reach the server: looked at again once the server answers.
+    bool unreached = false;
+    // The check under way compares every digest (a verification), not only what an update needs.
+    bool checking_deep = false;
     // The files a deep check found damaged or missing in the installed game, by path. A quick check cannot
     // see a changed file of the right size, so they stay pending until a download of the game ends.
     std::vector<std::string> damaged;
@@ -237,8 +241,12 @@ public:
     // configuration as it is now.
     void build_model();
     // Fetches "catalog.json" under the object-storage base and, when it reads, replaces the catalogue with
-    // it; in every case the library views and the achievements are refreshed afterwards.
+    // it (and keeps it for the next start); in every case the library views and the achievements are
+    // refreshed afterwards.
     void refresh_catalog();
+    // The server answers again after a start without it: the catalogue is fetched again, and the cards and
+    // partial downloads that could not be checked without it are looked at again.
+    void server_reached();
     // Loads the selected game's achievements into the page (or empties them without a session or a
     // selected game). Returns at once; callable from any thread.
     void refresh_achievements();
@@ -327,6 +335,11 @@ private:
     void session_ended(const std::string& game_id, const app::game_session::LaunchStatus& last);
 
     bool alive() const;
+    // The games the library lists for `config`'s account: the catalogue's, then each owned game installed
+    // here that the catalogue does not name, as its install on disk tells it.
+    std::vector<api::GameEntry> library_games(const core::state::config::LauncherConfig& config);
+    // One game of the catalogue, or of the owned games installed here that it does not name.
+    std::optional<api::GameEntry> find_game(const std::string& id);
     const std::string& selected_id() const { return m_selected; }
     GameCard& card_of(const std::string& id);
     bool is_download_game(const std::string& id) const;
@@ -362,6 +375,12 @@ private:
     // repair or a check) is refused with the "Jogo em execução" toast. True when refused.
     bool refused_while_running(const std::string& game_id, std::string_view step);
     void play(const std::string& game_id);
+    // Whether the server is out of reach for the signed-in account: "Ficar Offline" chosen, or the last
+    // catalogue fetch or card check could not reach it.
+    bool server_out_of_reach() const;
+    // A press on an installed game that waits for its update check plays it now when the server is out of
+    // reach: the check would only say so, and the game plays as it is. True when it did.
+    bool play_without_waiting(const std::string& game_id);
     void pause_running();
     void write_stopped_rates();
     void write_cancelled_download();
@@ -463,6 +482,10 @@ private:
     std::shared_ptr<core::content::ContentActivity> m_activity;
     core::state::Catalogue::Subscription m_catalogue_changes;
     std::map<std::string, GameCard, std::less<>> m_cards;
+    // The names the installs of games the catalogue does not name give them, read once each. UI thread.
+    std::map<std::string, std::string, std::less<>> m_installed_names;
+    // The last catalogue fetch or card check could not reach the server. UI thread.
+    bool m_server_unreached = false;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;
     std::uint64_t m_next_check = 1;

@@ -81,6 +81,9 @@ std::shared_ptr<LibraryServiceLinks> install_library_services(library::LibrarySe
     library.refresh_catalog = [made] {
         if (auto controller = made->controller()) controller->refresh_catalog();
     };
+    library.server_reached = [made] {
+        if (auto controller = made->controller()) controller->server_reached();
+    };
     library.run_launch_request = [made](const std::string& game_id) {
         if (auto controller = made->controller()) controller->run_requested_game(game_id);
     };

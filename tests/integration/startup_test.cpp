@@ -1000,3 +1000,48 @@ TEST_F(Launcher, AGameLeftRunningIsKnownToTheNextStartUntilItEnds) {
     kill(m_pid, SIGTERM);
     EXPECT_EQ(wait_exit(), 0);
 }
+
+// A start with the server stopped lists the installed games the account owns and plays them: Lanterns,
+// which the built-in catalogue lacks but the catalogue the start before read names, and Old Harbor, which
+// no catalogue names. `--launch` starts either one.
+TEST_F(Launcher, AStartWithTheServerStoppedLaunchesAnInstalledGameTheBuiltInCatalogueLacks) {
+    const fs::path config = m_home / "config.json";
+    const fs::path kept = m_home / "config.json.catalog";
+    const fs::path played = m_home / "played";
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+    {
+        ChildGuard backend{start_backend(config)};
+        ASSERT_GT(backend.pid, 0);
+        // A start while the server is up reads its catalogue, which names Lanterns, and keeps it.
+        start({});
+        ASSERT_TRUE(
+            halvenport::test::poll_until([&] { return read_all(kept).find("\"lanterns\"") != std::string::npos; }, 60s))
+            << read_all(log_file());
+        kill(m_pid, SIGTERM);
+        EXPECT_EQ(wait_exit(), 0);
+    }  // gone: its port refuses connections from now on
+
+    // The games installed by an earlier launcher into the default library folder, and Old Harbor owned as well.
+    const fs::path games = m_home / ".local/share/halvenport/games";
+    std::string text = read_all(config);
+    const std::string owned = "\"owned_game_ids\": [";
+    ASSERT_NE(text.find(owned), std::string::npos) << text;
+    text.insert(text.find(owned) + owned.size(), "\"old-harbor\",");
+    std::ofstream(config) << text;
+    for (const std::string id : {"lanterns", "old-harbor"}) {
+        fs::create_directories(games / id);
+        std::ofstream(games / id / "run.sh") << "#!/bin/sh\necho " << id << " >> \"$HOME/played\"\n";
+        fs::permissions(games / id / "run.sh", fs::perms(0755));
+        std::ofstream(games / id / ".halvenport_installed.json") << R"({"version": "1.0.0", "exec_linux": "run.sh"})";
+    }
+
+    for (const std::string id : {"lanterns", "old-harbor"}) {
+        SCOPED_TRACE(id);
+        fs::remove(played);
+        start({"--launch", id});
+        EXPECT_TRUE(halvenport::test::poll_until([&] { return read_all(played) == id + "\n"; }, 60s))
+            << read_all(log_file());
+        kill(m_pid, SIGTERM);
+        EXPECT_EQ(wait_exit(), 0);
+    }
+}

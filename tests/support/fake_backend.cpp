@@ -187,6 +187,7 @@ struct FakeBackend::State {
     std::mutex handler_mutex;
     std::vector<Route> routes;
     RouteHandler fallback;
+    bool cut_every_reply = false;
     std::map<std::string, StoredObject, std::less<>> objects;
     std::vector<RecordedRequest> recorded;
     std::vector<std::string> ws_messages;
@@ -295,6 +296,11 @@ ScriptedReply FakeBackend::State::answer(const RecordedRequest& request) {
     RouteHandler handler;
     {
         std::lock_guard lock(mutex);
+        if (cut_every_reply) {
+            ScriptedReply cut = json_reply(200, R"({"error":"going down"})");
+            cut.drop_after = 0;
+            return cut;
+        }
         for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
             if (it->method == request.method && path_matches(it->pattern, request.path)) {
                 handler = it->handler;
@@ -689,6 +695,11 @@ void FakeBackend::route(std::string method, std::string path, RouteHandler handl
 void FakeBackend::hold_replies(std::function<bool(const RecordedRequest&)> which, ReplyHold hold) {
     std::lock_guard lock(m_state->mutex);
     m_state->holds.emplace_back(std::move(which), std::move(hold));
+}
+
+void FakeBackend::cut_every_reply(bool cut) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->cut_every_reply = cut;
 }
 
 void FakeBackend::fallback(RouteHandler handler) {

@@ -135,6 +135,9 @@ public:
     // Holds the reply of every later request that `which` picks (whatever answers it) until `hold` is
     // released; `which` runs on the server's thread.
     void hold_replies(std::function<bool(const RecordedRequest&)> which, ReplyHold hold);
+    // Every later request, whatever its route, gets a reply cut off after its head, as from a server going
+    // down (the client sees its transfer fail); false serves them again.
+    void cut_every_reply(bool cut);
     // Fallback for requests no route matches (after the stored objects); default: 404 {"error":"not found"}.
     void fallback(RouteHandler handler);
 

@@ -148,7 +148,7 @@ TEST(Clients, EachKindOfLimitHasItsClient) {
         {"catalog", clients.catalog, std::chrono::seconds(8), std::nullopt, ""},
         {"cloud", clients.cloud, std::chrono::seconds(120), std::chrono::seconds(30), "", std::chrono::seconds(30)},
         {"content", clients.content, std::chrono::seconds(20), std::nullopt, launcher_agent},
-        {"objects", clients.objects, std::nullopt, std::nullopt, ""},
+        {"objects", clients.objects, std::nullopt, std::chrono::seconds(20), "", std::chrono::seconds(20)},
         {"patcher", clients.patcher, std::nullopt, std::chrono::seconds(30), "Halvenport/0.1.5 (Delta-Patcher)"},
         {"downloader", clients.downloader, std::nullopt, std::chrono::seconds(30), "Halvenport/0.1.0"},
     };

@@ -1,7 +1,10 @@
 #include "core/state/catalogue.hpp"
+#include "publisher.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,4 +87,29 @@ TEST(Catalogue, ReadsDuringReplacementsFromAnotherThreadSeeWholeLists) {
         EXPECT_TRUE(catalogue->find("a"));
     }
     writer.join();
+}
+
+// What a fetch read is kept whole for the next start, which begins with it; a start with nothing kept, or
+// with a file that does not read, begins with the built-in catalogue.
+TEST(Catalogue, TheListKeptOnDiskIsWhatTheNextStartBeginsWith) {
+    halvenport::test::TempDir dir;
+    const std::filesystem::path kept = core::state::catalogue_kept_beside(dir.path() / "config.json");
+    EXPECT_EQ(kept, dir.path() / "config.json.catalog");
+    const auto builtin = api::builtin_catalog().games;
+    EXPECT_FALSE(core::state::read_kept_catalogue(kept)) << "nothing is kept before a fetch reads";
+    EXPECT_EQ(core::state::catalogue_at_start(kept)->games(), builtin);
+
+    api::GameEntry lanterns = game("lanterns", "Lanterns");
+    lanterns.app_id = 1003;
+    lanterns.platforms["linux"] = {"lanterns/manifest-linux.json"};
+    const auto started = core::state::catalogue_at_start(kept);
+    started->replace({builtin.back(), lanterns});
+    ASSERT_TRUE(started->keep().has_value());
+    EXPECT_EQ(core::state::read_kept_catalogue(kept), (std::vector{builtin.back(), lanterns}));
+    EXPECT_EQ(core::state::catalogue_at_start(kept)->games(), (std::vector{builtin.back(), lanterns}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(kept) += ".tmp")) << "no temporary is left";
+
+    halvenport::test::write_file_bytes(kept, R"({"games": [{"id": "x"}]})");
+    EXPECT_FALSE(core::state::read_kept_catalogue(kept)) << "a file that does not read is not used";
+    EXPECT_EQ(core::state::catalogue_at_start(kept)->games(), builtin);
 }

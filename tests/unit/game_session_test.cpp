@@ -539,6 +539,26 @@ TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
     }
 }
 
+// Once the library found the server out of reach, a launch does not wait on the cloud saves: the game opens
+// at once with this computer's saves, and the user is told so.
+TEST_F(GameSessionTest, WithTheServerOutOfReachTheGameOpensWithoutWaitingOnTheCloud) {
+    sign_in();
+    halvenport::testing::ReplyHold cloud;
+    auto no_saves = halvenport::testing::error_reply(404, "not found");
+    no_saves.hold = cloud;
+    m_backend.route("GET", "/api/cloud/nebula", no_saves);
+    auto asked = request();
+    asked.server_out_of_reach = true;
+    gs::request_game_launch(m_links, session_services(), asked, session_of(5s));
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    EXPECT_EQ(cloud.waiting(), 0u) << "nothing is asked of the cloud before the game";
+    ASSERT_TRUE(wait_until([this] { return !m_recording_toasts->shown.empty(); }));
+    EXPECT_EQ(m_recording_toasts->shown.front().message, "Não foi possível baixar seus saves da nuvem.");
+    EXPECT_EQ(m_recording_toasts->shown.front().detail, "O jogo vai abrir com os saves deste computador.");
+    cloud.release();
+    end_game();
+}
+
 // A save that does not go up after the game stays on this computer, whether the storage turns it away or
 // fails (a server error): the toast names it and why, and says the others went up.
 TEST_F(GameSessionTest, RefusedSaveIsNamedWhileTheOthersGoUp) {

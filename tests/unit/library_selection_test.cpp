@@ -3,6 +3,7 @@
 // a launch request for a game not yet listed is shown once the catalogue lists it, and its action runs
 // for that game alone; an action asked for during a game's check runs for that game alone.
 #include "library_fixture.hpp"
+#include "noted_reports.hpp"
 #include "store/checkout_state.hpp"
 #include "store/store_state.hpp"
 
@@ -156,39 +157,7 @@ TEST_F(SignedOutWithLanternsSaved, ASignInThatOwnsTheSavedGameKeepsIt) {
     EXPECT_EQ(saved(), "lanterns");
 }
 
-// The session reports as start-up makes them, noting when the stored session's check has been shown.
-class NotedReports final : public halvenport::app::SessionReportLinks {
-public:
-    explicit NotedReports(std::shared_ptr<halvenport::app::SessionReportLinks> shown) : m_shown(std::move(shown)) {}
-
-    void catalog_loaded(std::vector<halvenport::api::StoreGame> games, std::vector<std::string> owned) override {
-        m_shown->catalog_loaded(std::move(games), std::move(owned));
-    }
-    void user_refreshed(const hc::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
-    void profile_loaded(const halvenport::api::FullProfileData& profile) override { m_shown->profile_loaded(profile); }
-    void inventory_loaded(const std::vector<halvenport::api::InventoryItem>& items) override {
-        m_shown->inventory_loaded(items);
-    }
-    void session_restored(const hc::state::config::LauncherConfig& config) override {
-        m_shown->session_restored(config);
-        restored = true;
-    }
-    void restore_finished(const halvenport::app::SessionTaskLinks& links,
-                          std::shared_ptr<const halvenport::app::Session> session) override {
-        m_shown->restore_finished(links, std::move(session));
-    }
-    void session_rejected(const hc::state::config::LauncherConfig& config) override {
-        m_shown->session_rejected(config);
-    }
-    void session_unchecked(const hc::state::config::LauncherConfig& config) override {
-        m_shown->session_unchecked(config);
-    }
-
-    bool restored = false;
-
-private:
-    std::shared_ptr<halvenport::app::SessionReportLinks> m_shown;
-};
+using halvenport::testing::NotedReports;
 
 struct RestartCase {
     const char* name;

@@ -150,6 +150,14 @@ std::optional<std::vector<std::string>> read_installed_manifest_paths(const std:
     return paths;
 }
 
+std::optional<std::string> read_installed_game_name(const std::filesystem::path& game_dir) {
+    auto bytes = read_small_file(game_dir, kManifestCopyName, kMaxManifestBytes);
+    if (!bytes) return std::nullopt;
+    auto manifest = json::read_json_record<GameManifest>(*bytes);
+    if (!manifest || !manifest->name || manifest->name->empty()) return std::nullopt;
+    return std::move(*manifest->name);
+}
+
 std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const std::filesystem::path& game_dir,
                                                                            std::string_view game_id,
                                                                            std::span<const std::uint8_t> publisher_key,

@@ -143,6 +143,10 @@ std::string serialize_marker(const InstalledMarker& marker);
 // nothing when there is no readable copy.
 std::optional<std::vector<std::string>> read_installed_manifest_paths(const std::filesystem::path& game_dir);
 
+// The game's name as the manifest accepted by the last install gives it (its copy beside the marker), or
+// nothing when the copy names none or cannot be read.
+std::optional<std::string> read_installed_game_name(const std::filesystem::path& game_dir);
+
 // The manifest as the publisher writes it.
 std::string serialize_manifest(const GameManifest& manifest);
 

@@ -1,11 +1,71 @@
 #include "core/state/catalogue.hpp"
 
+#include "base/atomic_file.hpp"
+#include "base/module_logger.hpp"
+#include "json/json.hpp"
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 namespace halvenport::core::state {
 
-Catalogue::Catalogue(std::vector<api::GameEntry> games) : m_games(std::move(games)) {}
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto catalogue_log = base::module_logger<"halvenport::core::state::catalogue">;
+
+// Far above any catalogue the studio publishes; a larger file is not one of ours.
+constexpr std::uintmax_t kMaxKeptCatalogueBytes = 16u << 20;
+
+}  // namespace
+
+fs::path catalogue_kept_beside(const fs::path& config_path) {
+    fs::path path = config_path;
+    path += ".catalog";
+    return path;
+}
+
+std::optional<std::vector<api::GameEntry>> read_kept_catalogue(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) {
+        if (error != std::errc::no_such_file_or_directory)
+            catalogue_log().warn("The kept catalogue {} cannot be read: {}", path.string(), error.message());
+        return std::nullopt;
+    }
+    if (size > kMaxKeptCatalogueBytes) {
+        catalogue_log().warn("The kept catalogue {} is too large ({} bytes); not read", path.string(), size);
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) {
+        catalogue_log().warn("The kept catalogue {} cannot be read", path.string());
+        return std::nullopt;
+    }
+    auto catalog = json::read_json_record<api::GameCatalog>(text);
+    if (!catalog) {
+        catalogue_log().warn("The kept catalogue {} does not read: {}", path.string(), catalog.error().to_string());
+        return std::nullopt;
+    }
+    return std::move(catalog->games);
+}
+
+Catalogue::Catalogue(std::vector<api::GameEntry> games, fs::path kept_at)
+    : m_games(std::move(games)), m_kept_at(std::move(kept_at)) {}
+
+std::expected<void, std::error_code> Catalogue::keep() const {
+    if (m_kept_at.empty()) return {};
+    // The list is read under the write's own lock, so a later call always writes a list at least as new.
+    const std::lock_guard writing(m_keep_mutex);
+    const std::string text = json::write_json_pretty(api::GameCatalog{games()});
+    fs::path temp = m_kept_at;
+    temp += ".tmp";
+    return base::write_file_atomically(m_kept_at, temp, text, 0644);
+}
 
 std::optional<api::GameEntry> Catalogue::find(std::string_view id) const {
     std::lock_guard lock(m_mutex);
@@ -25,6 +85,10 @@ void Catalogue::replace(std::vector<api::GameEntry> games) {
         m_games = std::move(games);
     }
     m_listeners->notify();
+}
+
+std::shared_ptr<Catalogue> catalogue_at_start(const fs::path& kept_at) {
+    return std::make_shared<Catalogue>(read_kept_catalogue(kept_at).value_or(api::builtin_catalog().games), kept_at);
 }
 
 Catalogue::Subscription Catalogue::on_change(Listener listener) const {

@@ -25,6 +25,9 @@ struct LibraryServices {
     // the library saves the choice. A start never calls it: it writes no selection. UI thread.
     std::function<void(const std::vector<std::string>& owned)> keep_owned_game_selected;
     std::function<void()> refresh_catalog;
+    // The server answered the stored session: the catalogue is fetched again, and what could not be
+    // checked without the server (a card, a partial download) is looked at again. UI thread.
+    std::function<void()> server_reached;
     // A launch request's action, once its delay is over: the game's primary action (install, resume or
     // play) when the list shows it, else as soon as a list holds it; nothing once a later request, a
     // click or a sign-in chose another game. UI thread.

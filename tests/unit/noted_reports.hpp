@@ -1,0 +1,46 @@
+#pragma once
+
+// The session reports as start-up makes them, noting when the stored session's check has been shown.
+
+#include "app/session_tasks.hpp"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvenport::testing {
+
+class NotedReports final : public app::SessionReportLinks {
+public:
+    explicit NotedReports(std::shared_ptr<app::SessionReportLinks> shown) : m_shown(std::move(shown)) {}
+
+    void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned) override {
+        m_shown->catalog_loaded(std::move(games), std::move(owned));
+    }
+    void user_refreshed(const core::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
+    void profile_loaded(const api::FullProfileData& profile) override { m_shown->profile_loaded(profile); }
+    void inventory_loaded(const std::vector<api::InventoryItem>& items) override { m_shown->inventory_loaded(items); }
+    void session_restored(const core::state::config::LauncherConfig& config) override {
+        m_shown->session_restored(config);
+        restored = true;
+    }
+    void restore_finished(const app::SessionTaskLinks& links, std::shared_ptr<const app::Session> session) override {
+        m_shown->restore_finished(links, std::move(session));
+    }
+    void session_rejected(const core::state::config::LauncherConfig& config) override {
+        m_shown->session_rejected(config);
+    }
+    void session_unchecked(const core::state::config::LauncherConfig& config) override {
+        m_shown->session_unchecked(config);
+        unchecked = true;
+    }
+
+    bool restored = false;
+    bool unchecked = false;
+
+private:
+    std::shared_ptr<app::SessionReportLinks> m_shown;
+};
+
+}  // namespace halvenport::testing
