@@ -44,7 +44,7 @@ namespace halvenport::app {
 
 class Session;
 
-// The one game invitation offered in the toast, until it is accepted, declined or expires.
+// A game invitation offered in a toast, until it is accepted, declined or expires.
 struct PendingGameInvite {
     std::string from_user_id;
     std::string from_username;

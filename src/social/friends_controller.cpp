@@ -362,7 +362,7 @@ void FriendsController::leave_account() {
         social.friends.clear();
         social.loaded = false;
     });
-    m_account->pending_invite.with([](std::optional<app::PendingGameInvite>& invite) { invite.reset(); });
+    m_account->pending_invites.with([](std::deque<app::PendingGameInvite>& invites) { invites.clear(); });
     m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
     m_conversations->clear_unread_counts();
     if (m_panel.isNull()) return;
