@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
 #include "api/requests.hpp"
+#include "app/cloud_toasts.hpp"
 #include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
@@ -53,22 +54,9 @@ void post_launch_status(const GameSessionLinks& links, const GameSessionPeerLink
 
 // The saves are the account's that played: its toast shows only while that account is still signed in.
 void post_cloud_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                      std::string title, std::string message, std::string detail) {
-    post_while_current(
-        no_owner, account,
-        [toasts = services.toasts, toast = ui::Toast{.kind = "system",
-                                                     .icon = "☁",
-                                                     .title = std::move(title),
-                                                     .message = std::move(message),
-                                                     .detail = std::move(detail)}] { toasts->show(toast); });
-}
-
-// Whichever side lost a conflict, its copy is in the backup folder.
-void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                         const std::filesystem::path& backup_folder) {
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     "Saves alterados em dois computadores: ficou a versão mais recente.",
-                     "A outra cópia foi guardada em " + backup_folder.string());
+                      ui::Toast toast) {
+    post_while_current(no_owner, account,
+                       [toasts = services.toasts, toast = std::move(toast)] { toasts->show(toast); });
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
@@ -134,8 +122,9 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
-        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
-                         "O jogo vai abrir com os saves deste computador.");
+        post_cloud_toast(services, account,
+                         cloud_toasts::cloud_toast("Não foi possível baixar seus saves da nuvem.",
+                                                   "O jogo vai abrir com os saves deste computador."));
         co_return;
     }
     if (!*result) co_return;  // the game keeps no cloud saves
@@ -145,65 +134,8 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.first_backup_folder());
-}
-
-// A save named as the user knows it: its path below the save folder.
-std::string shown_save(std::string_view remote_path) {
-    const std::size_t slash = remote_path.find('/');
-    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
-}
-
-// The saves that stayed on this computer while the rest went up: each named as the user knows it (its path
-// below the save folder), with why.
-void post_refused_saves_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                              const cloud::CloudUploadOutcome& outcome) {
-    const std::vector<cloud::RefusedSave>& refused = outcome.refused;
-    const auto shown = shown_save;
-    std::vector<std::string> reasons;
-    for (const auto& save : refused) reasons.push_back(shown(save.remote_path) + ": " + save.reason);
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     refused.size() == 1
-                         ? "Não foi possível enviar " + shown(refused.front().remote_path) + " para a nuvem."
-                         : fmt::format("Não foi possível enviar {} saves para a nuvem.", refused.size()),
-                     fmt::format("{}.{}", fmt::join(reasons, "; "),
-                                 outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : ""));
-}
-
-std::string_view left_out_reason(cloud::LeftOutKind kind) {
-    switch (kind) {
-        case cloud::LeftOutKind::link:
-            return "é um link simbólico";
-        case cloud::LeftOutKind::folder:
-            return "é uma pasta";
-        case cloud::LeftOutKind::special_file:
-            return "não é um arquivo comum";
-        case cloud::LeftOutKind::unreadable:
-            return "não pôde ser lido";
-        case cloud::LeftOutKind::unreadable_folder:
-            return "a pasta não pôde ser lida";
-        case cloud::LeftOutKind::name:
-            return "o nome não é aceito pela nuvem";
-        case cloud::LeftOutKind::other:
-            break;
-    }
-    return "não pôde ser verificado";
-}
-
-// Once per upload, the saves that stay on this computer for what stands at their place: the first few
-// by name with why, and how many more.
-void post_left_out_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                         const std::vector<cloud::LeftOutSave>& left_out) {
-    constexpr std::size_t kNamed = 3;
-    std::vector<std::string> named;
-    for (std::size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
-        named.push_back(shown_save(left_out[i].remote_path) + ": " + std::string(left_out_reason(left_out[i].kind)));
-    }
-    const std::size_t more = left_out.size() - named.size();
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     left_out.size() == 1 ? shown_save(left_out.front().remote_path) + " ficou só neste computador."
-                                          : fmt::format("{} saves ficaram só neste computador.", left_out.size()),
-                     fmt::format("{}{}.", fmt::join(named, "; "), more > 0 ? fmt::format(" e mais {}", more) : ""));
+    if (!outcome.backups.empty())
+        post_cloud_toast(services, account, cloud_toasts::conflict_toast(outcome.first_backup_folder()));
 }
 
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
@@ -221,8 +153,10 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
     }
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
-                         "Eles continuam neste computador e serão enviados na próxima sessão.");
+        post_cloud_toast(
+            services, account,
+            cloud_toasts::cloud_toast("Não foi possível enviar seus saves para a nuvem.",
+                                      "Eles continuam neste computador e serão enviados na próxima sessão."));
     } else if (*result) {
         const cloud::CloudUploadOutcome& outcome = **result;
         game_session_log().info({{"game_id", game_id},
@@ -230,9 +164,9 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
-        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups.front().parent_path());
-        if (!outcome.refused.empty()) post_refused_saves_toast(services, account, outcome);
-        if (!outcome.left_out.empty()) post_left_out_toast(services, account, outcome.left_out);
+        // Each waits for the one before it on the window: all are seen.
+        for (ui::Toast& toast : cloud_toasts::upload_toasts(outcome))
+            post_cloud_toast(services, account, std::move(toast));
     }
 }
 
