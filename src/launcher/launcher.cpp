@@ -92,6 +92,7 @@ public:
     void select_game_in_library(const std::string& game_id) override {
         if (m_win) m_win->library().invoke_select_game(QString::fromStdString(game_id));
     }
+    QWindow* window() const override { return m_win ? m_win->window() : nullptr; }
 
 private:
     QPointer<launcher::MainWindowState> m_win;
