@@ -472,9 +472,13 @@ public:
         const auto& message = m.message;
         const std::string partner = message.is_me ? message.recipient_id : message.sender_id;
         typing.erase(partner);
-        if (!message.is_me && !has_chat_window(message.sender_id)) conversation_of(message.sender_id).count_unread();
+        const bool shown = has_chat_window(message.sender_id);
+        if (!message.is_me && !shown) conversation_of(message.sender_id).count_unread();
         add_chat_message(partner, message);
         refresh_chat_windows(partner);
+        // Shown in its open chat window, the message is read: reading the conversation from the server
+        // counts it read there and in the launcher.
+        if (!message.is_me && shown) request_chat_history(message.sender_id);
     }
     void handle_server_message(const orvek::Typing& m) {
         typing[m.user_id] = m.is_typing;
@@ -578,6 +582,10 @@ public:
             static_cast<social::ChatWindowState*>(opened->state())->focus_message_field();
         if (conversation != nullptr) conversation->mark_read();
         refresh_chat_windows(user_id);
+        request_chat_history(user_id);
+    }
+    // The conversation with `user_id` from the server, which counts it read (in the launcher too).
+    void request_chat_history(const std::string& user_id) {
         (void)orvek::sdk_client_send(options.sdk,
                                      {orvek::GetChatHistory{orvek::sdk_client_next_request_id(options.sdk), user_id}});
     }
