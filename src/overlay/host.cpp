@@ -3,6 +3,7 @@
 #include "base/module_logger.hpp"
 #include "orvek/protocol.hpp"
 #include "overlay/game_connection.hpp"
+#include "overlay/host_commands.hpp"
 #include "overlay/overlay_window_state.hpp"
 #include "overlay/rows.hpp"
 #include "overlay/window.hpp"
@@ -36,6 +37,8 @@ namespace halvenport::overlay {
 
 namespace {
 
+using namespace commands;
+
 // The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto host_log = base::module_logger<"halvenport::overlay_host">;
 
@@ -54,42 +57,6 @@ QString qtext(const std::string& value) {
 std::string stdtext(const QString& value) {
     return value.toStdString();
 }
-
-struct OpenChat {
-    QString user_id;
-};
-struct OpenProfile {
-    QString user_id;
-};
-struct CloseWindowCommand {
-    std::uint32_t window;
-};
-struct MinimizeWindow {
-    std::uint32_t window;
-};
-struct SendChat {
-    QString user_id;
-    QString text;
-};
-struct SetTyping {
-    QString user_id;
-    bool typing;
-};
-struct OpenLauncher {};
-struct ShowProfileInLauncher {
-    QString user_id;
-};
-struct AddComment {
-    QString user_id;
-    QString text;
-};
-struct InviteFriend {
-    QString user_id;
-    QString display_name;
-};
-struct LauncherOnly {};
-using OverlayCommand = std::variant<OpenChat, OpenProfile, CloseWindowCommand, MinimizeWindow, SendChat, SetTyping,
-                                    OpenLauncher, ShowProfileInLauncher, AddComment, InviteFriend, LauncherOnly>;
 
 float usable_scale(float scale) {
     if (!std::isfinite(scale)) return 1.0F;
