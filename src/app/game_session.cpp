@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
 #include "api/requests.hpp"
+#include "app/cloud_toasts.hpp"
 #include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
@@ -58,42 +59,9 @@ void post_launch_status(const GameSessionLinks& links, const GameSessionPeerLink
 
 // The saves are the account's that played: its toast shows only while that account is still signed in.
 void post_cloud_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                      std::string title, std::string message, std::string detail) {
-    post_while_current(
-        no_owner, account,
-        [toasts = services.toasts, toast = ui::Toast{.kind = "system",
-                                                     .icon = "☁",
-                                                     .title = std::move(title),
-                                                     .message = std::move(message),
-                                                     .detail = std::move(detail)}] { toasts->show(toast); });
-}
-
-// Whichever side lost a conflict, its copy is in the backup folder: the toast says which copy stayed and
-// where the other went, and no more (which is newer is only the saves' clocks' word).
-void post_conflict_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                         const std::vector<std::filesystem::path>& backups, std::uint64_t local_backups) {
-    const bool many = backups.size() > 1;
-    const std::string folder = backups.front().parent_path().string();
-    std::string message = "Saves alterados em dois computadores: ";
-    std::string detail;
-    if (local_backups == backups.size()) {
-        message += many ? "ficaram as cópias da nuvem." : "ficou a cópia da nuvem.";
-        detail = many ? "As cópias deste computador foram guardadas em " : "A cópia deste computador foi guardada em ";
-    } else if (local_backups == 0) {
-        message += many ? "ficaram as cópias deste computador." : "ficou a cópia deste computador.";
-        detail = many ? "As cópias da nuvem foram guardadas em " : "A cópia da nuvem foi guardada em ";
-    } else {
-        message += "de cada save ficou uma cópia.";
-        detail = "As outras cópias foram guardadas em ";
-    }
-    post_cloud_toast(services, account, "SAVES NA NUVEM", std::move(message), detail + folder);
-}
-
-// The game opens with this computer's saves: the cloud's could not be brought down.
-void post_saves_not_downloaded_toast(const GameSessionPeerLinks& services,
-                                     const std::shared_ptr<const Session>& account) {
-    post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
-                     "O jogo vai abrir com os saves deste computador.");
+                      ui::Toast toast) {
+    post_while_current(no_owner, account,
+                       [toasts = services.toasts, toast = std::move(toast)] { toasts->show(toast); });
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
@@ -132,27 +100,6 @@ LaunchInputs read_launch_inputs(const GameSessionLinks& links, const GameSession
 
 std::string join(const std::vector<std::string>& words) {
     return fmt::format("{}", fmt::join(words, " "));
-}
-
-// A save named as the user knows it: its path below the save folder.
-std::string shown_save(std::string_view remote_path) {
-    const std::size_t slash = remote_path.find('/');
-    return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
-}
-
-// The saves that stayed as they are on this computer while the rest were synced: each named as the user
-// knows it (its path below the save folder), with why. `verb` is the direction ("enviar", "baixar").
-void post_saves_kept_here_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                                const std::vector<cloud::RefusedSave>& saves, std::string_view verb,
-                                std::string_view from_or_to, std::string_view tail) {
-    std::vector<std::string> reasons;
-    for (const auto& save : saves) reasons.push_back(shown_save(save.remote_path) + ": " + save.reason);
-    post_cloud_toast(
-        services, account, "SAVES NA NUVEM",
-        saves.size() == 1
-            ? fmt::format("Não foi possível {} {} {} nuvem.", verb, shown_save(saves.front().remote_path), from_or_to)
-            : fmt::format("Não foi possível {} {} saves {} nuvem.", verb, saves.size(), from_or_to),
-        fmt::format("{}.{}", fmt::join(reasons, "; "), tail));
 }
 
 enum class LastUpload { ended, not_waited_for };
@@ -234,7 +181,9 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
-        post_saves_not_downloaded_toast(services, account);
+        post_cloud_toast(services, account,
+                         cloud_toasts::cloud_toast("Não foi possível baixar seus saves da nuvem.",
+                                                   "O jogo vai abrir com os saves deste computador."));
         co_return;
     }
     if (!*result) co_return;  // the game keeps no cloud saves
@@ -244,49 +193,10 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
                              {"deleted", std::to_string(outcome.deleted)},
                              {"conflicts", std::to_string(outcome.conflicts)}},
                             "Cloud saves synced (down)");
-    if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups, outcome.local_backups);
-    if (!outcome.not_downloaded.empty()) {
-        post_saves_kept_here_toast(services, account, outcome.not_downloaded, "baixar", "da",
-                                   outcome.not_downloaded.size() == 1
-                                       ? " O jogo vai abrir com a cópia deste computador."
-                                       : " O jogo vai abrir com as cópias deste computador.");
-    }
-}
-
-std::string_view left_out_reason(cloud::LeftOutKind kind) {
-    switch (kind) {
-        case cloud::LeftOutKind::link:
-            return "é um link simbólico";
-        case cloud::LeftOutKind::folder:
-            return "é uma pasta";
-        case cloud::LeftOutKind::special_file:
-            return "não é um arquivo comum";
-        case cloud::LeftOutKind::unreadable:
-            return "não pôde ser lido";
-        case cloud::LeftOutKind::unreadable_folder:
-            return "a pasta não pôde ser lida";
-        case cloud::LeftOutKind::name:
-            return "o nome não é aceito pela nuvem";
-        case cloud::LeftOutKind::other:
-            break;
-    }
-    return "não pôde ser verificado";
-}
-
-// Once per upload, the saves that stay on this computer for what stands at their place: the first few
-// by name with why, and how many more.
-void post_left_out_toast(const GameSessionPeerLinks& services, const std::shared_ptr<const Session>& account,
-                         const std::vector<cloud::LeftOutSave>& left_out) {
-    constexpr std::size_t kNamed = 3;
-    std::vector<std::string> named;
-    for (std::size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
-        named.push_back(shown_save(left_out[i].remote_path) + ": " + std::string(left_out_reason(left_out[i].kind)));
-    }
-    const std::size_t more = left_out.size() - named.size();
-    post_cloud_toast(services, account, "SAVES NA NUVEM",
-                     left_out.size() == 1 ? shown_save(left_out.front().remote_path) + " ficou só neste computador."
-                                          : fmt::format("{} saves ficaram só neste computador.", left_out.size()),
-                     fmt::format("{}{}.", fmt::join(named, "; "), more > 0 ? fmt::format(" e mais {}", more) : ""));
+    if (!outcome.not_downloaded.empty())
+        post_cloud_toast(services, account, cloud_toasts::not_downloaded_toast(outcome.not_downloaded));
+    if (!outcome.backups.empty())
+        post_cloud_toast(services, account, cloud_toasts::conflict_toast(outcome.backups, outcome.local_backups));
 }
 
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
@@ -307,8 +217,10 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
     }
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(services, account, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
-                         "Eles continuam neste computador e serão enviados na próxima sessão.");
+        post_cloud_toast(
+            services, account,
+            cloud_toasts::cloud_toast("Não foi possível enviar seus saves para a nuvem.",
+                                      "Eles continuam neste computador e serão enviados na próxima sessão."));
     } else if (*result) {
         const cloud::CloudUploadOutcome& outcome = **result;
         game_session_log().info({{"game_id", game_id},
@@ -316,13 +228,9 @@ asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeer
                                  {"deleted", std::to_string(outcome.deleted)},
                                  {"refused", std::to_string(outcome.refused.size())}},
                                 "Cloud saves synced (up)");
-        if (!outcome.backups.empty()) post_conflict_toast(services, account, outcome.backups, outcome.local_backups);
-        if (!outcome.refused.empty()) {
-            post_saves_kept_here_toast(
-                services, account, outcome.refused, "enviar", "para a",
-                outcome.uploaded + outcome.deleted > 0 ? " Os outros saves foram enviados." : "");
-        }
-        if (!outcome.left_out.empty()) post_left_out_toast(services, account, outcome.left_out);
+        // Each waits for the one before it on the window: all are seen.
+        for (ui::Toast& toast : cloud_toasts::upload_toasts(outcome))
+            post_cloud_toast(services, account, std::move(toast));
     }
 }
 

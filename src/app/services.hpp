@@ -44,7 +44,7 @@ namespace halvenport::app {
 
 class Session;
 
-// The one game invitation offered in the toast, until it is accepted, declined or expires.
+// A game invitation offered in a toast, until it is accepted, declined or expires.
 struct PendingGameInvite {
     std::string from_user_id;
     std::string from_username;
@@ -108,6 +108,9 @@ struct GameServices {
     // What games ask of the realtime connection; each queues one message and returns at once, and does
     // nothing while there is no connection.
     std::function<void(const std::string& target_user_id, bool is_typing)> send_typing_notice;
+    // A game (its overlay's chat) read the conversation with `user_id` from the server, which counts it
+    // read now: the launcher's own views count it read too. On the UI thread, for the current session.
+    std::function<void(const std::string& user_id)> chat_read_in_game;
     std::function<void(const std::string& status, const std::optional<std::string>& game_id,
                        std::optional<std::int32_t> app_id, const std::optional<std::string>& rich_presence)>
         send_presence_update;

@@ -92,6 +92,7 @@ public:
     void select_game_in_library(const std::string& game_id) override {
         if (m_win) m_win->library().invoke_select_game(QString::fromStdString(game_id));
     }
+    QWindow* window() const override { return m_win ? m_win->window() : nullptr; }
 
 private:
     QPointer<launcher::MainWindowState> m_win;
@@ -238,6 +239,15 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
             if (shown) shown->show_user_profile(QString::fromStdString(user_id));
         },
         links.sessions);
+    services.game->chat_read_in_game =
+        [conversations = std::weak_ptr<social::Conversations>(areas.conversations),
+         sessions = std::weak_ptr<const app::SessionSource>(links.sessions)](const std::string& user_id) {
+            const auto held = conversations.lock();
+            const auto source = sessions.lock();
+            if (!held || !source) return;
+            if (social::Conversation* read = held->find(source->current().get(), QString::fromStdString(user_id)))
+                read->mark_read();
+        };
     app::net_bridge::install_bridge_services(
         *services.bridge, std::move(bridge), services.game,
         [card](const std::string& game_id) { card->show_hosting(game_id); },

@@ -81,16 +81,20 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
     on<core::realtime::ws::GameInvite>(
         session, sessions,
         [account, toasts](const RealtimeContext& context, const core::realtime::ws::GameInvite& invite) {
-            account->pending_invite.with([&](std::optional<app::PendingGameInvite>& slot) {
-                slot = app::PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id,
-                                              invite.game_name, invite.connect_string};
-            });
             ui::Toast toast = plain_toast("invite", sender_letter(invite.from_username), "CONVITE DE JOGO",
                                           invite.from_username + " convidou você para jogar " + invite.game_name + "!",
                                           "Clique em Aceitar para entrar na partida.");
             toast.accept_label = "ACEITAR";
             toast.decline_label = "RECUSAR";
-            post_toast(context, toasts, std::move(toast));
+            // Offered with its toast, on the UI thread: the invitations wait in the order their toasts do.
+            app::post_while_current(
+                toasts, context.session,
+                [account, toast = std::move(toast),
+                 offered = app::PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id,
+                                                  invite.game_name, invite.connect_string}](ui::Toasts& shown) {
+                    account->offer_invite(offered);
+                    shown.show(toast);
+                });
         });
 }
 

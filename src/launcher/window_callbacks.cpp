@@ -213,7 +213,8 @@ void register_window_callbacks(launcher::MainWindowState& win, WindowFrameLinks 
     auto* countdown = new QTimer(&win);
     countdown->setInterval(kToastTick);
     auto tick = on_window(weak, ui_thread, [shared](launcher::MainWindowState& w) {
-        if (tick_toast_countdown(w)) shared->clear_pending_game_invite();
+        // Only an invitation's expiry ends its invitation.
+        if (tick_toast_countdown(w) && w.toast_kind() == QLatin1String("invite")) shared->clear_pending_game_invite();
     });
     QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
     // The timer is the window's child, so the window outlives every call.
@@ -266,8 +267,7 @@ void register_main_window_callbacks(launcher::MainWindowState& win, const Window
         app::spawn_profile_reload_task(tasks, reports);
     };
     deps.clear_pending_game_invite = [account = services.social_account] {
-        if (account)
-            account->pending_invite.with([](std::optional<app::PendingGameInvite>& invite) { invite.reset(); });
+        if (account) (void)account->take_invite();
     };
     deps.open_url = [runtime = tasks.runtime,
                      toasts = std::make_shared<DirectToasts>(win)](const std::string& address) {
@@ -329,8 +329,7 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
     QPointer<launcher::MainWindowState> weak = &win;
     win.on_dismiss_toast().set_handler([weak, ui_thread, account] {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
-        if (weak->toast_kind() == QStringLiteral("invite"))
-            account->pending_invite.with([](std::optional<app::PendingGameInvite>& slot) { slot.reset(); });
+        if (weak->toast_kind() == QStringLiteral("invite")) (void)account->take_invite();
         weak->set_toast_visible(false);
     });
     win.on_join_game_session().set_handler([weak, ui_thread, game, account] {
@@ -339,12 +338,7 @@ void register_toast_callbacks(launcher::MainWindowState& win, QThread* ui_thread
         w.set_toast_visible(false);
         const QString kind = w.toast_kind();
         if (kind == QStringLiteral("invite")) {
-            auto invite = account->pending_invite.with([](std::optional<app::PendingGameInvite>& slot) {
-                auto taken = std::move(slot);
-                slot.reset();
-                return taken;
-            });
-            if (invite) game->join_game_session(*invite);
+            if (auto invite = account->take_invite()) game->join_game_session(*invite);
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = account->last_chat_sender.copy();
             if (sender.empty()) return;

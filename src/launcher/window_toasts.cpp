@@ -1,52 +1,8 @@
 #include "launcher/window_toasts.hpp"
 
-#include "base/text.hpp"
 #include "launcher/frame/main_window_state.hpp"
-#include "ui/qt_text.hpp"
 
 namespace halvenport::launcher {
-
-namespace {
-
-using ui::qtext;
-
-// Titles, messages and details often carry a server's or a peer's text: each is cut to what a toast
-// and a desktop notification can show.
-constexpr std::size_t kMaxToastTextChars = 300;
-
-ui::Toast shown_texts(const ui::Toast& toast) {
-    ui::Toast cut = toast;
-    cut.title = base::elide_text(toast.title, kMaxToastTextChars);
-    cut.message = base::elide_text(toast.message, kMaxToastTextChars);
-    cut.detail = base::elide_text(toast.detail, kMaxToastTextChars);
-    return cut;
-}
-
-// Shows the toast in the window's frame; its answer buttons only where `with_actions`.
-void put_on_window(launcher::MainWindowState& win, const ui::Toast& toast, bool with_actions) {
-    win.set_toast_kind(qtext(toast.kind));
-    win.set_toast_title(qtext(toast.title));
-    win.set_toast_message(qtext(toast.message));
-    win.set_toast_detail(qtext(toast.detail));
-    win.set_toast_icon(qtext(toast.icon));
-    win.set_toast_actions_visible(with_actions);
-    win.set_toast_accept_label(qtext(with_actions ? toast.accept_label.value_or("") : ""));
-    win.set_toast_decline_label(qtext(with_actions ? toast.decline_label.value_or("") : ""));
-    win.set_toast_opacity(1.0);
-    win.set_toast_visible(true);
-}
-
-// An invitation on screen that can still be answered.
-bool shows_invitation(const launcher::MainWindowState& win) {
-    return win.toast_visible() && win.toast_kind() == QLatin1String("invite") && win.toast_actions_visible();
-}
-
-template <class T>
-bool same_owner(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
-    return !a.owner_before(b) && !b.owner_before(a);
-}
-
-}  // namespace
 
 bool is_transient_kind(std::string_view kind) {
     return kind != "chat" && kind != "invite" && kind != "friend";
@@ -54,28 +10,12 @@ bool is_transient_kind(std::string_view kind) {
 
 WindowToasts::WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
                            app::DesktopNotifier& notifier, std::shared_ptr<const app::SessionSource> sessions)
-    : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier), m_sessions(std::move(sessions)) {
-    // Queued: the answer's own handler reads the invitation's toast after hiding it.
-    QObject::connect(
-        &win, &launcher::MainWindowState::toast_visible_changed, &win,
-        [weak = std::weak_ptr<Shown>(m_shown), window = &win] {
-            const auto shown = weak.lock();
-            if (!shown || !shown->waiting || window->toast_visible()) return;
-            const ui::Toast toast = std::move(*shown->waiting);
-            shown->waiting.reset();
-            put_on_window(*window, toast, toast.accept_label.has_value());
-        },
-        Qt::QueuedConnection);
-}
+    : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier), m_sessions(std::move(sessions)) {}
 
 void WindowToasts::show(const ui::Toast& given) {
     if (m_win.isNull()) return;
-    const ui::Toast toast = shown_texts(given);
-    if (toast.kind != "invite" && shows_invitation(*m_win))
-        m_shown->waiting = toast;
-    else
-        put_on_window(*m_win, toast, toast.accept_label.has_value());
-    hold_in_scope();
+    const ui::Toast toast = shown_toast_texts(given);
+    m_win->toasts().show(toast, toast.accept_label.has_value(), scope_to_hold());
     if (m_game_connected && m_game_connected()) return;
     const bool transient = is_transient_kind(toast.kind);
     m_notifier.submit({toast.title, app::notification_body(toast.message, toast.detail), transient,
@@ -109,24 +49,22 @@ std::shared_ptr<app::KeptNotifications> WindowToasts::kept_for_account() {
     return m_shown->kept;
 }
 
-void WindowToasts::hold_in_scope() {
+std::weak_ptr<const void> WindowToasts::scope_to_hold() {
     const auto current = m_sessions ? m_sessions->current() : nullptr;
-    m_shown->scope = current ? current->scope_handle() : std::weak_ptr<app::AccountScope>();
-    if (!current || same_owner(m_shown->hooked, m_shown->scope)) return;
-    m_shown->hooked = m_shown->scope;
-    // Once per scope, however many toasts it shows.
-    current->scope().on_end([win = m_win, shown = std::weak_ptr<Shown>(m_shown), scope = current->scope_handle()] {
-        const auto held = shown.lock();
-        if (!held || win.isNull() || !same_owner(held->scope, scope)) return;
-        held->scope.reset();
-        // First, so hiding the window's toast puts nothing of this account's in its place.
-        held->waiting.reset();
-        win->set_toast_visible(false);
-    });
+    if (!current) return {};
+    const std::weak_ptr<app::AccountScope> scope = current->scope_handle();
+    if (!same_owner(m_shown->hooked, scope)) {
+        m_shown->hooked = scope;
+        // Once per scope, however many toasts it shows.
+        current->scope().on_end([win = m_win, scope] {
+            if (!win.isNull()) win->toasts().drop(scope);
+        });
+    }
+    return scope;
 }
 
-void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& given) {
-    put_on_window(win, shown_texts(given), false);
+void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast) {
+    win.toasts().show(toast, false);
 }
 
 }  // namespace halvenport::launcher

@@ -24,17 +24,18 @@ namespace halvenport::launcher {
 bool is_transient_kind(std::string_view kind);
 
 // The toast alone, without actions and without a desktop notification: the answers to the user's own
-// choices in the menus (help pages, notices, a presence change). On the UI thread.
+// choices in the menus (help pages, notices, a presence change). It too waits for a toast that holds its
+// place. On the UI thread.
 void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& toast);
 
 // The main window's toast as the controllers take it, the one the composition root makes: fills and
 // shows the toast (restarting its countdown), then notifies the desktop unless `game_connected` says a
 // game is connected to the local SDK server; nothing once the window is gone (a late answer of a
-// background task). A game invitation on screen is not replaced by a toast of another kind: the window
-// is its only way to be answered, so the later toast waits (the latest one only) and is shown once the
-// invitation is answered or has expired. A toast shown while an account is signed in belongs to its scope:
-// it goes from the window, and from the wait, when that scope ends, so the next account never sees the
-// last one's; the desktop notifications of its kinds that stay (friend, chat, invite) are withdrawn then.
+// background task). A toast that holds its place (a failure, an unanswered invitation) is not replaced:
+// the later ones wait their turn (ToastQueue). A toast shown while an account is signed in belongs to its
+// scope: it goes from the window, and from the wait, when that scope ends, so the next account never
+// sees the last one's; the desktop notifications of its kinds that stay (friend, chat, invite) are
+// withdrawn then.
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
@@ -45,8 +46,9 @@ public:
     void withdraw(const ui::Toast& toast) override;
 
 private:
-    // Ties the toast now on the window to the signed-in account's scope.
-    void hold_in_scope();
+    // The signed-in account's scope, which the toasts shown now go with; told once to drop them at
+    // its end. Empty while nobody is signed in.
+    std::weak_ptr<const void> scope_to_hold();
     // Where the desktop notifications that stay are kept for the signed-in account, withdrawn at its
     // scope's end; none while nobody is signed in.
     std::shared_ptr<app::KeptNotifications> kept_for_account();
@@ -56,11 +58,8 @@ private:
     app::DesktopNotifier& m_notifier;
     std::shared_ptr<const app::SessionSource> m_sessions;
     struct Shown {
-        // The scope of the toast on the window, and the last scope told to hide it at its end.
-        std::weak_ptr<app::AccountScope> scope;
+        // The last scope told to drop its toasts at its end.
         std::weak_ptr<app::AccountScope> hooked;
-        // The toast that came while an invitation was on screen; shown when the window's toast hides.
-        std::optional<ui::Toast> waiting;
         // The desktop notifications kept for the scope in `kept_scope`.
         std::weak_ptr<app::AccountScope> kept_scope;
         std::shared_ptr<app::KeptNotifications> kept;

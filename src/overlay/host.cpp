@@ -3,6 +3,7 @@
 #include "base/module_logger.hpp"
 #include "orvek/protocol.hpp"
 #include "overlay/game_connection.hpp"
+#include "overlay/host_commands.hpp"
 #include "overlay/overlay_window_state.hpp"
 #include "overlay/rows.hpp"
 #include "overlay/window.hpp"
@@ -36,6 +37,8 @@ namespace halvenport::overlay {
 
 namespace {
 
+using namespace commands;
+
 // The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto host_log = base::module_logger<"halvenport::overlay_host">;
 
@@ -54,42 +57,6 @@ QString qtext(const std::string& value) {
 std::string stdtext(const QString& value) {
     return value.toStdString();
 }
-
-struct OpenChat {
-    QString user_id;
-};
-struct OpenProfile {
-    QString user_id;
-};
-struct CloseWindowCommand {
-    std::uint32_t window;
-};
-struct MinimizeWindow {
-    std::uint32_t window;
-};
-struct SendChat {
-    QString user_id;
-    QString text;
-};
-struct SetTyping {
-    QString user_id;
-    bool typing;
-};
-struct OpenLauncher {};
-struct ShowProfileInLauncher {
-    QString user_id;
-};
-struct AddComment {
-    QString user_id;
-    QString text;
-};
-struct InviteFriend {
-    QString user_id;
-    QString display_name;
-};
-struct LauncherOnly {};
-using OverlayCommand = std::variant<OpenChat, OpenProfile, CloseWindowCommand, MinimizeWindow, SendChat, SetTyping,
-                                    OpenLauncher, ShowProfileInLauncher, AddComment, InviteFriend, LauncherOnly>;
 
 float usable_scale(float scale) {
     if (!std::isfinite(scale)) return 1.0F;
@@ -472,9 +439,13 @@ public:
         const auto& message = m.message;
         const std::string partner = message.is_me ? message.recipient_id : message.sender_id;
         typing.erase(partner);
-        if (!message.is_me && !has_chat_window(message.sender_id)) conversation_of(message.sender_id).count_unread();
+        const bool shown = has_chat_window(message.sender_id);
+        if (!message.is_me && !shown) conversation_of(message.sender_id).count_unread();
         add_chat_message(partner, message);
         refresh_chat_windows(partner);
+        // Shown in its open chat window, the message is read: reading the conversation from the server
+        // counts it read there and in the launcher.
+        if (!message.is_me && shown) request_chat_history(message.sender_id);
     }
     void handle_server_message(const orvek::Typing& m) {
         typing[m.user_id] = m.is_typing;
@@ -578,6 +549,10 @@ public:
             static_cast<social::ChatWindowState*>(opened->state())->focus_message_field();
         if (conversation != nullptr) conversation->mark_read();
         refresh_chat_windows(user_id);
+        request_chat_history(user_id);
+    }
+    // The conversation with `user_id` from the server, which counts it read (in the launcher too).
+    void request_chat_history(const std::string& user_id) {
         (void)orvek::sdk_client_send(options.sdk,
                                      {orvek::GetChatHistory{orvek::sdk_client_next_request_id(options.sdk), user_id}});
     }

@@ -86,6 +86,7 @@ ChatWindowLinks desktop_chat_window_links(QQmlEngine* engine) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
     host.drop = &app::drop_state_window<ChatWindowState>;
+    host.on_screen = [](const ChatWindowState& w) { return w.window() != nullptr && ui::on_screen(*w.window()); };
     return host;
 }
 
@@ -217,7 +218,19 @@ void ChatWindowController::bind(Conversation& conversation) {
                          // Again once the new row has its height.
                          scroll_later(after, 40ms, window);
                      });
-    conversation.watch(*window, [] { return true; });
+    // A minimised window shows nothing: what arrives then is unread until it is restored.
+    conversation.watch(*window, [window = QPointer<ChatWindowState>(window), on_screen = m_host.on_screen] {
+        return window && (!on_screen || on_screen(*window));
+    });
+    if (QQuickWindow* shown = window->window())
+        ui::on_screen_changes(
+            *shown, &conversation, [weak = weak_from_this(), conversation = &conversation](const QWindow& changed) {
+                const auto self = weak.lock();
+                if (!self || self->m_conversation != conversation || !ui::on_screen(changed) ||
+                    conversation->unread_count() == 0)
+                    return;
+                self->m_conversations->get(self->m_links, conversation->peer_id()).confirm_read(window_log());
+            });
 }
 
 void ChatWindowController::unbind() {
@@ -226,6 +239,7 @@ void ChatWindowController::unbind() {
     ChatWindowState* window = m_shown.data();
     if (conversation == nullptr || window == nullptr) return;
     QObject::disconnect(conversation, nullptr, window, nullptr);
+    if (QQuickWindow* shown = window->window()) QObject::disconnect(shown, nullptr, conversation, nullptr);
     conversation->unwatch(*window);
     // A hidden window follows no conversation, so its rows do not grow behind the user's back.
     window->set_messages(nullptr);

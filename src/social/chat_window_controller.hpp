@@ -35,6 +35,8 @@ struct ChatWindowLinks {
     std::function<void(ChatWindowState&)> minimize;
     // Lets go of a window whose account's scope ended; the desktop deletes it with its state.
     std::function<void(ChatWindowState*)> drop;
+    // Whether the shown window is on screen (not minimised); none: whenever it is shown.
+    std::function<bool(const ChatWindowState&)> on_screen;
 };
 
 // The QML window in the main window's engine.

@@ -362,7 +362,7 @@ void FriendsController::leave_account() {
         social.friends.clear();
         social.loaded = false;
     });
-    m_account->pending_invite.with([](std::optional<app::PendingGameInvite>& invite) { invite.reset(); });
+    m_account->pending_invites.with([](std::deque<app::PendingGameInvite>& invites) { invites.clear(); });
     m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
     m_conversations->clear_unread_counts();
     if (m_panel.isNull()) return;
@@ -400,7 +400,7 @@ void FriendsController::connect_panel() {
     panel.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::panel_copy_friend_code));
     panel.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
     panel.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
-    register_conversation_callbacks(panel, m_links, m_toasts, m_conversations, m_account);
+    register_conversation_callbacks(panel, m_links, m_toasts, m_conversations, m_account, m_window_links);
     panel.on_open_friends_window().set_handler(ui::bind(self, &FriendsController::panel_open_friends_window));
 }
 

@@ -5,6 +5,7 @@
 #include "social/friends_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
+#include "ui/window_raise.hpp"
 
 namespace halvenport::social {
 
@@ -22,12 +23,14 @@ ConversationLog panel_log() {
 class PanelConversation : public std::enable_shared_from_this<PanelConversation> {
 public:
     PanelConversation(FriendsState& panel, SocialLinks links, std::shared_ptr<ui::Toasts> toasts,
-                      std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account)
+                      std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account,
+                      std::shared_ptr<const MainWindowLinks> window)
         : m_panel(&panel),
           m_links(std::move(links)),
           m_toasts(std::move(toasts)),
           m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
-          m_account(std::move(account)) {}
+          m_account(std::move(account)),
+          m_window(std::move(window)) {}
 
     void open_chat(const QString& user_id) {
         if (!ui::detail::on_ui_thread() || !m_panel) return;
@@ -61,10 +64,31 @@ public:
     }
 
 private:
-    // Whether the panel shows the conversation now: open, on its chat view, with this friend.
+    // Whether the panel shows the conversation now: open, on its chat view, with this friend, in a main
+    // window on screen (not minimised, not closed to the background).
     bool showing() const {
+        const QWindow* window = m_window ? m_window->window() : nullptr;
+        return showing_in(window);
+    }
+    bool showing_in(const QWindow* window) const {
         return m_panel && m_conversation && m_panel->friends_panel_open() && m_panel->friends_panel_view() == 1 &&
-               m_panel->chat_peer_id() == m_conversation->peer_id();
+               m_panel->chat_peer_id() == m_conversation->peer_id() && (window == nullptr || ui::on_screen(*window));
+    }
+
+    // The main window came back on screen: what arrived in the conversation meanwhile is read now.
+    void seen_again(const QWindow& window) {
+        if (!showing_in(&window) || m_conversation->unread_count() == 0) return;
+        m_conversations->get(m_links, m_conversation->peer_id()).confirm_read(panel_log());
+    }
+
+    // Follows the main window's showing and hiding, once it exists.
+    void watch_window() {
+        QWindow* window = m_window ? m_window->window() : nullptr;
+        if (window == nullptr || m_watched == window || !m_panel) return;
+        m_watched = window;
+        ui::on_screen_changes(*window, m_panel.data(), [weak = weak_from_this()](const QWindow& changed) {
+            if (const auto self = weak.lock()) self->seen_again(changed);
+        });
     }
 
     void bind(Conversation& conversation) {
@@ -75,6 +99,7 @@ private:
             previous->unwatch(*panel);
         }
         m_conversation = &conversation;
+        watch_window();
         panel->set_chat_messages(&conversation.rows());
         QObject::connect(&conversation, &Conversation::history_started, panel,
                          [panel] { panel->set_chat_loading(true); });
@@ -93,6 +118,8 @@ private:
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<Conversations> m_conversations;
     std::shared_ptr<SocialAccount> m_account;
+    std::shared_ptr<const MainWindowLinks> m_window;
+    QPointer<QWindow> m_watched;
     QPointer<Conversation> m_conversation;
 };
 
@@ -100,9 +127,10 @@ private:
 
 void register_conversation_callbacks(FriendsState& panel, const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                      std::shared_ptr<Conversations> conversations,
-                                     std::shared_ptr<SocialAccount> account) {
+                                     std::shared_ptr<SocialAccount> account,
+                                     std::shared_ptr<const MainWindowLinks> window) {
     const auto bound = std::make_shared<PanelConversation>(panel, links, std::move(toasts), std::move(conversations),
-                                                           std::move(account));
+                                                           std::move(account), std::move(window));
     panel.on_open_chat().set_handler(ui::bind(bound, &PanelConversation::open_chat));
     panel.on_send_chat_message().set_handler(ui::bind(bound, &PanelConversation::send_chat_message));
     panel.on_resend_chat_message().set_handler(ui::bind(bound, &PanelConversation::resend_chat_message));

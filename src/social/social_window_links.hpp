@@ -4,6 +4,7 @@
 // profile page and the library. The composition root implements it over the main window.
 
 #include <QString>
+#include <QWindow>
 
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     virtual void show_game_in_library(const QString& game_id) = 0;
     // The game selected on the library page, as it stands (a joined world's game, before it starts).
     virtual void select_game_in_library(const std::string& game_id) = 0;
+    // The main window, whose friends panel shows a conversation only while it is on screen; null where
+    // there is none (the panel alone, then shown while it is open).
+    virtual QWindow* window() const { return nullptr; }
 };
 
 }  // namespace halvenport::social

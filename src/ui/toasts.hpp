@@ -17,16 +17,26 @@ struct Toast {
     std::string detail;
     std::optional<std::string> accept_label;
     std::optional<std::string> decline_label;
+    // What the user must know (a failure told in other words than an "error" toast's, a backup's
+    // place, something left out): a later toast waits until this one was seen.
+    bool must_be_seen = false;
 
-    friend bool operator==(const Toast&, const Toast&) = default;
+    bool operator==(const Toast&) const = default;
 };
+
+// Whether a later toast waits until this one was seen instead of taking its place: one that must be
+// seen, a failure ("error"), and an invitation its buttons can still answer (`with_actions`).
+inline bool holds_its_place(const Toast& toast, bool with_actions) {
+    return toast.must_be_seen || toast.kind == "error" || (toast.kind == "invite" && with_actions);
+}
 
 class Toasts {
 public:
     virtual ~Toasts() = default;
 
-    // Shows `toast` in the main window, restarting its countdown; while no game is connected it is also
-    // sent to the desktop.
+    // Shows `toast` in the main window, restarting its countdown, or after the toasts that hold their
+    // place there (holds_its_place), each in turn; while no game is connected it is also sent to the
+    // desktop at once.
     virtual void show(const Toast& toast) = 0;
     // What `toast` said no longer holds (a send it called unconfirmed was taken): it goes from the window
     // if it is still the one shown there, and from what waits to be shown. Nothing where it is not.

@@ -21,6 +21,19 @@ QRect centre_area(const QWindow& window) {
 
 }  // namespace
 
+bool on_screen(const QWindow& window) {
+    const QWindow::Visibility visibility = window.visibility();
+    return window.isVisible() && visibility != QWindow::Hidden && visibility != QWindow::Minimized &&
+           (window.windowStates() & Qt::WindowMinimized) == 0;
+}
+
+void on_screen_changes(QWindow& window, const QObject* context, std::function<void(const QWindow&)> changed) {
+    QObject::connect(&window, &QWindow::visibilityChanged, context,
+                     [changed, shown = &window](QWindow::Visibility) { changed(*shown); });
+    QObject::connect(&window, &QWindow::windowStateChanged, context,
+                     [changed, shown = &window](Qt::WindowState) { changed(*shown); });
+}
+
 void place_for_showing(QWindow& window) {
     if (window.isVisible() || (window.windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) return;
     if (window.property(kPlaced).toBool()) {

@@ -279,9 +279,45 @@ TEST_F(ChatWindowView, ScrollingToTheBottomShowsTheNewestRow) {
     const qreal content = 28 + rows_height + 10 * 3;
     ASSERT_GT(content, 150);
     EXPECT_DOUBLE_EQ(view->property("contentHeight").toDouble(), content);
-    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), 0) << "new rows alone do not scroll";
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), content - 150)
+        << "a list scrolled to the bottom keeps the newest row in view";
     state.chat_window_scroll_to_bottom();
     EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), content - 150);
+}
+
+// As the overlay's chat window is fed: the rows are set and the list asked to the bottom at once, before
+// the rows have their height, and each new message the same way. The newest row is in view every time;
+// once the user scrolls up to older messages, a new one leaves the list where it is.
+TEST_F(ChatWindowView, TheListOpensOnTheNewestRowAndFollowsNewOnesAskedBeforeTheirLayout) {
+    load_root({440, 2 + 60 + 150 + 68});
+    auto* view = qobject_cast<QQuickItem*>(item("message_list")->property("contentItem").value<QObject*>());
+    ASSERT_NE(view, nullptr);
+    const auto at_end = [&] {
+        return view->property("contentY").toDouble() == view->property("contentHeight").toDouble() - view->height();
+    };
+    QList<ChatMessageItem> rows;
+    for (int i = 0; i < 8; ++i) rows.append(message("mensagem antiga", ("m-" + std::to_string(i)).c_str(), i % 2 == 0));
+    state.messages().set_rows(rows);
+    state.chat_window_scroll_to_bottom();
+    harness.settle();
+    ASSERT_GT(view->property("contentHeight").toDouble(), 150);
+    EXPECT_TRUE(at_end()) << "opens on the newest row";
+
+    for (int i = 0; i < 3; ++i) {
+        rows.append(message("uma mensagem nova, longa o bastante para ocupar mais de uma linha da lista",
+                            ("n-" + std::to_string(i)).c_str(), false));
+        state.messages().set_rows(rows);
+        state.chat_window_scroll_to_bottom();
+        harness.settle();
+        EXPECT_TRUE(at_end()) << "new message " << i;
+    }
+
+    view->setProperty("contentY", 0.0);
+    harness.settle();
+    rows.append(message("mais uma", "n-9", false));
+    state.messages().set_rows(rows);
+    harness.settle();
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), 0) << "scrolled up, the list stays";
 }
 
 TEST_F(ChatWindowView, AReasonReportsTheMessageOnceAndClosesThePopup) {

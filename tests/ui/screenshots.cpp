@@ -6,6 +6,7 @@
 #include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
+#include "app/cloud_toasts.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/qml_plugins.hpp"
 #include "library/downloads_state.hpp"
@@ -1713,7 +1714,22 @@ int main(int argc, char** argv) {
                 show_toast(state, purchase);
             };
         };
+        // The saves an upload left out: three named, and how many more on a line of its own.
+        const auto left_out = [](MainWindowState& state) {
+            namespace cloud = halvenport::core::content::cloud_sync;
+            state.account().set_signed_in(true);
+            fill_detail(state);
+            const halvenport::ui::Toast toast =
+                halvenport::app::cloud_toasts::left_out_saves_toast({{"0/lnk2.sav", cloud::LeftOutKind::link},
+                                                                     {"0/pasta.sav", cloud::LeftOutKind::folder},
+                                                                     {"0/fifo.sav", cloud::LeftOutKind::special_file},
+                                                                     {"0/d.sav", cloud::LeftOutKind::link},
+                                                                     {"0/e.sav", cloud::LeftOutKind::link}});
+            show_toast(state, {toast.kind.c_str(), toast.icon.c_str(), toast.title.c_str(), toast.message.c_str(),
+                               toast.detail.c_str(), "", ""});
+        };
         ok &= shoot_all(out, {{"toast_over_library_default_size.png", {1040, 640}, comment},
+                              {"toast_cloud_saves_left_out.png", {1040, 640}, left_out},
                               {"toast_purchase_beside_checkout.png", {1040, 640}, bought(true)},
                               {"toast_purchase_default_size.png", {1040, 640}, bought(false)}});
     }

@@ -5,6 +5,7 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "app/cloud_toasts.hpp"
 #include "app/services.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/frame/top_bar_state.hpp"
@@ -294,6 +295,78 @@ TEST(ToastBannerView, AClickOnTheCardClosesItAndItsButtonsKeepTheirActions) {
     EXPECT_EQ(dismissed.count(), 6);
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(declined.count(), 1);
+}
+
+// The toast of the saves left out of an upload names the first few and says how many more; however long
+// the names and reasons, the count is on screen: the detail's lines are never cut.
+TEST(ToastBannerView, TheSavesLeftOutSayHowManyMoreInALineThatShows) {
+    namespace cloud = halvenport::core::content::cloud_sync;
+    using Kind = cloud::LeftOutKind;
+    const auto saves = [](std::vector<std::pair<std::string, Kind>> list) {
+        std::vector<cloud::LeftOutSave> out;
+        for (auto& [name, kind] : list) out.push_back({"0/" + name, kind});
+        return out;
+    };
+    const std::string long_name = "perfil_principal_do_jogador_com_um_nome_longo_demais.sav";
+    const std::string wide = "WWWWWWWWWWWWWWWWWWWWWWWW";
+    const struct {
+        const char* name;
+        std::vector<cloud::LeftOutSave> left_out;
+        // The detail's last line, shown whole ("" when the detail is one paragraph, shown whole too).
+        const char* last_line;
+    } cases[] = {
+        {"the reported five",
+         saves({{"lnk2.sav", Kind::link},
+                {"pasta.sav", Kind::folder},
+                {"fifo.sav", Kind::special_file},
+                {"d.sav", Kind::link},
+                {"e.sav", Kind::link}}),
+         "e mais 2."},
+        {"long names and the longest reasons",
+         saves({{long_name, Kind::name},
+                {long_name + "2", Kind::unreadable_folder},
+                {long_name + "3", Kind::name},
+                {"x.sav", Kind::other}}),
+         "e mais 1."},
+        {"the widest names",
+         saves({{wide, Kind::name},
+                {wide + "2", Kind::name},
+                {wide + "3", Kind::name},
+                {"x.sav", Kind::link},
+                {"y.sav", Kind::link}}),
+         "e mais 2."},
+        {"three short ones", saves({{"a.sav", Kind::link}, {"b.sav", Kind::link}, {"c.sav", Kind::link}}), ""},
+        {"one long name", saves({{long_name, Kind::unreadable_folder}}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const halvenport::ui::Toast toast = halvenport::app::cloud_toasts::left_out_saves_toast(c.left_out);
+        EXPECT_TRUE(toast.must_be_seen);
+        QmlHarness harness;
+        QQuickItem* banner = harness.load(QStringLiteral("ToastBanner"),
+                                          {{QStringLiteral("kind"), QString::fromStdString(toast.kind)},
+                                           {QStringLiteral("icon"), QString::fromStdString(toast.icon)},
+                                           {QStringLiteral("title"), QString::fromStdString(toast.title)},
+                                           {QStringLiteral("message"), QString::fromStdString(toast.message)},
+                                           {QStringLiteral("detail"), QString::fromStdString(toast.detail)},
+                                           {QStringLiteral("actions_visible"), false}});
+        ASSERT_NE(banner, nullptr);
+        QQuickItem* detail = find(banner, QStringLiteral("toastDetail"));
+        QQuickItem* last = find(banner, QStringLiteral("toastDetailEnd"));
+        ASSERT_NE(detail, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_FALSE(find(banner, QStringLiteral("toastMessage"))->property("truncated").toBool());
+        if (*c.last_line == '\0') {
+            EXPECT_FALSE(last->isVisible());
+            EXPECT_EQ(detail->property("text").toString().toStdString(), toast.detail);
+            EXPECT_FALSE(detail->property("truncated").toBool()) << toast.detail;
+        } else {
+            EXPECT_TRUE(last->isVisible());
+            EXPECT_EQ(last->property("text").toString().toStdString(), c.last_line);
+            EXPECT_FALSE(last->property("truncated").toBool());
+            EXPECT_GE(last->y(), detail->y() + detail->height()) << "below the names";
+        }
+    }
 }
 
 // What a click on a header control does: a callback's name as recorded, "focus" for a text field that

@@ -358,9 +358,37 @@ TEST_F(AuthHandler, InvitationsFromFriendsBecomeThePendingInvite) {
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].message, "amiga convidou você para jogar Mundo!");
     EXPECT_EQ(toasts[0].accept_label, "ACEITAR");
-    const auto invite = areas.social_account->pending_invite.copy();
-    ASSERT_TRUE(invite);
-    EXPECT_EQ(invite->connect_string, "10.0.0.2:7777");
+    const auto invites = areas.social_account->pending_invites.copy();
+    ASSERT_EQ(invites.size(), 1u);
+    EXPECT_EQ(invites.front().connect_string, "10.0.0.2:7777");
+}
+
+// Two invitations from the realtime link: the later waits while the first is on screen, and each
+// answer acts on the invitation its own toast shows, the first, then the second.
+TEST_F(AuthHandler, TwoInvitationsAreEachShownAndAnsweredInTurn) {
+    recorded->window = std::make_shared<launcher::WindowToasts>(win, [] { return true; });
+    std::vector<std::string> joined;
+    services.game->join_game_session = [&](const app::PendingGameInvite& invite) {
+        joined.push_back(invite.connect_string);
+    };
+    sign_in_as("demo", "demo1234");
+    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friends().friends_count() == 1; }));
+    backend.push_realtime(
+        R"({"type":"game_invite","from_user_id":"u-2","from_username":"amiga","game_id":"g","game_name":"Mundo","connect_string":"10.0.0.2:7777","sent_at":"t"})");
+    backend.push_realtime(
+        R"({"type":"game_invite","from_user_id":"u-2","from_username":"amiga","game_id":"h","game_name":"Lanterns","connect_string":"10.0.0.3:7777","sent_at":"t"})");
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(win.toast_message(), "amiga convidou você para jogar Mundo!");
+    EXPECT_EQ(win.toasts().waiting(), 1u);
+
+    win.join_game_session();
+    EXPECT_EQ(joined, std::vector<std::string>{"10.0.0.2:7777"});
+    ASSERT_TRUE(wait_until([&] { return win.toast_visible(); }));
+    EXPECT_EQ(win.toast_message(), "amiga convidou você para jogar Lanterns!");
+    EXPECT_EQ(win.toast_accept_label(), "ACEITAR");
+    win.join_game_session();
+    EXPECT_EQ(joined, (std::vector<std::string>{"10.0.0.2:7777", "10.0.0.3:7777"}));
+    EXPECT_TRUE(areas.social_account->pending_invites.copy().empty());
 }
 
 // "RESPONDER" on a chat toast is for answering: the panel opens on the sender's conversation with
@@ -600,6 +628,79 @@ TEST(Toast, AnInvitationIsNotReplacedByALaterToastUntilItIsAnsweredOrExpires) {
         // A toast after that replaces the chat one as usual.
         shown.show(halvenport::ui::Toast{"friend", "B", "AMIGO JOGANDO", "bia começou a jogar", "", {}, {}});
         EXPECT_EQ(win.toast_kind(), "friend");
+    }
+}
+
+// A toast the user must see (a failure, a cloud save's backup or what was left out, an invitation) holds
+// its place: the later ones wait and show in turn, each as the one before goes, closed or expired. A waiting
+// toast that need not be seen is replaced by the next, as on screen; the same failure told twice waits once.
+TEST(Toast, AToastThatMustBeSeenIsSeenBeforeTheNextTakesItsPlace) {
+    using halvenport::ui::Toast;
+    const auto plain = [](const char* kind, const char* title) {
+        return Toast{.kind = kind, .icon = "!", .title = title, .message = "m"};
+    };
+    const auto cloud = [](const char* title) {
+        return Toast{.kind = "system", .icon = "☁", .title = title, .message = "m", .must_be_seen = true};
+    };
+    Toast invite{.kind = "invite", .icon = "A", .title = "CONVITE 1", .message = "m"};
+    invite.accept_label = "ACEITAR";
+    invite.decline_label = "RECUSAR";
+    Toast second_invite = invite;
+    second_invite.title = "CONVITE 2";
+    struct Case {
+        const char* name;
+        std::vector<Toast> toasts;
+        // Shown through show_direct_toast, as the menus' answers are.
+        std::vector<Toast> direct;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"a failure, then a chat message and a friend's news",
+         {plain("error", "FALHA"), plain("chat", "AMIGA"), plain("friend", "AMIGO JOGANDO")},
+         {},
+         {"FALHA", "AMIGO JOGANDO"}},
+        {"three cloud results",
+         {cloud("CONFLITO"), cloud("RECUSADO"), cloud("DEIXADO")},
+         {},
+         {"CONFLITO", "RECUSADO", "DEIXADO"}},
+        {"two invitations", {invite, second_invite}, {}, {"CONVITE 1", "CONVITE 2"}},
+        {"a failure, a notice, a second failure",
+         {plain("error", "FALHA"), plain("info", "AVISO"), plain("error", "OUTRA FALHA")},
+         {},
+         {"FALHA", "OUTRA FALHA"}},
+        {"the same failure twice, then a notice",
+         {plain("error", "FALHA"), plain("error", "FALHA"), plain("info", "AVISO")},
+         {},
+         {"FALHA", "AVISO"}},
+        {"a failure, then a menu's answer", {plain("error", "FALHA")}, {plain("system", "AJUDA")}, {"FALHA", "AJUDA"}},
+        {"plain toasts replace each other",
+         {plain("info", "UM"), plain("success", "DOIS"), plain("chat", "TRÊS")},
+         {},
+         {"TRÊS"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool expire : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (expire ? ", each expiring" : ", each closed"));
+            launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+            app::DesktopNotifier notifier;
+            launcher::WindowToasts shown(
+                win, [] { return true; }, notifier);
+            for (const Toast& toast : c.toasts) shown.show(toast);
+            for (const Toast& toast : c.direct) launcher::show_direct_toast(win, toast);
+            std::vector<std::string> seen;
+            while (win.toast_visible() && seen.size() < 10) {
+                seen.push_back(win.toast_title().toStdString());
+                if (expire) {
+                    while (!launcher::tick_toast_countdown(win)) {
+                    }
+                } else {
+                    win.set_toast_visible(false);
+                }
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(seen, c.seen);
+            EXPECT_EQ(win.toasts().waiting(), 0u);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "run_task.hpp"
 #include "social/chat_messages.hpp"
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
@@ -37,6 +38,7 @@
 #include "social_links_fixture.hpp"
 #include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
+#include "ui/window_raise.hpp"
 
 #include <QtQuickTest/quicktest.h>
 #include <QCoreApplication>
@@ -455,6 +457,57 @@ TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     // Opening again publishes the window anew.
     open("u-2");
     EXPECT_NE(services.social->chat_window(), nullptr);
+}
+
+// Read means seen: with the chat window minimised on amiga, her message notifies and counts unread, in
+// the friend list and on the server, until the window is restored, which reads it.
+TEST_F(ChatWindowController, AMinimizedWindowLeavesAMessageUnreadUntilItIsRestored) {
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+    const auto chat = std::make_shared<social::ChatWindowController>(
+        *areas.social_links, recorded, social::desktop_chat_window_links(&engine),
+        std::make_shared<social::SocialWindows>(), areas.conversations, areas.social_account);
+    social::serve_chat_window(*services.social, chat);
+    connect_realtime();
+    services.social->open_chat_window("u-2");
+    social::ChatWindowState* w = chat->shown();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->window(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return !w->loading_history(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+    api::ApiClient client = api::new_api_client(backend.base_url());
+    const auto unread_on_server = [&] {
+        api::HttpRequest request;
+        request.method = "GET";
+        request.url = backend.base_url() + "/api/chat/unread";
+        request.headers.emplace_back("Authorization", "Bearer " + demo.token);
+        const auto reply = testing::run_task(runtime, client.client.send(std::move(request)));
+        std::int64_t count = 0;
+        if (reply)
+            for (const auto& entry : nlohmann::json::parse(reply->body, nullptr, false))
+                if (entry.value("sender_id", "") == "u-2") count = entry.value("unread_count", 0);
+        return count;
+    };
+    const auto unread_in_list = [&] {
+        const auto rows = win.friends().friend_rows().rows();
+        const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
+        return amiga == rows.end() ? -1 : amiga->unread_count;
+    };
+
+    w->window()->showMinimized();
+    ASSERT_TRUE(wait_until([&] { return !ui::on_screen(*w->window()); }));
+    demo.send_greeting();
+    ASSERT_TRUE(wait_until(
+        [&] { return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; }); }));
+    EXPECT_EQ(unread_in_list(), 1);
+    EXPECT_EQ(unread_on_server(), 1);
+
+    w->window()->showNormal();
+    ASSERT_TRUE(wait_until([&] { return unread_in_list() == 0; }));
+    EXPECT_EQ(unread_on_server(), 0);
+    EXPECT_TRUE(std::ranges::any_of(w->messages().rows(), [](const auto& row) { return !row.is_me; }))
+        << "the message shows in the restored window";
+    delete w->window();
 }
 
 // The chat window and the friends panel show the conversation's own rows: a message arriving in it is

@@ -26,6 +26,7 @@
 #include "social/social_wiring.hpp"
 #include "social_links_fixture.hpp"
 #include "ui/qt_ui_poster.hpp"
+#include "ui/window_raise.hpp"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -312,6 +313,46 @@ TEST_F(FriendsPanelInWindow, PerfilClosesThePanelThenOpensTheProfilePageOnce) {
     EXPECT_EQ(win.current_page(), 3);
     EXPECT_FALSE(win.friends().friends_panel_open());
     EXPECT_EQ(panel(), nullptr);
+}
+
+// Read means seen: with the panel open on amiga and the main window minimised or closed to the background,
+// her message notifies and counts unread until the window is back, which reads it.
+TEST_F(FriendsPanelInWindow, AConversationOffScreenNotifiesAndIsReadOnceTheWindowIsBack) {
+    win.attach_window(window);
+    const auto connection = context.reopen_session(*services.account, backend.base_url(), demo.token);
+    ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
+    sync_friends();
+    win.friends().open_panel_chat(QStringLiteral("u-2"));
+    ASSERT_EQ(win.friends().chat_peer_id(), "u-2");
+    ASSERT_TRUE(wait_until([&] { return !win.friends().chat_loading(); }));
+    const auto unread = [&] {
+        const auto rows = win.friends().friend_rows().rows();
+        const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
+        return amiga == rows.end() ? -1 : amiga->unread_count;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> come_back;
+    } ways[] = {
+        {"minimised", [&] { window->showMinimized(); }, [&] { window->showNormal(); }},
+        {"closed to the background", [&] { window->hide(); }, [&] { window->show(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        toasts.clear();
+        way.leave();
+        ASSERT_TRUE(wait_until([&] { return !ui::on_screen(*window); }));
+        demo.send_greeting();
+        ASSERT_TRUE(wait_until([&] {
+            return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; });
+        }));
+        EXPECT_EQ(unread(), 1);
+        way.come_back();
+        ASSERT_TRUE(wait_until([&] { return unread() == 0; }));
+    }
+    (void)connection->queue_disconnect();
+    context.realtime->with([](auto& slot) { slot.reset(); });
 }
 
 TEST_F(FriendsPanelInWindow, ARowClickOpensTheConversationOnce) {

@@ -14,6 +14,7 @@
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "launcher/window_toasts.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
@@ -649,7 +650,7 @@ TEST_F(GameSessionTest, SavesLeftOutOfTheUploadAreNamedOnce) {
         {{{"lone.sav", true}}, "lone.sav ficou só neste computador.", "lone.sav: é um link simbólico."},
         {{{"a.sav", true}, {"b.sav", false}, {"c.sav", true}, {"d.sav", false}, {"e.sav", true}},
          "5 saves ficaram só neste computador.",
-         "a.sav: é um link simbólico; b.sav: não é um arquivo comum; c.sav: é um link simbólico e mais 2."},
+         "a.sav: é um link simbólico; b.sav: não é um arquivo comum; c.sav: é um link simbólico;\ne mais 2."},
     };
     std::ofstream(m_dir / "elsewhere.sav") << "kept elsewhere";
     sign_in();
@@ -676,6 +677,46 @@ TEST_F(GameSessionTest, SavesLeftOutOfTheUploadAreNamedOnce) {
         ASSERT_TRUE(cloud.file("0/slot.sav"));
         EXPECT_EQ(cloud.file("0/slot.sav")->bytes, std::string("progress ") + c.message);
     }
+}
+
+// A game's end with a save the storage refuses and a link among the saves: both are told, the failure
+// first, and each toast waits for the one before it on the window, so the user sees both.
+TEST_F(GameSessionTest, EveryCloudResultOfTheGamesEndIsSeenFailuresFirst) {
+    halvenport::test::ScopedEnv data_home{"XDG_DATA_HOME", (m_dir / "data").c_str()};
+    halvenport::testing::FakeCloud cloud(m_backend, "nebula", "session-token");
+    cloud.set_rules(R"([{"os":"linux","root":"gamedir","path":"saves","pattern":"*.sav"}])");
+    cloud.refuse_upload_of("0/big.sav", 413, "<Error>EntityTooLarge</Error>");
+    const fs::path saves = m_dir / "game" / "saves";
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    fs::remove_all(saves);
+    fs::create_directories(saves);
+    std::ofstream(saves / "big.sav") << "far too much";
+    std::ofstream(saves / "slot.sav") << "progress";
+    std::ofstream(m_dir / "elsewhere.sav") << "kept elsewhere";
+    fs::create_symlink(m_dir / "elsewhere.sav", saves / "lnk2.sav");
+    m_recording_toasts->shown.clear();
+    end_game();
+    ASSERT_TRUE(wait_until([this] { return m_recording_toasts->shown.size() == 2; }));
+    settle();
+    const auto told = m_recording_toasts->shown;
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].message, "Não foi possível enviar big.sav para a nuvem.");
+    EXPECT_EQ(told[1].message, "lnk2.sav ficou só neste computador.");
+
+    halvenport::launcher::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    halvenport::app::DesktopNotifier notifier;
+    halvenport::launcher::WindowToasts window(
+        win, [] { return true; }, notifier);
+    for (const auto& toast : told) window.show(toast);
+    std::vector<std::string> seen;
+    while (win.toast_visible() && seen.size() < 5) {
+        seen.push_back(win.toast_message().toStdString());
+        win.set_toast_visible(false);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{told[0].message, told[1].message}));
 }
 
 // From the request on (the cloud saves come first) the game counts as running for everything that would

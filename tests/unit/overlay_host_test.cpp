@@ -470,6 +470,17 @@ TEST_F(OverlayHostTest, AnUnreadMessageChangesTheFriendsRowInPlaceUntilTheChatOp
     ASSERT_TRUE(wait_until([&] { return rows.row(index).unread_count == 0; }));
     EXPECT_EQ(changed, (std::vector<int>{index, index, index}));
     EXPECT_EQ(resets, 0);
+
+    // A message shown in the open chat is read: the conversation is read from the server again, which
+    // counts it read there and in the launcher.
+    const auto histories = [&] {
+        const auto asked = sdk_server.received_of<orvek::GetChatHistory>();
+        return std::ranges::count_if(asked, [](const auto& request) { return request.user_id == "u2"; });
+    };
+    const auto before = histories();
+    sdk_server.send({message("m3")});
+    ASSERT_TRUE(wait_until([&] { return histories() == before + 1; }));
+    EXPECT_EQ(rows.row(index).unread_count, 0);
 }
 
 // The friends window, a chat and a profile opened from it, and the game's keyboard moved off the

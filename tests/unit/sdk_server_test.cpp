@@ -583,12 +583,17 @@ TEST_F(SdkServerTest, ChatHistoryAndSendingGoThroughTheChatRoutes) {
     backend.route("POST", "/api/chat/*", [](const RecordedRequest& request) {
         return json_reply(201, chat_message("m2", Json::parse(request.body).at("content")).dump());
     });
+    // A history the game read is read in the launcher too (the server counts it read once given).
+    std::vector<std::string> read_in_game;
+    game_services->chat_read_in_game = [&](const std::string& user_id) { read_in_game.push_back(user_id); };
     auto c = connected();
     const orvek::SdkChatMessage m1{"m1", "u2", "Amiga", "u1", "oi", false, "2025-03-09T18:07:12Z"};
     EXPECT_EQ(ask(c, {orvek::GetChatHistory{1, "u2/../x"}}),
               (orvek::ServerMessage{orvek::ChatHistory{1, "u2/../x", {m1}}}));
     // The id stays one path segment.
     EXPECT_EQ(backend.requests().back().path, "/api/chat/u2%2F..%2Fx");
+    ASSERT_TRUE(wait_until([&] { return !read_in_game.empty(); }));
+    EXPECT_EQ(read_in_game, std::vector<std::string>{"u2/../x"});
 
     const auto sent = std::get<orvek::ChatSent>(ask(c, {orvek::SendChat{2, "u2", "  olá  \n"}}).value);
     EXPECT_EQ(sent.message.content, "olá");
@@ -607,6 +612,8 @@ TEST_F(SdkServerTest, ChatHistoryAndSendingGoThroughTheChatRoutes) {
     backend.route("GET", "/api/chat/*", json_reply(404, "not found"));
     EXPECT_EQ(ask(c, {orvek::GetChatHistory{5, "u2"}}),
               (orvek::ServerMessage{orvek::Error{5, "Erro ao carregar mensagens: not found"}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(read_in_game.size(), 1u) << "a history that did not come reads nothing";
     backend.route("POST", "/api/chat/*", json_reply(500, ""));
     EXPECT_EQ(ask(c, {orvek::SendChat{6, "u2", "oi"}}),
               (orvek::ServerMessage{orvek::Error{6, "Erro ao enviar mensagem: "}}));

@@ -231,8 +231,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.window_lifetime = &state;
     context.config = std::make_shared<const hc::state::ConfigFile>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
-    account->pending_invite.with(
-        [](auto& invite) { invite = halvenport::app::PendingGameInvite{.from_user_id = "u2"}; });
+    account->offer_invite(halvenport::app::PendingGameInvite{.from_user_id = "u2"});
     launcher::register_main_window_callbacks(state, halvenport::testing::window_callbacks(context),
                                              {std::make_shared<halvenport::testing::RecordingToasts>(),
                                               services.library,
@@ -251,7 +250,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     ASSERT_NE(timer, nullptr);
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     EXPECT_FALSE(state.toast_visible());
-    EXPECT_FALSE(account->pending_invite.copy().has_value());
+    EXPECT_TRUE(account->pending_invites.copy().empty());
 }
 
 }  // namespace

@@ -230,6 +230,9 @@ struct Dispatcher {
         auto history = core::realtime::chat::fetch_chat_history_blocking(
             c.server.runtime, signed_in->client(c.server.clients.short_limit), request.user_id);
         if (!history) return answer(error_answer(request.request_id, history.error()));
+        // The server counts what it gave read: so does the launcher, as if its own window had read it.
+        if (const auto* read = service(c.server.services.game, &GameServices::chat_read_in_game))
+            post_while_current(no_owner, signed_in, [read = *read, user_id = request.user_id] { read(user_id); });
         orvek::ChatHistory reply{request.request_id, std::move(request.user_id), {}};
         reply.messages.reserve(history->size());
         for (const auto& message : *history) reply.messages.push_back(to_sdk_chat_message(message));

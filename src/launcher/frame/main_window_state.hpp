@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/frame/toast_queue.hpp"
 #include "launcher/frame/top_bar_state.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/window_part.hpp"
@@ -152,6 +153,9 @@ public:
     // nothing typed or opened in one account's pages shows for the next.
     Q_SIGNAL void account_changed();
 
+    // The toast and the ones waiting for it: every toast is shown through it.
+    ToastQueue& toasts() { return m_toasts; }
+
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
 
@@ -164,6 +168,7 @@ private:
     MainWindowPages m_pages;
     QPointer<QQuickWindow> m_window;
     std::shared_ptr<ui::ImageLoader> m_image_loader;
+    ToastQueue m_toasts{*this};
 };
 
 }  // namespace halvenport::launcher

@@ -27,6 +27,8 @@ Rectangle {
     signal dismiss()
 
     readonly property bool hovered: body_area.containsMouse
+    // Where the detail's last line begins (its last line break), -1 for a detail of one paragraph.
+    readonly property int detail_end_at: detail.lastIndexOf("\n")
 
     readonly property color accent: {
         switch (kind) {
@@ -148,15 +150,27 @@ Rectangle {
                     maximumLineCount: 3
                     elide: Text.ElideRight
                 }
+                // A detail's last line, after its last line break, is its conclusion (how many more, what
+                // to do): it has a line of its own that is never cut for the lines above it.
                 PlainLabel {
                     objectName: "toastDetail"
                     width: parent.width
-                    visible: banner.detail.length > 0
-                    text: banner.detail
+                    visible: text.length > 0
+                    text: banner.detail_end_at < 0 ? banner.detail : banner.detail.slice(0, banner.detail_end_at)
                     color: Theme.text_muted
                     font.pixelSize: Theme.font_body
                     wrapMode: Text.Wrap
-                    maximumLineCount: 3
+                    maximumLineCount: banner.detail_end_at < 0 ? 3 : 2
+                    elide: Text.ElideRight
+                }
+                PlainLabel {
+                    objectName: "toastDetailEnd"
+                    width: parent.width
+                    visible: banner.detail_end_at >= 0
+                    text: banner.detail_end_at < 0 ? "" : banner.detail.slice(banner.detail_end_at + 1)
+                    color: Theme.text_muted
+                    font.pixelSize: Theme.font_body
+                    maximumLineCount: 1
                     elide: Text.ElideRight
                 }
             }

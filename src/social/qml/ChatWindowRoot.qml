@@ -39,10 +39,37 @@ Item {
         message_field.text = ""
     }
 
-    // The newest row meets the bottom edge; a conversation shorter than the view stays at the top.
+    // Whether the list keeps its newest row in view while rows come and take their height: from a
+    // scroll to the bottom on, until the user scrolls away from the end.
+    property bool follows_end: false
+
+    // The newest row meets the bottom edge; a conversation shorter than the view stays at the top. The
+    // list follows the end from now on, so rows laid out after the request (a history just set, a
+    // message just added) are in view too.
     function scroll_to_bottom() {
+        root.follows_end = true
+        root.show_end()
+    }
+    function show_end() {
         const view = message_list.contentItem as Flickable
         view.contentY = Math.max(0, view.contentHeight - view.height)
+    }
+    // A growing column or a resized list keeps the end in view while the list follows it; only a move
+    // of the content itself (the user scrolling) decides whether it still does.
+    Connections {
+        target: message_list.contentItem as Flickable
+        function onContentHeightChanged() {
+            if (root.follows_end)
+                root.show_end()
+        }
+        function onHeightChanged() {
+            if (root.follows_end)
+                root.show_end()
+        }
+        function onContentYChanged() {
+            const view = message_list.contentItem as Flickable
+            root.follows_end = view.contentY + view.height >= view.contentHeight - 1
+        }
     }
 
     // The standard controls draw with the dark scheme in the desktop window and in the overlay.
