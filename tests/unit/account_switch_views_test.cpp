@@ -61,7 +61,10 @@ using ui::testing::find;
 // The desktop's file chooser with its dialog left open: each pick waits until the test answers it.
 class HeldFileChooser final : public ui::FileChooser {
 public:
-    void choose(const ui::FileChooserRequest&, ui::FileChooserDone done) override { held.push_back(std::move(done)); }
+    void choose(const ui::FileChooserRequest& request, ui::FileChooserDone done) override {
+        requests.push_back(request);
+        held.push_back(std::move(done));
+    }
     // Answers the oldest open dialog with `path`.
     void answer(std::optional<std::filesystem::path> path) {
         if (held.empty()) return;
@@ -70,6 +73,7 @@ public:
         done(std::move(path));
     }
     std::vector<ui::FileChooserDone> held;
+    std::vector<ui::FileChooserRequest> requests;
 };
 
 class AccountSwitchViews : public ::testing::Test {
@@ -478,6 +482,9 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
          },
          {},
          [&picture](AccountSwitchViews& t) {
+             // The chooser was told to close with demo's account.
+             ASSERT_FALSE(t.chooser->requests.empty());
+             EXPECT_TRUE(t.chooser->requests.back().stop.stop_requested()) << "demo's chooser stays open";
              t.chooser->answer(picture);
              t.drain();
              EXPECT_TRUE(t.backend.requests_to("/api/users/me/avatar").empty())
