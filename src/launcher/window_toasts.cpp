@@ -55,6 +55,10 @@ bool is_transient_kind(std::string_view kind) {
 WindowToasts::WindowToasts(launcher::MainWindowState& win, std::function<bool()> game_connected,
                            app::DesktopNotifier& notifier, std::shared_ptr<const app::SessionSource> sessions)
     : m_win(&win), m_game_connected(std::move(game_connected)), m_notifier(notifier), m_sessions(std::move(sessions)) {
+    // A toast waiting behind an invitation is the account's too.
+    m_scope->before_hide = [weak = std::weak_ptr<Shown>(m_shown)] {
+        if (const auto shown = weak.lock()) shown->waiting.reset();
+    };
     // Queued: the answer's own handler reads the invitation's toast after hiding it.
     QObject::connect(
         &win, &launcher::MainWindowState::toast_visible_changed, &win,
@@ -75,7 +79,7 @@ void WindowToasts::show(const ui::Toast& given) {
         m_shown->waiting = toast;
     else
         put_on_window(*m_win, toast, toast.accept_label.has_value());
-    hold_in_scope();
+    hold_toast_in_scope(*m_win, m_scope, m_sessions.get());
     if (m_game_connected && m_game_connected()) return;
     const bool transient = is_transient_kind(toast.kind);
     m_notifier.submit({toast.title, app::notification_body(toast.message, toast.detail), transient,
@@ -98,20 +102,29 @@ std::shared_ptr<app::KeptNotifications> WindowToasts::kept_for_account() {
     return m_shown->kept;
 }
 
-void WindowToasts::hold_in_scope() {
-    const auto current = m_sessions ? m_sessions->current() : nullptr;
-    m_shown->scope = current ? current->scope_handle() : std::weak_ptr<app::AccountScope>();
-    if (!current || same_owner(m_shown->hooked, m_shown->scope)) return;
-    m_shown->hooked = m_shown->scope;
-    // Once per scope, however many toasts it shows.
-    current->scope().on_end([win = m_win, shown = std::weak_ptr<Shown>(m_shown), scope = current->scope_handle()] {
-        const auto held = shown.lock();
-        if (!held || win.isNull() || !same_owner(held->scope, scope)) return;
-        held->scope.reset();
-        // First, so hiding the window's toast puts nothing of this account's in its place.
-        held->waiting.reset();
+void hold_toast_in_scope(launcher::MainWindowState& win, const std::shared_ptr<ToastScope>& held,
+                         const app::SessionSource* sessions) {
+    const auto current = sessions ? sessions->current() : nullptr;
+    held->scope = current ? current->scope_handle() : std::weak_ptr<app::AccountScope>();
+    if (!current || same_owner(held->hooked, held->scope)) return;
+    held->hooked = held->scope;
+    current->scope().on_end([win = QPointer<launcher::MainWindowState>(&win), weak = std::weak_ptr<ToastScope>(held),
+                             scope = current->scope_handle()] {
+        const auto toast = weak.lock();
+        if (!toast || win.isNull() || !same_owner(toast->scope, scope)) return;
+        toast->scope.reset();
+        if (toast->before_hide) toast->before_hide();
         win->set_toast_visible(false);
     });
+}
+
+DirectToasts::DirectToasts(launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions)
+    : m_win(&win), m_sessions(std::move(sessions)) {}
+
+void DirectToasts::show(const ui::Toast& toast) {
+    if (m_win.isNull()) return;
+    show_direct_toast(*m_win, toast);
+    if (m_sessions) hold_toast_in_scope(*m_win, m_scope, m_sessions.get());
 }
 
 void show_direct_toast(launcher::MainWindowState& win, const ui::Toast& given) {

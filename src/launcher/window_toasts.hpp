@@ -20,6 +20,18 @@ class MainWindowState;
 
 namespace halvenport::launcher {
 
+// The scope of the account the window's toast was shown for, which hides it when it ends; one hook per
+// scope, however many toasts it shows. `before_hide` runs first, so hiding puts nothing of the account's
+// in its place. UI thread.
+struct ToastScope {
+    std::weak_ptr<app::AccountScope> scope;
+    std::weak_ptr<app::AccountScope> hooked;
+    std::function<void()> before_hide;
+};
+// Ties the toast now on `win` to the account `sessions` has signed in (none: to nobody).
+void hold_toast_in_scope(launcher::MainWindowState& win, const std::shared_ptr<ToastScope>& held,
+                         const app::SessionSource* sessions);
+
 // Friend, chat and invite notices stay until the user sees them; every other kind expires.
 bool is_transient_kind(std::string_view kind);
 
@@ -44,8 +56,6 @@ public:
     void show(const ui::Toast& toast) override;
 
 private:
-    // Ties the toast now on the window to the signed-in account's scope.
-    void hold_in_scope();
     // Where the desktop notifications that stay are kept for the signed-in account, withdrawn at its
     // scope's end; none while nobody is signed in.
     std::shared_ptr<app::KeptNotifications> kept_for_account();
@@ -54,10 +64,8 @@ private:
     std::function<bool()> m_game_connected;
     app::DesktopNotifier& m_notifier;
     std::shared_ptr<const app::SessionSource> m_sessions;
+    std::shared_ptr<ToastScope> m_scope = std::make_shared<ToastScope>();
     struct Shown {
-        // The scope of the toast on the window, and the last scope told to hide it at its end.
-        std::weak_ptr<app::AccountScope> scope;
-        std::weak_ptr<app::AccountScope> hooked;
         // The toast that came while an invitation was on screen; shown when the window's toast hides.
         std::optional<ui::Toast> waiting;
         // The desktop notifications kept for the scope in `kept_scope`.
@@ -68,17 +76,19 @@ private:
 };
 
 // The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own
-// choices; nothing once the window is gone.
+// choices; nothing once the window is gone. Given the session source, a toast shown while an account is
+// signed in belongs to its scope and goes from the window when that scope ends (a presence change is the
+// account's); without it the toast is the machine's.
 class DirectToasts final : public ui::Toasts {
 public:
-    explicit DirectToasts(launcher::MainWindowState& win) : m_win(&win) {}
+    explicit DirectToasts(launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions = nullptr);
 
-    void show(const ui::Toast& toast) override {
-        if (m_win) show_direct_toast(*m_win, toast);
-    }
+    void show(const ui::Toast& toast) override;
 
 private:
     QPointer<launcher::MainWindowState> m_win;
+    std::shared_ptr<const app::SessionSource> m_sessions;
+    std::shared_ptr<ToastScope> m_scope = std::make_shared<ToastScope>();
 };
 
 }  // namespace halvenport::launcher

@@ -16,6 +16,7 @@
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/presence_controller.hpp"
 #include "store/store_state.hpp"
 
 #include "account/login_window_state.hpp"
@@ -166,6 +167,14 @@ public:
         if (!profile) return "(" + profile.error().message() + ")";
         return profile->display_name.value_or(profile->username);
     }
+    // A presence row of the menus, served as the launcher serves it; its toast is on the window.
+    void choose_presence(const char* key) {
+        if (!presence)
+            presence = launcher::make_presence_controller(win, context.sessions, context.game_activity, context.config,
+                                                          services);
+        win.account().invoke_set_presence_status(QString::fromLatin1(key));
+        ASSERT_TRUE(win.toast_visible());
+    }
     social::ChatWindowState* chat_window() const { return areas.social_windows->chat_window.data(); }
     // Waits until every held reply went, then for one more round trip of amiga's and the UI's turn: what the
     // replies would have set off has been posted by then.
@@ -193,6 +202,7 @@ public:
     std::shared_ptr<account::AccountController> controller;
     std::shared_ptr<social::FriendsController> friends;
     std::shared_ptr<social::ChatWindowController> chat;
+    std::shared_ptr<social::PresenceController> presence;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
@@ -579,6 +589,23 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
          [](AccountSwitchViews& t) {
              EXPECT_FALSE(t.win.store().store_game_owned());
              EXPECT_FALSE(t.win.store().store_game_detail().owned) << "demo's ownership on amiga's page";
+         }},
+        // The answers to demo's own presence choice are demo's, as the purchase's toast is.
+        {"demo's status changed to away",
+         {},
+         [](AccountSwitchViews& t, const testing::ReplyHold&) { t.choose_presence("away"); },
+         {},
+         [](AccountSwitchViews& t) {
+             EXPECT_FALSE(t.win.toast_visible() && t.win.toast_message() == "Status alterado para away")
+                 << "demo's presence toast on amiga's window";
+         }},
+        {"demo's offline mode",
+         {},
+         [](AccountSwitchViews& t, const testing::ReplyHold&) { t.choose_presence("offline"); },
+         {},
+         [](AccountSwitchViews& t) {
+             EXPECT_FALSE(t.win.toast_visible() && t.win.toast_message() == "Você entrou no Modo Offline.")
+                 << "demo's offline toast on amiga's window, who is online";
          }},
     };
     bool as_demo = true;
