@@ -37,6 +37,7 @@
 #include "ui/file_chooser.hpp"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -50,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvenport {
@@ -675,6 +677,33 @@ TEST_F(AccountSwitchViews, EveryAccountWindowIsANewInstanceAfterASwitch) {
         }
         switch_to("demo", "demo1234");
     }
+}
+
+// Switch after switch, what an ended account had is let go: its session (with its scope, its realtime
+// subscriptions and its clients) is freed, and the windows, objects and items the launcher holds come back
+// to the same count for the same account, however many switches came between.
+TEST_F(AccountSwitchViews, ManySwitchesLeaveNothingOfTheEndedAccountsBehind) {
+    const auto held = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::tuple{QGuiApplication::allWindows().size(), win.findChildren<QObject*>().size(),
+                          window->contentItem()->findChildren<QQuickItem*>().size()};
+    };
+    std::vector<std::weak_ptr<const app::Session>> ended;
+    const auto round_trip = [&] {
+        ended.push_back(context.sessions->current());
+        switch_to("amiga", "amiga1234");
+        drain();
+        ended.push_back(context.sessions->current());
+        switch_to("demo", "demo1234");
+        drain();
+    };
+    round_trip();
+    const auto after_one = held();
+    for (int i = 0; i < 8; ++i) round_trip();
+    drain();
+    EXPECT_EQ(held(), after_one) << "windows, objects or items kept from earlier switches";
+    for (std::size_t i = 0; i < ended.size(); ++i)
+        EXPECT_TRUE(ended[i].expired()) << "the session of switch " << i << " is still held";
 }
 
 }  // namespace
