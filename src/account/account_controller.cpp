@@ -175,7 +175,8 @@ asio::awaitable<void> check_saved_session_task(Weak controller, core::state::Acc
         config.auth_user.reset();
         return true;
     });
-    post_to_controller(std::move(controller), [](AccountController& held) { held.saved_session_expired(); });
+    post_to_controller(std::move(controller),
+                       [user_id](AccountController& held) { held.saved_session_expired(user_id); });
 }
 
 // Ends a session on the server; the user is never told, only the log.
@@ -300,12 +301,20 @@ void AccountController::login_failed(const QString& message) {
     m_login->set_error_message(message);
 }
 
-void AccountController::saved_session_expired() {
+void AccountController::saved_session_expired(const std::string& user_id) {
     if (m_login == nullptr) return;
     m_login->set_is_busy(false);
     m_login->set_show_sign_in_forms(true);
     m_login->set_active_tab(0);
     m_login->set_error_message(qtext(kSessionExpired));
+    // The account stays saved: its user name is typed in for the password that follows.
+    const std::string login = m_links.account_record.read([&](const core::state::config::LauncherConfig& config) {
+        const auto found = std::ranges::find(config.saved_accounts, user_id,
+                                             [](const core::state::config::SavedAccount& a) { return a.user.id; });
+        if (found == config.saved_accounts.end()) return std::string();
+        return found->user.username.empty() ? found->user.email : found->user.username;
+    });
+    emit m_login->sign_in_again(qtext(login));
 }
 
 void AccountController::dialog_signed_in(const core::state::config::LauncherConfig& config) {

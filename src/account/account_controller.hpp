@@ -97,7 +97,8 @@ public:
     void complete_sign_in(const std::string& token, const api::AuthUserInfo& user);
     // A sign-in from the login window that failed, or a saved session that needs the password again.
     void login_failed(const QString& message);
-    void saved_session_expired();
+    // The saved account `user_id` must sign in with its password: the login form opens with it filled in.
+    void saved_session_expired(const std::string& user_id);
     // The account dialog's sign-in: its session is stored; `config` is the configuration with it.
     void dialog_signed_in(const core::state::config::LauncherConfig& config);
     void dialog_failed(const QString& message);

@@ -45,6 +45,9 @@ public:
 
     // The forms empty their password fields: whoever sits down next types their own.
     Q_SIGNAL void clear_passwords();
+    // The login form takes `login` in its user field, empties its password field and puts the keyboard
+    // there: a saved account whose session expired signs in again with its password.
+    Q_SIGNAL void sign_in_again(const QString& login);
 
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }

@@ -54,6 +54,11 @@ ui::Toast cloud_toast(std::string message, std::string detail) {
                      .must_be_seen = true};
 }
 
+ui::Toast saves_not_downloaded_toast() {
+    return cloud_toast("Não foi possível baixar seus saves da nuvem.",
+                       "O jogo vai abrir com os saves deste computador.");
+}
+
 ui::Toast conflict_toast(const std::vector<std::filesystem::path>& backups, std::uint64_t local_backups) {
     const bool many = backups.size() > 1;
     const std::string folder = backups.front().parent_path().string();

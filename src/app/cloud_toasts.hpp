@@ -15,6 +15,8 @@ namespace halvenport::app::cloud_toasts {
 
 // A toast of the cloud saves, titled "SAVES NA NUVEM".
 ui::Toast cloud_toast(std::string message, std::string detail);
+// The game opens with this computer's saves: the cloud's could not be brought down.
+ui::Toast saves_not_downloaded_toast();
 // Whichever side lost a conflict, its copy is in the backup folder: says which copy stayed (`local_backups`
 // of the `backups` are this computer's) and where the other went, and no more (which is newer is only the
 // saves' clocks' word).

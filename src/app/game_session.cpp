@@ -181,9 +181,7 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
-        post_cloud_toast(services, account,
-                         cloud_toasts::cloud_toast("Não foi possível baixar seus saves da nuvem.",
-                                                   "O jogo vai abrir com os saves deste computador."));
+        post_cloud_toast(services, account, cloud_toasts::saves_not_downloaded_toast());
         co_return;
     }
     if (!*result) co_return;  // the game keeps no cloud saves
@@ -390,7 +388,7 @@ asio::awaitable<void> launch_game_session(GameSessionLinks links, GameSessionPee
     if (account && request.server_out_of_reach) {
         game_session_log().info({{"game_id", request.game_id}},
                                 "Cloud saves not brought down: the server is out of reach");
-        post_saves_not_downloaded_toast(services, account);
+        post_cloud_toast(services, account, cloud_toasts::saves_not_downloaded_toast());
     } else if (account) {
         co_await download_saves_before(links, services, request, account);
         // The quit that cut the down-sync off starts no game with the saves half brought down.

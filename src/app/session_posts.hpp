@@ -74,11 +74,13 @@ void post_in_scope(Owner owner, std::weak_ptr<AccountScope> scope, F job) {
     });
 }
 
-// Asks `chooser` for a file on behalf of `session`'s account: the answer reaches `done` only while that
-// account's scope lives; a pick made after a sign-out or a switch is dropped, as a cancel would be.
+// Asks `chooser` for a file on behalf of `session`'s account: the chooser closes when that account's scope
+// does (a sign-out or a switch), and the answer reaches `done` only while the scope lives; a pick that came
+// after is dropped, as a cancel would be.
 inline void choose_in_scope(ui::FileChooser& chooser, const std::shared_ptr<const Session>& session,
-                            const ui::FileChooserRequest& request, ui::FileChooserDone done) {
+                            ui::FileChooserRequest request, ui::FileChooserDone done) {
     if (!session) return;
+    request.stop = session->scope().stop_token();
     chooser.choose(request, [scope = session->scope_handle(),
                              done = std::move(done)](std::optional<std::filesystem::path> path) mutable {
         const auto live = scope.lock();

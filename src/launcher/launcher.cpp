@@ -134,13 +134,15 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
     launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions,
     std::shared_ptr<const app::game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services) {
+    // The status chosen is the account's answer: its toast goes with the account's scope.
+    auto toasts = std::make_shared<DirectToasts>(win, sessions);
     auto presence = std::make_shared<social::PresenceController>(
         social::PresenceLinks{.sessions = std::move(sessions),
                               .settings = core::state::PresenceSettingsWriter(config),
                               .running_game = [games = std::move(games)] { return games->running_game(); },
                               .bridge = services.bridge,
                               .social = services.social},
-        main_window_presence(win), std::make_shared<DirectToasts>(win));
+        main_window_presence(win), std::move(toasts));
     social::serve_presence(*services.social, presence);
     win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
     ui::keep_with(win, presence);

@@ -20,6 +20,20 @@ class MainWindowState;
 
 namespace halvenport::launcher {
 
+// The scope of the account signed in when a toast is shown, which the toast goes with: the window's
+// toasts of that scope go, shown or waiting, when it ends. One hook per scope, however many toasts it
+// shows. UI thread.
+class AccountToastScope {
+public:
+    explicit AccountToastScope(std::shared_ptr<const app::SessionSource> sessions) : m_sessions(std::move(sessions)) {}
+    // The owner to give a toast shown on `win` now: the signed-in account's scope, none while nobody is.
+    std::weak_ptr<const void> hold(MainWindowState& win);
+
+private:
+    std::shared_ptr<const app::SessionSource> m_sessions;
+    std::weak_ptr<app::AccountScope> m_hooked;
+};
+
 // Friend, chat and invite notices stay until the user sees them; every other kind expires.
 bool is_transient_kind(std::string_view kind);
 
@@ -46,9 +60,6 @@ public:
     void withdraw(const ui::Toast& toast) override;
 
 private:
-    // The signed-in account's scope, which the toasts shown now go with; told once to drop them at
-    // its end. Empty while nobody is signed in.
-    std::weak_ptr<const void> scope_to_hold();
     // Where the desktop notifications that stay are kept for the signed-in account, withdrawn at its
     // scope's end; none while nobody is signed in.
     std::shared_ptr<app::KeptNotifications> kept_for_account();
@@ -57,9 +68,8 @@ private:
     std::function<bool()> m_game_connected;
     app::DesktopNotifier& m_notifier;
     std::shared_ptr<const app::SessionSource> m_sessions;
+    AccountToastScope m_scope;
     struct Shown {
-        // The last scope told to drop its toasts at its end.
-        std::weak_ptr<app::AccountScope> hooked;
         // The desktop notifications kept for the scope in `kept_scope`.
         std::weak_ptr<app::AccountScope> kept_scope;
         std::shared_ptr<app::KeptNotifications> kept;
@@ -68,17 +78,18 @@ private:
 };
 
 // The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own
-// choices; nothing once the window is gone.
+// choices; nothing once the window is gone. Given the session source, a toast shown while an account is
+// signed in belongs to its scope and goes from the window when that scope ends (a presence change is the
+// account's); without it the toast is the machine's.
 class DirectToasts final : public ui::Toasts {
 public:
-    explicit DirectToasts(launcher::MainWindowState& win) : m_win(&win) {}
+    explicit DirectToasts(launcher::MainWindowState& win, std::shared_ptr<const app::SessionSource> sessions = nullptr);
 
-    void show(const ui::Toast& toast) override {
-        if (m_win) show_direct_toast(*m_win, toast);
-    }
+    void show(const ui::Toast& toast) override;
 
 private:
     QPointer<launcher::MainWindowState> m_win;
+    AccountToastScope m_scope;
 };
 
 }  // namespace halvenport::launcher

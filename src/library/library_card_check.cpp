@@ -434,7 +434,13 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
         show(game_id, InstallState::ReadyToPlay,
              card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
     } else {
-        if (result.partial_found) {
+        if (result.partial_found && kept_for_another_account(game_id, account_id())) {
+            // Another account's download left those files: not this account's to resume or cancel, but its own
+            // install may start from them.
+            library_controller_log().info({{"game_id", game_id}},
+                                          "Partial download not listed: another account's download keeps it");
+            show(game_id, InstallState::ReadyToInstall, pending_files_card(prepared, "INSTALAR"));
+        } else if (result.partial_found) {
             show(game_id, InstallState::Paused, pending_files_card(prepared, "RETOMAR"));
             list_partial_download(game_id, result.prepared, result.staged_bytes);
         } else {

@@ -420,6 +420,10 @@ private:
     std::optional<ActiveDownload> take_queued(const std::string& game_id);
     // Whether `account` has a download of the game waiting in the queue.
     bool is_queued(const std::string& account, const std::string& game_id) const;
+    // Whether an account other than `account` keeps a download of the game (set aside when it left, or
+    // queued): the game's staging holds that download's files, which are not `account`'s to list, resume
+    // or delete.
+    bool kept_for_another_account(const std::string& game_id, const std::string& account) const;
     // The active download has ended: the first waiting download starts. A waiting one that cannot start
     // stays queued without waiting, so nothing is tried again and again.
     void start_next_queued();

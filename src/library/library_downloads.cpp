@@ -283,6 +283,20 @@ void LibraryController::cancel_game_download(const QString& game_id) {
 }
 
 void LibraryController::drop_download(ActiveDownload download, std::optional<ui::Toast> told_once_clean) {
+    if (kept_for_another_account(download.game_id, download.account)) {
+        // The staging holds another account's kept download too: the run stops as a pause does, keeping the
+        // files, and a later run of the game waits for it as for a resume's.
+        library_controller_log().info({{"game_id", download.game_id}},
+                                      "Download dropped; its files stay for another account's download");
+        download.handle.pause->store(true);
+        if (m_waiting_run && m_waiting_run->serial == download.serial)
+            m_waiting_run.reset();
+        else if (download.task_running)
+            m_replaced.emplace(download.serial, CancelledRun{download.game_id, download.prepared->layout});
+        card_of(download.game_id).prepared = download.prepared;
+        show(download.game_id, InstallState::ReadyToInstall, pending_files_card(*download.prepared, "INSTALAR"));
+        return;
+    }
     download.handle.cancel->store(true);
     // A paused run that a resume replaced still holds the staging: it goes once that run has stopped.
     for (auto it = m_replaced.begin(); it != m_replaced.end();) {
@@ -415,6 +429,17 @@ void LibraryController::record_installed(const ActiveDownload& download) {
     m_links.settings.read([&](const core::state::config::LauncherConfig& config) {
         if (m_storage) m_storage->refresh_folder_rows(config);
     });
+    // Another account's download of the game kept its files in the staging just committed: nothing is left
+    // for it to fetch.
+    const auto before = m_queue.size();
+    std::erase_if(m_queue, [&](const QueuedDownload& q) {
+        return q.download.game_id == game_id && q.download.account != download.account && !q.download.task_running;
+    });
+    if (m_queue.size() != before) {
+        library_controller_log().info({{"game_id", game_id}},
+                                      "Another account's download of the game ends: the game is installed");
+        write_queue();
+    }
     std::erase_if(m_completed, [&](const CompletedDownload& entry) { return entry.game_id == game_id; });
     m_completed.insert(m_completed.begin(), CompletedDownload{game_id, name, download.account});
     write_completed();

@@ -75,6 +75,14 @@ bool LibraryController::is_queued(const std::string& account, const std::string&
     });
 }
 
+bool LibraryController::kept_for_another_account(const std::string& game_id, const std::string& account) const {
+    const auto another = [&](const ActiveDownload& download) {
+        return download.game_id == game_id && download.account != account;
+    };
+    return (m_download && another(*m_download)) ||
+           std::ranges::any_of(m_queue, [&](const QueuedDownload& q) { return another(q.download); });
+}
+
 std::string LibraryController::account_id() const {
     const auto session = m_links.sessions->current();
     return session ? session->user_id() : std::string();
@@ -300,7 +308,7 @@ void LibraryController::list_partial_download(const std::string& game_id, std::s
     // A cancelled or replaced run still holds the staging the check saw, and removes it. Signed out, nobody's.
     const std::string account = account_id();
     if (account.empty() || (m_download && m_download->game_id == game_id) || is_queued(account, game_id) ||
-        run_ending(game_id))
+        kept_for_another_account(game_id, account) || run_ending(game_id))
         return;
     library_controller_log().info({{"game_id", game_id}}, "Partial download listed as paused");
     ActiveDownload download;

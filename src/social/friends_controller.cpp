@@ -444,6 +444,8 @@ void FriendsController::panel_copy_friend_code() {
 void FriendsController::panel_open_friends_window() {
     if (m_panel) m_panel->set_friends_panel_open(false);
     show_friends_window();
+    // The window is where a friend is added ("Enviar Pedido de Amizade" leads here): the keyboard is there.
+    if (FriendsWindowState* window = m_windows->friends_window.data()) window->focus_add_friend_field();
 }
 
 void FriendsController::invite_friend(const QString&, const QString& username) {

@@ -25,8 +25,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -130,13 +133,25 @@ QList<PortalFilter> portal_filters(const QStringList& filters) {
     return out;
 }
 
+// Runs `job` on `context`'s thread once `stop` is requested, which may happen on any thread. Destroyed before
+// `context`, the watch runs nothing more; a job already on its way is dropped with `context`.
+using StopWatch = std::unique_ptr<std::stop_callback<std::function<void()>>>;
+StopWatch when_stopped(const std::stop_token& stop, QObject* context, std::function<void()> job) {
+    if (!stop.stop_possible()) return nullptr;
+    return std::make_unique<std::stop_callback<std::function<void()>>>(
+        stop, [context, job = std::move(job)] { QMetaObject::invokeMethod(context, job, Qt::QueuedConnection); });
+}
+
 }  // namespace
 
-// One portal request: listens for the Response on its request path and answers once.
+// One portal request: listens for the Response on its request path and answers once. Closed before the
+// answer, it asks the portal to close its dialog (org.freedesktop.portal.Request.Close, after which no
+// Response comes) and answers nothing picked.
 class PortalRequest : public QObject {
     Q_OBJECT
 public:
-    PortalRequest(QDBusConnection bus, FileChooserDone done) : m_bus(std::move(bus)), m_done(std::move(done)) {}
+    PortalRequest(QDBusConnection bus, FileChooserDone done, const std::stop_token& stop)
+        : m_bus(std::move(bus)), m_done(std::move(done)), m_stop(when_stopped(stop, this, [this] { close(); })) {}
 
     void listen(const QString& path) {
         if (path == m_path) return;
@@ -152,6 +167,28 @@ public:
     FileChooserDone take_done() {
         stop();
         return std::exchange(m_done, nullptr);
+    }
+
+    // The portal answered the call with the request's own path, which is the one to listen on (an older
+    // portal may not take the path asked for). A request closed meanwhile closes the dialog there now.
+    void opened(const QString& path) {
+        m_call_answered = true;
+        if (m_closed) {
+            send_close(path);
+            deleteLater();
+            return;
+        }
+        listen(path);
+    }
+
+    void close() {
+        if (!m_done || m_closed) return;
+        file_chooser_log().info("File chooser closed: the one it was asked for has left");
+        m_closed = true;
+        // Until the call is answered the request may not be there yet: it is closed once the path is known.
+        if (m_call_answered) send_close(m_path);
+        auto done = take_done();
+        done(std::nullopt);
     }
 
 public slots:
@@ -172,12 +209,23 @@ private:
             m_bus.disconnect(kPortalService, m_path, kRequestInterface, QStringLiteral("Response"), this,
                              SLOT(response(uint, QVariantMap)));
         m_path.clear();
-        deleteLater();
+        // A closed request waits for the call's answer, which names what to close.
+        if (!m_closed || m_call_answered) deleteLater();
+    }
+
+    void send_close(const QString& path) {
+        if (path.isEmpty()) return;
+        (void)m_bus.asyncCall(
+            QDBusMessage::createMethodCall(kPortalService, path, kRequestInterface, QStringLiteral("Close")));
     }
 
     QDBusConnection m_bus;
     FileChooserDone m_done;
     QString m_path;
+    bool m_call_answered = false;
+    bool m_closed = false;
+    // Last, so it is gone before anything it reaches.
+    StopWatch m_stop;
 };
 
 namespace {
@@ -217,6 +265,10 @@ public:
     // Whether a portal is there is asked without waiting: the running portal first, then one the bus
     // starts on demand.
     void choose(const FileChooserRequest& request, FileChooserDone done) override {
+        if (request.stop.stop_requested()) {
+            done(std::nullopt);
+            return;
+        }
         if (wants_new_folder(request)) {
             file_chooser_log().debug("The folder to choose is not made yet; using the built-in dialog, which names it");
             m_fallback->choose(request, std::move(done));
@@ -257,15 +309,24 @@ private:
     }
 
     void use_fallback(const FileChooserRequest& request, FileChooserDone done) {
+        if (request.stop.stop_requested()) {
+            done(std::nullopt);
+            return;
+        }
         file_chooser_log().debug("No file chooser portal on the session bus; using the built-in dialog");
         m_fallback->choose(request, std::move(done));
     }
 
     void open(const FileChooserRequest& request, FileChooserDone done) {
+        // Left while the bus was asked whether a portal is there: nothing is shown.
+        if (request.stop.stop_requested()) {
+            done(std::nullopt);
+            return;
+        }
         const QString token = QStringLiteral("halvenport%1").arg(++m_serial);
         QString sender = m_bus.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        auto* pending = new PortalRequest(m_bus, std::move(done));
+        auto* pending = new PortalRequest(m_bus, std::move(done), request.stop);
         // Listening before the call, so a Response that comes at once is not missed.
         pending->listen(QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
 
@@ -293,10 +354,12 @@ private:
                              if (reply.isError()) {
                                  file_chooser_log().warn({{"error", reply.error().message().toStdString()}},
                                                          "The file chooser portal failed; using the built-in dialog");
-                                 if (auto answer = pending->take_done()) fallback->choose(request, std::move(answer));
+                                 FileChooserDone answer = pending->take_done();
+                                 pending->deleteLater();
+                                 if (answer) fallback->choose(request, std::move(answer));
                                  return;
                              }
-                             pending->listen(reply.value().path());
+                             pending->opened(reply.value().path());
                          });
     }
 
@@ -338,6 +401,10 @@ public:
     explicit DialogFileChooser(FileChooserFailed failed) : m_failed(std::move(failed)) {}
 
     void choose(const FileChooserRequest& request, FileChooserDone done) override {
+        if (request.stop.stop_requested()) {
+            done(std::nullopt);
+            return;
+        }
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
             fail(request, std::move(done), QStringLiteral("the built-in dialog needs a QApplication"));
             return;
@@ -354,7 +421,16 @@ public:
         }
         dialog.start_at(request.start_folder);
         fit_on_screen(dialog);
-        m_waiting[&dialog] = std::move(done);
+        // Closed as a cancel is: its answer is nothing picked.
+        const std::uint64_t serial = ++m_serial;
+        m_waiting[&dialog] =
+            Waiting{std::move(done), serial, when_stopped(request.stop, &dialog, [this, shown = &dialog, serial] {
+                        // The dialog may answer another request by now.
+                        const auto waiting = m_waiting.find(shown);
+                        if (waiting == m_waiting.end() || waiting->second.serial != serial) return;
+                        file_chooser_log().info("File chooser closed: the one it was asked for has left");
+                        shown->reject();
+                    })};
         dialog.open();
     }
 
@@ -375,7 +451,7 @@ private:
         QObject::connect(&dialog, &QDialog::finished, &dialog, [this, &dialog](int result) {
             const auto waiting = m_waiting.find(&dialog);
             if (waiting == m_waiting.end()) return;
-            FileChooserDone reply = std::move(waiting->second);
+            FileChooserDone reply = std::move(waiting->second.done);
             m_waiting.erase(waiting);
             std::optional<std::filesystem::path> chosen;
             const QStringList picked = dialog.chosen();
@@ -397,7 +473,14 @@ private:
     std::unique_ptr<QStyle> m_style;
     // Every dialog made, shown or hidden; one per request open at the same time.
     std::vector<std::unique_ptr<ChooserDialog>> m_dialogs;
-    std::map<const QFileDialog*, FileChooserDone> m_waiting;
+    struct Waiting {
+        FileChooserDone done;
+        std::uint64_t serial = 0;
+        StopWatch stop;
+    };
+    std::uint64_t m_serial = 0;
+    // Declared after the dialogs, so each watch goes before the dialog it reaches.
+    std::map<const QFileDialog*, Waiting> m_waiting;
 };
 
 }  // namespace

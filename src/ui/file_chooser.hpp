@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace halvenport::ui {
 
@@ -20,6 +21,9 @@ struct FileChooserRequest {
     // Where the chooser opens: the folder being changed. Empty, or gone with all its parents, is the
     // home folder; a folder that is gone opens at its nearest parent that is still there.
     std::filesystem::path start_folder = {};
+    // Asked for someone who may leave before answering (an account at a switch): once a stop is requested,
+    // from any thread, the chooser closes its dialog and answers nothing picked.
+    std::stop_token stop = {};
 };
 
 // A local path the user picked, or nothing when the chooser was cancelled or answered with

@@ -245,6 +245,46 @@ TEST_F(FriendsWindowView, TheAddFriendBarRaisesWhatWasTypedAndEmptiesTheField) {
     EXPECT_EQ(raised.mid(2), (QStringList{"copy", "close"}));
 }
 
+// "Buscar amigos..." narrows the list to the friends whose display or user name holds what is typed, in
+// any case; the header still counts them all, and an emptied field shows every friend again.
+TEST_F(FriendsWindowView, TheSearchFieldFiltersTheListByWhatIsTyped) {
+    FriendItem nico = friend_row("u-3", "nico", "online");
+    nico.display_name = QStringLiteral("Nicolau Ramos");
+    state.friends().set_rows({friend_row("u-2", "amiga", "online"), nico, friend_row("u-4", "marina", "away")});
+    state.set_friend_count(3);
+    harness.settle();
+    const auto rows = [&] { return item("friend_rows")->property("count").toInt(); };
+    struct Case {
+        const char* typed;
+        int rows;
+    };
+    const Case cases[] = {{"ami", 1}, {"RAMOS", 1}, {"a", 3}, {"  mar ", 1}, {"zz", 0}, {"", 3}};
+    QQuickItem* search = item("search_field");
+    ASSERT_NE(search, nullptr);
+    for (const Case& c : cases) {
+        // What was typed before goes as a user removes it.
+        harness.type(search, QString());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        harness.type(search, QString::fromUtf8(c.typed));
+        harness.settle();
+        EXPECT_EQ(rows(), c.rows) << c.typed;
+        EXPECT_EQ(text_of("list_header_label"), "TODOS OS AMIGOS (3)") << c.typed;
+    }
+}
+
+// Asked to, the keyboard goes to the add-friend field, for a name typed at once.
+TEST_F(FriendsWindowView, TheAddFriendFieldTakesTheKeyboardWhenAsked) {
+    window->requestActivate();
+    state.focus_add_friend_field();
+    harness.settle();
+    EXPECT_EQ(window->activeFocusItem(), item("add_friend_field"));
+    harness.keys(QStringLiteral("nico"));
+    QTest::keyClick(window, Qt::Key_Return);
+    harness.settle();
+    EXPECT_EQ(raised, QStringList{"send [nico]"});
+}
+
 TEST_F(FriendsWindowView, TheRootRendersOffScreenInOverlayMode) {
     halvenport::social::FriendsWindowState hosted;
     QmlHarness overlay;

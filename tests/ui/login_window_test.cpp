@@ -356,6 +356,25 @@ TEST_F(LoginWindowView, ChooserListScrollsInItsFixedHeightFromTheFourthAccount) 
     EXPECT_EQ(window_rect(item("quitButton")), quit);
 }
 
+// A saved account whose session expired: the login form opens with its user name typed in and the
+// keyboard in the password field, whatever was typed there before.
+TEST_F(LoginWindowView, SigningInAgainFillsTheUserAndPutsTheKeyboardInThePassword) {
+    show_accounts({account("u-1", "marina", "", "marina@example.com")});
+    window->requestActivate();
+    state.set_show_sign_in_forms(true);
+    state.set_active_tab(0);
+    harness.settle();
+    type("passwordField", QStringLiteral("antiga"));
+    emit state.sign_in_again(QStringLiteral("marina"));
+    harness.settle();
+    EXPECT_EQ(item_in("loginField", "field")->property("text").toString(), "marina");
+    EXPECT_EQ(item_in("passwordField", "field")->property("text").toString(), "");
+    EXPECT_EQ(window->activeFocusItem(), item_in("passwordField", "field"));
+    harness.keys(QStringLiteral("pw"));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(raised, QStringList({"submit_login [marina] [pw]"}));
+}
+
 TEST_F(LoginWindowView, ChooserButtonsAndTheBackLinkMoveBetweenTheTwoScreens) {
     show_accounts({account("u-1", "marina", "", "marina@example.com")});
     state.set_active_tab(1);

@@ -17,6 +17,7 @@
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/presence_controller.hpp"
 #include "store/store_state.hpp"
 
 #include "account/login_window_state.hpp"
@@ -37,6 +38,7 @@
 #include "ui/file_chooser.hpp"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -50,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvenport {
@@ -62,7 +65,10 @@ using ui::testing::find;
 // The desktop's file chooser with its dialog left open: each pick waits until the test answers it.
 class HeldFileChooser final : public ui::FileChooser {
 public:
-    void choose(const ui::FileChooserRequest&, ui::FileChooserDone done) override { held.push_back(std::move(done)); }
+    void choose(const ui::FileChooserRequest& request, ui::FileChooserDone done) override {
+        requests.push_back(request);
+        held.push_back(std::move(done));
+    }
     // Answers the oldest open dialog with `path`.
     void answer(std::optional<std::filesystem::path> path) {
         if (held.empty()) return;
@@ -71,6 +77,7 @@ public:
         done(std::move(path));
     }
     std::vector<ui::FileChooserDone> held;
+    std::vector<ui::FileChooserRequest> requests;
 };
 
 class AccountSwitchViews : public ::testing::Test {
@@ -163,6 +170,14 @@ public:
         if (!profile) return "(" + profile.error().message() + ")";
         return profile->display_name.value_or(profile->username);
     }
+    // A presence row of the menus, served as the launcher serves it; its toast is on the window.
+    void choose_presence(const char* key) {
+        if (!presence)
+            presence = launcher::make_presence_controller(win, context.sessions, context.game_activity, context.config,
+                                                          services);
+        win.account().invoke_set_presence_status(QString::fromLatin1(key));
+        ASSERT_TRUE(win.toast_visible());
+    }
     social::ChatWindowState* chat_window() const { return areas.social_windows->chat_window.data(); }
     // Waits until every held reply went, then for one more round trip of amiga's and the UI's turn: what the
     // replies would have set off has been posted by then.
@@ -190,6 +205,7 @@ public:
     std::shared_ptr<account::AccountController> controller;
     std::shared_ptr<social::FriendsController> friends;
     std::shared_ptr<social::ChatWindowController> chat;
+    std::shared_ptr<social::PresenceController> presence;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
@@ -479,6 +495,9 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
          },
          {},
          [&picture](AccountSwitchViews& t) {
+             // The chooser was told to close with demo's account.
+             ASSERT_FALSE(t.chooser->requests.empty());
+             EXPECT_TRUE(t.chooser->requests.back().stop.stop_requested()) << "demo's chooser stays open";
              t.chooser->answer(picture);
              t.drain();
              EXPECT_TRUE(t.backend.requests_to("/api/users/me/avatar").empty())
@@ -574,6 +593,23 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
              EXPECT_FALSE(t.win.store().store_game_owned());
              EXPECT_FALSE(t.win.store().store_game_detail().owned) << "demo's ownership on amiga's page";
          }},
+        // The answers to demo's own presence choice are demo's, as the purchase's toast is.
+        {"demo's status changed to away",
+         {},
+         [](AccountSwitchViews& t, const testing::ReplyHold&) { t.choose_presence("away"); },
+         {},
+         [](AccountSwitchViews& t) {
+             EXPECT_FALSE(t.win.toast_visible() && t.win.toast_message() == "Status alterado para away")
+                 << "demo's presence toast on amiga's window";
+         }},
+        {"demo's offline mode",
+         {},
+         [](AccountSwitchViews& t, const testing::ReplyHold&) { t.choose_presence("offline"); },
+         {},
+         [](AccountSwitchViews& t) {
+             EXPECT_FALSE(t.win.toast_visible() && t.win.toast_message() == "Você entrou no Modo Offline.")
+                 << "demo's offline toast on amiga's window, who is online";
+         }},
     };
     bool as_demo = true;
     for (const HeldFlow& flow : flows) {
@@ -642,6 +678,33 @@ TEST_F(AccountSwitchViews, EveryAccountWindowIsANewInstanceAfterASwitch) {
         }
         switch_to("demo", "demo1234");
     }
+}
+
+// Switch after switch, what an ended account had is let go: its session (with its scope, its realtime
+// subscriptions and its clients) is freed, and the windows, objects and items the launcher holds come back
+// to the same count for the same account, however many switches came between.
+TEST_F(AccountSwitchViews, ManySwitchesLeaveNothingOfTheEndedAccountsBehind) {
+    const auto held = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::tuple{QGuiApplication::allWindows().size(), win.findChildren<QObject*>().size(),
+                          window->contentItem()->findChildren<QQuickItem*>().size()};
+    };
+    std::vector<std::weak_ptr<const app::Session>> ended;
+    const auto round_trip = [&] {
+        ended.push_back(context.sessions->current());
+        switch_to("amiga", "amiga1234");
+        drain();
+        ended.push_back(context.sessions->current());
+        switch_to("demo", "demo1234");
+        drain();
+    };
+    round_trip();
+    const auto after_one = held();
+    for (int i = 0; i < 8; ++i) round_trip();
+    drain();
+    EXPECT_EQ(held(), after_one) << "windows, objects or items kept from earlier switches";
+    for (std::size_t i = 0; i < ended.size(); ++i)
+        EXPECT_TRUE(ended[i].expired()) << "the session of switch " << i << " is still held";
 }
 
 }  // namespace

@@ -287,10 +287,14 @@ TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
     win.account().switch_account();
     backend.route("GET", "/api/users/me", testing::json_reply(401, R"({"error":"expirada"})"));
     account::LoginWindowState& login = *controller->login_window();
+    QSignalSpy again(&login, &account::LoginWindowState::sign_in_again);
     login.use_saved_account(QStringLiteral("u-1"));
     ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
     EXPECT_EQ(login.error_message(), "Sessão expirada para esta conta. Faça login com sua senha.");
     EXPECT_TRUE(login.show_sign_in_forms());
+    // The form opens on the account, for its password.
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again.front().front().toString(), "demo");
     EXPECT_FALSE(config().auth_token);
     EXPECT_EQ(config().saved_accounts.size(), 1u);
 }

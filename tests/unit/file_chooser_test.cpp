@@ -29,8 +29,26 @@
 #include <QWindow>
 
 #include <deque>
+#include <memory>
+#include <stop_token>
+#include <thread>
 
 namespace halvenport::test {
+
+// org.freedesktop.portal.Request of a dialog left open: records its Close.
+class FakeRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    FakeRequest(QString path, std::vector<QString>& closed) : m_path(std::move(path)), m_closed(closed) {}
+
+public slots:
+    void Close() { m_closed.push_back(m_path); }
+
+private:
+    QString m_path;
+    std::vector<QString>& m_closed;
+};
 
 // org.freedesktop.portal.FileChooser: records each OpenFile and, right after its reply, sends the
 // next queued Response on the request's path.
@@ -51,6 +69,8 @@ public:
 
     std::deque<Answer> answers;
     std::vector<Call> calls;
+    // The request paths whose dialogs were asked closed.
+    std::vector<QString> closed;
 
 public slots:
     QDBusObjectPath OpenFile(const QString& parent_window, const QString& title, const QVariantMap& options,
@@ -61,7 +81,12 @@ public slots:
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                                  .arg(sender, options.value(QStringLiteral("handle_token")).toString());
-        if (!answers.empty()) {
+        if (answers.empty()) {
+            // Left open: the request is there to be closed.
+            auto request = std::make_unique<FakeRequest>(path, closed);
+            m_bus.registerObject(path, request.get(), QDBusConnection::ExportAllSlots);
+            m_requests.push_back(std::move(request));
+        } else {
             const Answer answer = answers.front();
             answers.pop_front();
             QTimer::singleShot(0, this, [this, path, answer] {
@@ -78,6 +103,7 @@ public slots:
 
 private:
     QDBusConnection m_bus;
+    std::vector<std::unique_ptr<FakeRequest>> m_requests;
 };
 
 namespace {
@@ -227,6 +253,31 @@ TEST_F(FileChooserPortal, AskingReturnsBeforeTheBusAnswers) {
     EXPECT_EQ(fallback->requests.size(), 1u);
 }
 
+// A request asked for someone who then left (its stop comes from another thread, as an account's scope
+// closes): the portal is told to close the dialog it shows, and nothing is picked, whatever comes after.
+TEST_F(FileChooserPortal, AStoppedRequestClosesThePortalsDialogAndPicksNothing) {
+    FakePortal& fake = start_portal();
+    auto chooser = ui::make_portal_file_chooser(*client, fallback);
+    std::stop_source left;
+    std::optional<std::optional<std::filesystem::path>> answer;
+    chooser->choose({.title = QStringLiteral("Foto"), .filters = {}, .folder = false, .stop = left.get_token()},
+                    [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+    ASSERT_TRUE(wait_until([&] { return fake.calls.size() == 1; }));
+    std::thread([&left] { left.request_stop(); }).join();
+    ASSERT_TRUE(wait_until([&] { return answer.has_value() && fake.closed.size() == 1; }));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_TRUE(fake.closed.front().endsWith(fake.calls.front().options.value("handle_token").toString()));
+    EXPECT_TRUE(fallback->requests.empty());
+
+    // Already left: nothing is asked at all.
+    answer.reset();
+    chooser->choose({.title = QStringLiteral("Foto"), .filters = {}, .folder = false, .stop = left.get_token()},
+                    [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+    ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_EQ(fake.calls.size(), 1u);
+}
+
 // The built-in dialog, shown by the fallback chooser in its own window.
 class FileChooserDialog : public ::testing::Test {
 protected:
@@ -276,6 +327,22 @@ TEST_F(FileChooserDialog, OpensInItsWindowAndAnswersTheChoiceOrTheCancel) {
         ASSERT_TRUE(wait_until([&] { return answer.has_value(); })) << c.name;
         EXPECT_EQ(*answer, c.expected) << c.name;
     }
+    EXPECT_TRUE(failures.empty());
+}
+
+// Asked for someone who left before answering: the dialog goes from the screen and nothing is picked.
+TEST_F(FileChooserDialog, AStoppedRequestClosesItsDialogAndPicksNothing) {
+    auto dialog = chooser();
+    std::stop_source left;
+    const QString title = QStringLiteral("Foto de quem saiu");
+    std::optional<std::optional<std::filesystem::path>> answer;
+    dialog->choose({title, {QStringLiteral("Imagens (*.png)")}, false, "/tmp", left.get_token()},
+                   [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+    ASSERT_NE(shown_dialog(title), nullptr);
+    std::thread([&left] { left.request_stop(); }).join();
+    ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_EQ(shown_dialog(title), nullptr);
     EXPECT_TRUE(failures.empty());
 }
 

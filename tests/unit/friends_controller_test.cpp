@@ -563,6 +563,9 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->window(), nullptr);
     EXPECT_TRUE(w->window()->isVisible());
+    // Opened to add a friend ("Enviar Pedido de Amizade"): the keyboard is in the add field.
+    EXPECT_EQ(w->window()->activeFocusItem(),
+              ui::testing::find(w->window()->contentItem(), QStringLiteral("add_friend_field")));
     EXPECT_EQ(w->window()->title(), "Amigos - Halvenport");
     ASSERT_TRUE(wait_until([&] { return w->friend_count() == 3; }));
 

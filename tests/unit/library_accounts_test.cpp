@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,6 +84,25 @@ protected:
         const std::lock_guard lock(hold_mutex);
         if (held) held->release();
         held.reset();
+    }
+
+    // The account signed in becomes `id`, who owns the test's two games, with a session of its own.
+    void sign_in_as(const char* id, const char* name, const std::string& token) {
+        halvenport::testing::change_record(context.config, [&](hc::state::config::LauncherConfig& state) {
+            halvenport::api::AuthUserInfo user;
+            user.id = id;
+            user.username = name;
+            user.owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+            state.auth_user = user;
+        });
+        context.sessions->replace(context.new_session({backend.base_url(), token, id}));
+        services.library->build_library_model();
+    }
+    bool staged_anything() const {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(staging(), error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file()) return true;
+        return false;
     }
 
     void leave(Leave how) {
@@ -181,6 +201,61 @@ TEST_P(LibraryAccounts, NothingOfDemosCardActsForTheNextAccount) {
         }
     }
     EXPECT_EQ(sent_since_switch_with(demo_token), std::vector<std::string>{});
+}
+
+// Demo's download, set aside when he left, is his alone: amiga sees no paused download of hers, and her
+// cancel never deletes what he staged; her own install may start from those files, and once it has installed
+// the game demo has nothing left to fetch.
+TEST_F(LibraryAccounts, ADownloadSetAsideForItsAccountIsNeitherListedNorDeletedForTheNext) {
+    // The object holding the world file stalls one byte short of its end, with the rest staged.
+    std::uint64_t object = 0;
+    for (const auto& file : publication.manifest.files)
+        if (file.path == "data/world.pak") object = file.object_size;
+    ASSERT_GT(object, 1000u);
+    publish({.stall_after = object - 1});
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return status().starts_with("Baixando [") && staged_anything(); })) << status();
+
+    leave(Leave::SwitchToAmiga);
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    // Her card is looked at again once his run has stopped, with his files in the staging.
+    win().library().select_game(QStringLiteral("the-gloam"));
+    ASSERT_TRUE(run_posted_jobs());
+    win().library().select_game(QString::fromLatin1(kGame));
+    ASSERT_TRUE(wait_for([&] { return status() != "Buscando atualizações..."; })) << status();
+    ASSERT_TRUE(run_posted_jobs());
+    const auto& downloads = win().downloads();
+    EXPECT_EQ(label(), "INSTALAR") << status();
+    EXPECT_FALSE(downloads.download_pending()) << "demo's download in amiga's bottom bar";
+    EXPECT_EQ(downloads.download_queue_count(), 0);
+    EXPECT_FALSE(win().library().selected_game_has_download());
+    // Her CANCELAR reaches nothing of his.
+    win().downloads().cancel_game_download(QString::fromLatin1(kGame));
+    win().downloads().cancel_download();
+    ASSERT_TRUE(run_posted_jobs());
+    drain();
+    EXPECT_TRUE(staged_anything()) << "amiga's cancel deleted demo's staged files";
+
+    // Back, demo has his download again, going on from his staged files; he pauses it.
+    sign_in_as("u-1", "demo", demo_token);
+    ASSERT_TRUE(wait_for([&] { return downloads.download_pending() && status().starts_with("Baixando ["); }))
+        << "demo's download did not come back to him: " << status();
+    EXPECT_TRUE(staged_anything());
+    win().downloads().pause_resume_download();
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    ASSERT_TRUE(downloads.download_paused());
+
+    // Amiga installs the game herself, from where the staging is.
+    sign_in_as("u-2", "amiga", kAmigaToken);
+    ASSERT_TRUE(wait_for([&] { return label() == "INSTALAR"; })) << status();
+    publish();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return status() == "Jogo atualizado com sucesso!"; })) << status();
+
+    sign_in_as("u-1", "demo", demo_token);
+    ASSERT_TRUE(run_posted_jobs());
+    EXPECT_FALSE(downloads.download_pending()) << "demo's download of a game installed since is still listed";
+    EXPECT_EQ(downloads.download_queue_count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

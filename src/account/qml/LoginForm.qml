@@ -40,6 +40,11 @@ BoxLayout {
         function onClear_passwords() {
             password.text = ""
         }
+        function onSign_in_again(name) {
+            login.text = name
+            password.text = ""
+            password.field.forceActiveFocus()
+        }
     }
     Item {
         BoxLayout.minimum: 4

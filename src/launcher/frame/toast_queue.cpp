@@ -58,6 +58,12 @@ void ToastQueue::drop(const std::weak_ptr<const void>& owner) {
     if (m_shown && same_owner(m_shown->owner, owner)) m_win.set_toast_visible(false);
 }
 
+void ToastQueue::withdraw(const ui::Toast& given) {
+    const ui::Toast toast = shown_toast_texts(given);
+    std::erase_if(m_waiting, [&](const Entry& entry) { return entry.toast == toast; });
+    if (m_shown && m_win.toast_visible() && m_shown->toast == toast) m_win.set_toast_visible(false);
+}
+
 void ToastQueue::show_next() {
     if (m_win.toast_visible() || m_waiting.empty()) return;
     Entry next = std::move(m_waiting.front());

@@ -41,6 +41,9 @@ public:
     void show(const ui::Toast& toast, bool with_actions, std::weak_ptr<const void> owner = {});
     // The toasts of `owner` go, the waiting ones first, so hiding the window's puts none of them there.
     void drop(const std::weak_ptr<const void>& owner);
+    // What `toast` said no longer holds: it goes from the window if it is the one shown there, and from
+    // the wait. Nothing where it is not.
+    void withdraw(const ui::Toast& toast);
     // How many toasts wait for the window.
     std::size_t waiting() const { return m_waiting.size(); }
 

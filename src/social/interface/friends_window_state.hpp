@@ -3,6 +3,7 @@
 // An interface header: the overlay host makes and fills this state to show the friends window in a game.
 
 #include "social/interface/friend_item.hpp"
+#include "ui/gadget_list_model.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/window_part.hpp"
 
@@ -22,8 +23,13 @@ class FriendsWindowState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("created by the friends window's hosts")
 
-    /// The accepted friends, in the order the host gives them; the window never filters or sorts.
+    /// The accepted friends, in the order the host gives them; the window never sorts.
     HP_MODEL(social::FriendItem, friends)
+    /// What is typed in the search field (two-way).
+    HP_PROPERTY(QString, search_text)
+    /// The friends the list shows, in the same order: those whose display name or user name holds
+    /// `search_text` (trimmed, in any case); every friend while it is empty.
+    HP_FILTER_VIEW(social::FriendItem, shown_friends)
     /// The number the list header shows; set together with `friends`.
     HP_PROPERTY(int, friend_count, 0)
     /// Friends whose status is not "offline"; nothing in the window shows it.
@@ -63,14 +69,32 @@ class FriendsWindowState : public QObject {
     HP_CALLBACK(open_launcher)
 
 public:
-    explicit FriendsWindowState(QObject* parent = nullptr) : QObject(parent) {}
+    explicit FriendsWindowState(QObject* parent = nullptr) : QObject(parent) {
+        m_shown_friends.set_source(&m_friends);
+        m_shown_friends.set_predicate([this](const social::FriendItem& row) {
+            return m_search.isEmpty() || row.display_name.contains(m_search, Qt::CaseInsensitive) ||
+                   row.username.contains(m_search, Qt::CaseInsensitive);
+        });
+        QObject::connect(this, &FriendsWindowState::search_text_changed, this, [this] {
+            m_search = m_search_text.trimmed();
+            m_shown_friends.refilter();
+        });
+    }
+
+    // Puts the keyboard focus in the add-friend field, for a name typed at once; the root answers.
+    void focus_add_friend_field() { emit add_friend_field_focus_requested(); }
 
     static QString brand_initial() { return ::halvenport::ui::brand_initial(); }
 
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
 
+signals:
+    void add_friend_field_focus_requested();
+
 private:
+    // The filter's own copy of `search_text`, trimmed.
+    QString m_search;
     QPointer<QQuickWindow> m_window;
 };
 

@@ -66,6 +66,9 @@ Item {
             if (root.win.overlay_mode)
                 root.apply_dark_scheme()
         }
+        function onAdd_friend_field_focus_requested() {
+            add_friend_field.forceActiveFocus()
+        }
     }
 
     WindowFrame {
@@ -341,6 +344,8 @@ Item {
                     BoxLayout.fill_cross: false
                     implicitHeight: 30
                     placeholderText: "Buscar amigos..."
+                    text: root.win.search_text
+                    onTextEdited: root.win.search_text = text
                 }
             }
         }
@@ -411,7 +416,7 @@ Item {
                 }
                 Repeater {
                     objectName: "friend_rows"
-                    model: root.win.friends
+                    model: root.win.shown_friends
                     delegate: FriendsFriendRow {
                         required property var model
                         width: list_column.width
