@@ -625,11 +625,12 @@ TEST_F(GameSessionTest, TheDownSyncSaysWhichCopyStayedAndWhichSaveDidNotComeDown
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
     ASSERT_TRUE(wait_until([this] { return m_recording_toasts->shown.size() >= 2; }));
     const auto shown = m_recording_toasts->shown;
-    EXPECT_EQ(shown[0].message, "Saves alterados em dois computadores: ficou a cópia da nuvem.");
-    EXPECT_TRUE(shown[0].detail.starts_with("A cópia deste computador foi guardada em " + (m_dir / "data").string()))
-        << shown[0].detail;
-    EXPECT_EQ(shown[1].message, "Não foi possível baixar b.sav da nuvem.");
-    EXPECT_EQ(shown[1].detail, "b.sav: chegou corrompido. O jogo vai abrir com a cópia deste computador.");
+    // The failure first.
+    EXPECT_EQ(shown[0].message, "Não foi possível baixar b.sav da nuvem.");
+    EXPECT_EQ(shown[0].detail, "b.sav: chegou corrompido. O jogo vai abrir com a cópia deste computador.");
+    EXPECT_EQ(shown[1].message, "Saves alterados em dois computadores: ficou a cópia da nuvem.");
+    EXPECT_TRUE(shown[1].detail.starts_with("A cópia deste computador foi guardada em " + (m_dir / "data").string()))
+        << shown[1].detail;
     end_game();
 }
 

@@ -184,7 +184,7 @@ TEST_F(LibraryOnASlowDisk, AListThatComesWhileTheFilesArePutInPlaceDropsNothing)
     // The run's last step waits for a free writer once the unpacking thread has let go.
     HeldThreads writers(runtime, HeldThreads::Where::BlockingPool, kBlockingThreads);
     object_hold.release();
-    ASSERT_TRUE(wait_for([&] { return status().starts_with("Verificando SHA-256"); })) << status();
+    ASSERT_TRUE(wait_for([&] { return status() == "Gravando no disco..."; })) << status();
     const std::size_t toasts_before = toasts.size();
 
     halvenport::testing::fetch_into_record(context.config, [](hc::state::config::LauncherConfig& state) {
