@@ -429,6 +429,7 @@ std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const Insta
         Clock::now() + timing.owner_wait + (request.updated ? timing.pause * update_wait : Clock::duration{});
     int failed_listens = 0;
     int busy_turns = 0;
+    int out_of_reach = 0;
     bool said_waiting = false;
     bool said_another_user = false;
     const auto failed = [](std::string error, std::string_view text = kCannotListenText) {
@@ -524,12 +525,15 @@ std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const Insta
             }
         } else if (surely_owned && !refused) {
             // The profile is owned, yet none of its names is held here and its runtime folder is another:
-            // the owner runs in a network namespace and a runtime folder of its own. Nothing this start
-            // waits for changes that, so it says so at once; never a second owner.
-            return failed("the profile " + config.string() +
-                              " is in use by another launcher this start cannot reach (another network namespace "
-                              "and runtime folder)",
-                          kUnreachableText);
+            // the owner runs in a network namespace and a runtime folder of its own. Seen a few times in a
+            // row (not an owner caught giving its locks up), it is said at once rather than after the wait
+            // for an answer that cannot come; never a second owner.
+            if (++out_of_reach >= timing.tries)
+                return failed("the profile " + config.string() +
+                                  " is in use by another launcher this start cannot reach (another network "
+                                  "namespace and runtime folder)",
+                              kUnreachableText);
+            continue;
         } else if (surely_owned) {
             // An owner in its quit: its names refuse until it ends. Never a second one.
         } else if (refused && !(have_turn && !marked) && Clock::now() < give_up) {
