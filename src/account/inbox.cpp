@@ -61,16 +61,18 @@ std::uint64_t not_negative(std::int64_t count) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0));
 }
 
-// A panel's load ended (either way): the indicator goes; while its session lasts, `store` puts what
-// came into the feed, the rows follow the feed and the badge is read.
+// A panel's load ended (either way, `error` the failure's sentence): the indicator goes; while its session
+// lasts, `store` puts what came into the feed, the rows follow the feed and the badge is read.
 void post_load_end(const InboxFeed& feed, const WindowHandle& window, const Asker& asker, bool notifications,
-                   std::function<void()> store) {
-    feed.post([feed, window, asker, notifications, store = std::move(store)] {
+                   std::string error, std::function<void()> store) {
+    feed.post([feed, window, asker, notifications, error = std::move(error), store = std::move(store)] {
         InboxPanelsState* bar = reachable(window);
         if (bar != nullptr) bar->set_inbox_loading(false);
         if (!asker.still_current()) return;
         store();
         if (bar == nullptr) return;
+        // A list that could not be loaded is not an empty one.
+        bar->set_inbox_error(QString::fromStdString(error));
         feed.refresh_notification_models(*bar);
         if (notifications)
             bar->set_unread_notification_count(0);
@@ -90,9 +92,10 @@ asio::awaitable<void> notifications_task(InboxSession session, Asker asker, Wind
         inbox_log().warn("Inbox: notifications not loaded: {}", page.error().detailed());
     else
         items = page->items;
-    post_load_end(feed, window, asker, true, [feed, items = std::move(items)]() mutable {
-        if (items) feed.replace_notification_items(std::move(*items));
-    });
+    post_load_end(feed, window, asker, true, page ? std::string() : page.error().message(),
+                  [feed, items = std::move(items)]() mutable {
+                      if (items) feed.replace_notification_items(std::move(*items));
+                  });
     if (!page || page->unread <= 0 || !asker.current()) co_return;
     auto marked = co_await core::realtime::inbox::mark_notifications_read(std::move(session));
     // Through the UI loop, after the load's rows: the panel shows what was unread when it opened.
@@ -114,9 +117,10 @@ asio::awaitable<void> platform_notices_task(InboxSession session, Asker asker, W
         unread = not_negative(page->unread);
         items = page->items;
     }
-    post_load_end(feed, window, asker, false, [feed, items = std::move(items), unread]() mutable {
-        if (items) feed.replace_announcement_items(std::move(*items), unread);
-    });
+    post_load_end(feed, window, asker, false, page ? std::string() : page.error().message(),
+                  [feed, items = std::move(items), unread]() mutable {
+                      if (items) feed.replace_announcement_items(std::move(*items), unread);
+                  });
     if (unread == 0 || !asker.current()) co_return;
     auto marked = co_await core::realtime::inbox::mark_announcements_read(std::move(session));
     if (marked)

@@ -81,9 +81,28 @@ HttpRequest json_request(std::string method, std::string url, std::string json_b
     return request;
 }
 
+std::string_view HttpError::user_sentence() const {
+    switch (kind) {
+        case Kind::Request:
+            return "Não foi possível conectar ao servidor";
+        case Kind::Timeout:
+            return "O servidor não respondeu a tempo";
+        case Kind::Body:
+            return "A resposta do servidor foi interrompida";
+        case Kind::Cancelled:
+            return "Transferência cancelada";
+        case Kind::Paused:
+            return "Transferência pausada";
+        case Kind::Aborted:
+            return "Transferência interrompida";
+    }
+    return "Não foi possível conectar ao servidor";
+}
+
 RequestError HttpError::to_error() const {
-    if (detail.empty()) return RequestError(message);
-    return RequestError(message, RequestError(detail));
+    // The user reads the sentence; the address and the library's words stay below it, for the log.
+    RequestError cause = detail.empty() ? RequestError(message) : RequestError(message, RequestError(detail));
+    return RequestError(std::string(user_sentence()), std::move(cause));
 }
 
 // ---------------------------------------------------------------------------------------------------

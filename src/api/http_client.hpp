@@ -103,7 +103,9 @@ struct HttpError {
     std::string detail;
 
     bool head_received() const { return status.has_value(); }
-    // The message with the library's detail as its cause.
+    // What failed in the user's words, by kind, e.g. "Não foi possível conectar ao servidor".
+    std::string_view user_sentence() const;
+    // The user's sentence, caused by the message, caused by the library's detail.
     RequestError to_error() const;
 };
 

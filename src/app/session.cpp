@@ -63,6 +63,28 @@ void RealtimeEvents::reconnected() const {
     for (const auto& handler : *handlers) handler();
 }
 
+void RealtimeEvents::on_link(std::function<void(core::realtime::LinkState)> handler) {
+    std::lock_guard lock(m_mutex);
+    auto next = std::make_shared<std::vector<std::function<void(core::realtime::LinkState)>>>(*m_link_handlers);
+    next->push_back(std::move(handler));
+    m_link_handlers = std::move(next);
+}
+
+core::realtime::LinkState RealtimeEvents::link() const {
+    std::lock_guard lock(m_mutex);
+    return m_link;
+}
+
+void RealtimeEvents::link_changed(core::realtime::LinkState state) {
+    std::shared_ptr<const std::vector<std::function<void(core::realtime::LinkState)>>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_link = state;
+        handlers = m_link_handlers;
+    }
+    for (const auto& handler : *handlers) handler(state);
+}
+
 void Session::connect_realtime(const Connect& connect) {
     if (!connect) return;
     // The connection's handler holds the subscriptions, not the session: a session that ended must not

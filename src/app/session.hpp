@@ -74,8 +74,15 @@ public:
     // arrives on it. On the connection's task; must return quickly.
     void on_reconnected(std::function<void()> handler);
 
+    // Runs `handler` at each change of where the connection stands (see core::realtime::LinkState). On
+    // the connection's task; must return quickly.
+    void on_link(std::function<void(core::realtime::LinkState)> handler);
+    // Where the connection stood at its last report; `connecting` before the first.
+    core::realtime::LinkState link() const;
+
     void dispatch(const Message& message) const;
     void reconnected() const;
+    void link_changed(core::realtime::LinkState state);
 
 private:
     void add(Handler handler);
@@ -86,6 +93,9 @@ private:
     std::shared_ptr<const std::vector<std::function<void()>>> m_reconnected =
         std::make_shared<std::vector<std::function<void()>>>();
     std::shared_ptr<const Gate> m_gate;
+    std::shared_ptr<const std::vector<std::function<void(core::realtime::LinkState)>>> m_link_handlers =
+        std::make_shared<std::vector<std::function<void(core::realtime::LinkState)>>>();
+    core::realtime::LinkState m_link = core::realtime::LinkState::connecting;
 };
 
 class Session {
@@ -115,6 +125,8 @@ public:
 
     // The subscriptions to this session's realtime messages; subscribe before connect_realtime.
     RealtimeEvents& events() const { return *m_events; }
+    // The same, without keeping the session: for the connection's own reports.
+    std::weak_ptr<RealtimeEvents> events_handle() const { return m_events; }
 
     // How a realtime connection is opened: the API base, the token, the handler of its messages and
     // what to call when it is up again after it was lost.

@@ -32,11 +32,26 @@ std::vector<std::string> owned_game_ids(const core::state::config::LauncherConfi
     return {};
 }
 
-// The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
-asio::awaitable<void> catalog_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports) {
-    auto games = co_await api::fetch_store_catalog(links.api_main);
-    if (!games) co_return;  // the store simply stays as it is
-    post_catalog(reports, std::move(*games), links.account_record.read(owned_game_ids));
+// The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked. A failure is
+// told (a store already shown stays as it is); with `keep_trying` the catalogue is asked for again, at the
+// session check's pauses, until it comes or the launcher quits.
+asio::awaitable<void> catalog_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
+                                   bool keep_trying) {
+    std::chrono::milliseconds pause = links.recheck_first;
+    while (true) {
+        auto games = co_await api::fetch_store_catalog(links.api_main);
+        if (games) {
+            post_catalog(reports, std::move(*games), links.account_record.read(owned_game_ids));
+            co_return;
+        }
+        session_tasks_log().warn("The store catalogue could not be loaded: {}", games.error().detailed());
+        base::post_to_ui([reports, text = games.error().message()] { reports->catalog_failed(text); });
+        if (!keep_trying) co_return;
+        asio::steady_timer timer(co_await asio::this_coro::executor, pause);
+        (void)co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+        pause = std::min(pause * 2, links.recheck_longest);
+        if (links.runtime->quit_token().stop_requested()) co_return;
+    }
 }
 
 asio::awaitable<void> inventory_task(std::shared_ptr<SessionReportLinks> reports,
@@ -119,7 +134,7 @@ void session_accepted(const SessionTaskLinks& links, const std::shared_ptr<Sessi
             fresh.api_main = session->main_client().api;
             return fresh;
         }(),
-        reports));
+        reports, false));
     reports->restore_finished(links, std::move(session));
 }
 
@@ -174,7 +189,7 @@ bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
 }
 
 void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports) {
-    links.runtime->spawn(catalog_task(links, reports));
+    links.runtime->spawn(catalog_task(links, reports, true));
 }
 
 void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports) {

@@ -42,6 +42,8 @@ public:
 
     // The store catalogue, with the ids of the games the account owned once it was in.
     virtual void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) = 0;
+    // The store catalogue could not be fetched; `message` says why in the user's words.
+    virtual void catalog_failed(const std::string& message) = 0;
     // The profile page's reload fetched the account again and stored it in `config`.
     virtual void user_refreshed(const core::state::config::LauncherConfig& config) = 0;
     virtual void profile_loaded(const api::FullProfileData& profile) = 0;
@@ -60,7 +62,8 @@ public:
     virtual void session_unchecked(const core::state::config::LauncherConfig& config) = 0;
 };
 
-// The store catalogue for a signed-out start: fetched, then reported.
+// The store catalogue for a signed-out start: fetched, then reported; a failure is reported and the
+// catalogue asked for again (see SessionTaskLinks' pauses) until it comes.
 void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReportLinks>& reports);
 
 // The profile page's reload while signed in: the account, its profile and its inventory.

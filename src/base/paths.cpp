@@ -77,7 +77,21 @@ std::optional<fs::path> launcher_data_dir() {
     return *base / kAppDir;
 }
 
-fs::path config_path() {
+namespace {
+
+// The file a link in `path`'s place names, through every link after it (a loop stops after 40); `path`
+// itself when it is no link. A target that does not exist yet is where the file will be.
+fs::path through_file_links(fs::path path) {
+    std::error_code error;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
+        fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    }
+    return path;
+}
+
+fs::path named_config_path() {
     if (auto path = env_text("HALVENPORT_CONFIG_PATH")) return fs::path(*path);
     auto base = config_base_dir();
     if (!base) return fs::path("launcher_config.json");
@@ -86,6 +100,14 @@ fs::path config_path() {
     std::error_code ignored;
     fs::create_directories(dir, ignored);
     return dir / "config.json";
+}
+
+}  // namespace
+
+fs::path config_path() {
+    // The file's own folder holds its temporaries, its locks and what lies beside it, whatever folder a
+    // link to it lies in: every start reaching the file decides in one place, and a save keeps the link.
+    return through_file_links(named_config_path());
 }
 
 std::optional<fs::path> standard_logs_dir() {

@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> data_base_dir();
 // The per-user cache base: XDG_CACHE_HOME when absolute, else ~/.cache; none without a home.
 std::optional<std::filesystem::path> cache_base_dir();
 
-// The configuration file; creates its directory when it lives under the per-user config base.
+// The configuration file, a link in its place followed to the file it names; creates its directory when it
+// lives under the per-user config base.
 std::filesystem::path config_path();
 
 // The logs directory; creates nothing.

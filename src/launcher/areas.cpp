@@ -80,8 +80,10 @@ void start_system(const AreaStart& start) {
 
 void start_social_links(const AreaStart& start) {
     const InstalledAreas& areas = start.areas;
-    *areas.social_links =
-        social::SocialLinks{.runtime = &start.runtime, .sessions = start.sessions, .config = start.config};
+    *areas.social_links = social::SocialLinks{.runtime = &start.runtime,
+                                              .sessions = start.sessions,
+                                              .config = start.config,
+                                              .catalogue = start.game_session.catalogue};
     areas.invite_join->links = *areas.social_links;
     areas.invite_join->game_session = social_game_links(start.game_session, start.services.game);
     make_presence_controller(start.main_window.state(), start.sessions, start.game_session.game_activity, start.config,

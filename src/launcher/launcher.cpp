@@ -212,6 +212,11 @@ InstalledAreas install_launcher_services(launcher::MainWindowState& win, const L
                 events->attach(shown->friends(), user, toasts);
             events->subscribe(session);
         });
+    session_subscribers->push_back(
+        [shown = QPointer<launcher::MainWindowState>(&win), social = app::weakly(services.social)](
+            const std::shared_ptr<const app::Session>& session, const account::SessionOpenLinks&) {
+            subscribe_link_events(shown, social, session);
+        });
     session_subscribers->push_back(while_alive(std::bind_front(&subscribe_game_events, areas.social_account), toasts,
                                                services.game, services.bridge));
     session_subscribers->push_back(

@@ -7,6 +7,7 @@
 #include "core/realtime/presence.hpp"
 #include "core/state/account_settings.hpp"
 #include "core/state/config_file.hpp"
+#include "launcher/frame/main_window_state.hpp"
 #include "social/social_events.hpp"
 #include "store/interface/store_services.hpp"
 #include "store/store_state.hpp"
@@ -98,6 +99,23 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
         });
 }
 
+void subscribe_link_events(QPointer<launcher::MainWindowState> window,
+                           std::weak_ptr<const social::SocialServices> social,
+                           const std::shared_ptr<const app::Session>& session) {
+    using core::realtime::LinkState;
+    session->events().on_link([window, social, scope = session->scope_handle()](LinkState state) {
+        app::post_in_scope(window, scope, [social, state](launcher::MainWindowState& shown) {
+            shown.set_server_unreachable(state == LinkState::down);
+            if (const auto held = social.lock(); held && held->presence_link_changed)
+                held->presence_link_changed(state);
+        });
+    });
+    // The next account's connection says for itself where it stands.
+    session->scope().on_end([window] {
+        if (!window.isNull()) window->set_server_unreachable(false);
+    });
+}
+
 void subscribe_notice_events(QPointer<const store::StoreState> store_page,
                              const std::shared_ptr<const app::Session>& session,
                              const std::shared_ptr<const app::SessionSource>& sessions,
@@ -144,6 +162,9 @@ std::shared_ptr<app::Session> open_session(const account::SessionOpenLinks& link
     for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
     core::realtime::PresenceOptions options;
     options.ping_interval = links.realtime_ping_interval;
+    options.on_link = [events = session->events_handle()](core::realtime::LinkState state) {
+        if (const auto held = events.lock()) held->link_changed(state);
+    };
     options.start_disconnected = links.config->read([&](const core::state::config::LauncherConfig& c) {
         return core::state::config::account_settings_of(c, account.user_id).offline_mode;
     });

@@ -8,6 +8,7 @@
 #include "app/services.hpp"
 #include "core/realtime/realtime_messages.hpp"
 #include "social/interface/social_account.hpp"
+#include "social/interface/social_services.hpp"
 #include "store/interface/store_services.hpp"
 #include "ui/toasts.hpp"
 
@@ -24,6 +25,8 @@ class StoreState;
 }
 
 namespace halvenport::launcher {
+
+class MainWindowState;
 
 // What each area subscribes to in a new session's realtime messages, before its connection opens.
 using SessionSubscriber =
@@ -59,6 +62,12 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
                            const std::shared_ptr<const app::SessionSource>& sessions,
                            std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const app::GameServices> game,
                            std::shared_ptr<const app::BridgeServices> bridge);
+
+// Where the session's connection stands reaches the main window (it says while the server cannot be
+// reached) and the presence (shown only while it goes out), while the session is the current one.
+void subscribe_link_events(QPointer<launcher::MainWindowState> window,
+                           std::weak_ptr<const social::SocialServices> social,
+                           const std::shared_ptr<const app::Session>& session);
 
 // Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
 // games, and is told in a toast unless `store_page` shows its checkout); a platform error is told in a toast.

@@ -1,12 +1,15 @@
 #include "launcher/session_reports.hpp"
 
+#include "api/failure_texts.hpp"
 #include "app/session_posts.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "launcher/launcher_services.hpp"
 #include "profile/profile_controller.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
+#include "store/store_controller.hpp"
 #include "store/store_wiring.hpp"
+#include "ui/qt_text.hpp"
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -34,6 +37,11 @@ public:
     void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) override {
         if (!m_store) return;
         if (auto controller = m_store->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
+    }
+
+    void catalog_failed(const std::string& message) override {
+        if (!m_store) return;
+        if (auto controller = m_store->controller.lock()) controller->catalog_failed(ui::qtext(message));
     }
 
     void user_refreshed(const core::state::config::LauncherConfig& config) override {
@@ -79,8 +87,9 @@ public:
 
     void session_unchecked(const core::state::config::LauncherConfig& config) override {
         // Still signed in, with the library as it is on this computer; the session shows offline until the
-        // server answers.
+        // server answers, and the store, fetched once it does, says it could not be loaded meanwhile.
         m_account->apply_user_to_main_window(config, false, false);
+        catalog_failed(std::string(api::failure_texts(api::RequestFunction::fetch_store_catalog).transport));
     }
 
 private:

@@ -85,10 +85,13 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
     });
     const auto unread = co_await core::realtime::friends::fetch_unread_chat_counts(session->short_client());
     if (!friends) {
-        friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
-        app::post_while_current(app::no_owner, session, [target, turn] {
+        friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().detailed());
+        app::post_while_current(app::no_owner, session, [target, turn, error = qtext(friends.error().message())] {
             if (target.panel && newest_list(target, turn)) target.panel->set_friends_loading(false);
-            if (target.friends_window && newest_window(target, turn)) target.friends_window->set_friends_loading(false);
+            if (target.friends_window && newest_window(target, turn)) {
+                target.friends_window->set_friends_loading(false);
+                target.friends_window->set_friends_error(error);
+            }
         });
         co_return;
     }
@@ -123,8 +126,10 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
                                     panel.set_friends_count(accepted);
                                     panel.set_incoming_request_count(incoming);
                                     panel.set_friends_loading(false);
+                                    panel.set_friends_list_known(true);
                                 }
                                 if (target.friends_window && newest_window(target, turn)) {
+                                    target.friends_window->set_friends_error(QString());
                                     target.friends_window->friends().set_rows(std::move(accepted_rows));
                                     target.friends_window->set_friend_count(accepted);
                                     target.friends_window->set_online_count(online);
@@ -374,6 +379,7 @@ void FriendsController::leave_account() {
     friends.set_incoming_request_count(0);
     friends.blocked_user_rows().clear();
     friends.set_friends_loading(false);
+    friends.set_friends_list_known(false);
     friends.set_friend_request_status(QString());
     friends.set_friends_panel_view(0);
     friends.set_chat_open(false);

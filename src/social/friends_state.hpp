@@ -26,6 +26,8 @@ class FriendsState : public QObject {
     HP_PROPERTY(int, friends_count, 0)
     HP_PROPERTY(int, incoming_request_count, 0)
     HP_PROPERTY(bool, friends_loading, false)
+    /// A friend list of this account was loaded: until one is, an empty list is not called empty.
+    HP_PROPERTY(bool, friends_list_known, false)
     HP_PROPERTY(QString, friend_request_status)
     HP_PROPERTY(bool, chat_open, false)
     HP_SHARED_MODEL(social::ChatMessageItem, chat_messages)

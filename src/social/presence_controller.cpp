@@ -83,12 +83,15 @@ void PresenceController::sync() const {
         }
     }
 
+    // What is shown follows the connection: no presence goes out until it is up.
+    const bool carried = !session || !session->realtime() || session->events().link() == core::realtime::LinkState::up;
+    const std::string shown = carried ? line.status : std::string("offline");
     const bool hosting = m_links.bridge && m_links.bridge->is_hosting_game();
-    base::post_to_ui([view = m_view, effective = line.status, chosen, hosting] {
+    base::post_to_ui([view = m_view, effective = shown, chosen, hosting] {
         view->show_presence(qtext(effective), qtext(chosen), hosting);
     });
     if (!m_links.social) return;
-    base::post_to_ui([social = m_links.social, effective = line.status, chosen, hosting] {
+    base::post_to_ui([social = m_links.social, effective = shown, chosen, hosting] {
         if (social::FriendsWindowServices* friends = social->friends_window())
             friends->set_own_presence(qtext(effective), qtext(chosen), hosting);
     });
@@ -109,19 +112,47 @@ void PresenceController::choose(const QString& chosen) {
     });
     sync();
 
+    m_unconfirmed.reset();
     if (offline) {
         m_toasts->show(ui::Toast{.kind = "system",
                                  .icon = "X",
                                  .title = "MODO OFFLINE",
                                  .message = "Você entrou no Modo Offline.",
                                  .detail = "Jogos instalados continuam jogáveis. Presença e chat desconectados."});
-    } else {
-        m_toasts->show(ui::Toast{.kind = "system",
-                                 .icon = "✓",
-                                 .title = "STATUS ATUALIZADO",
-                                 .message = "Status alterado para " + key,
-                                 .detail = "Sincronizado com os servidores e lista de amigos."});
+        return;
     }
+    // Synchronised only once the connection carries it: until then nothing reached the servers.
+    const auto session = m_links.sessions->current();
+    if (session && session->realtime() && session->events().link() != core::realtime::LinkState::up) {
+        m_unconfirmed = Unconfirmed{session, key};
+        return;
+    }
+    confirm(key);
+}
+
+void PresenceController::confirm(const std::string& key) const {
+    m_toasts->show(ui::Toast{.kind = "system",
+                             .icon = "✓",
+                             .title = "STATUS ATUALIZADO",
+                             .message = "Status alterado para " + key,
+                             .detail = "Sincronizado com os servidores e lista de amigos."});
+}
+
+void PresenceController::link_changed(core::realtime::LinkState state) {
+    using core::realtime::LinkState;
+    sync();
+    if (!m_unconfirmed || state == LinkState::connecting) return;
+    const Unconfirmed unconfirmed = *std::exchange(m_unconfirmed, std::nullopt);
+    if (unconfirmed.session.lock() != m_links.sessions->current()) return;
+    if (state == LinkState::up) {
+        confirm(unconfirmed.key);
+        return;
+    }
+    m_toasts->show(ui::Toast{.kind = "error",
+                             .icon = "!",
+                             .title = "SEM CONEXÃO",
+                             .message = "Não foi possível conectar ao servidor.",
+                             .detail = "O Halvenport tenta de novo sozinho; jogos instalados continuam jogáveis."});
 }
 
 void PresenceController::save_offline_mode(bool offline) const {
@@ -136,13 +167,16 @@ void PresenceController::save_offline_mode(bool offline) const {
     });
 }
 
-void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller) {
-    const std::weak_ptr<const PresenceController> weak = controller;
+void serve_presence(SocialServices& social, const std::shared_ptr<PresenceController>& controller) {
+    const std::weak_ptr<PresenceController> weak = controller;
     social.sync_presence = [weak] {
         if (const auto held = weak.lock()) held->sync();
     };
     social.save_offline_mode = [weak](bool offline) {
         if (const auto held = weak.lock()) held->save_offline_mode(offline);
+    };
+    social.presence_link_changed = [weak](core::realtime::LinkState state) {
+        if (const auto held = weak.lock()) held->link_changed(state);
     };
 }
 

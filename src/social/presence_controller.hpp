@@ -53,8 +53,9 @@ core::realtime::ws::SetPresence effective_presence(const std::string& chosen, bo
 // saved persona status).
 // Serves the choice made in a menu (the composition root routes the account popup's
 // `set_presence_status` to `choose`): it is kept, saved for "online", "away" and "invisible",
-// published, shown on `view`, and confirmed through `toasts` (the composition root gives toasts without
-// a desktop notification: the user just chose it).
+// published, shown on `view` (offline while the connection is not up: nothing goes out then), and
+// confirmed through `toasts` once the connection carries it (the composition root gives toasts without a
+// desktop notification: the user just chose it).
 class PresenceController {
 public:
     PresenceController(PresenceLinks links, std::shared_ptr<PresenceWindowLinks> view,
@@ -73,6 +74,10 @@ public:
     // Offline mode as the realtime connection's echo of the own presence says; saved.
     void save_offline_mode(bool offline) const;
 
+    // The current session's connection now stands at `state`: shown again, and a status chosen while it
+    // was not up is confirmed once it is, or said to have failed once an attempt failed. UI thread.
+    void link_changed(core::realtime::LinkState state);
+
     // The status the signed-in account chose.
     std::string chosen() const;
 
@@ -89,6 +94,14 @@ private:
     // The signed-in account's choice, taken from its saved settings when the account is not the one
     // chosen for last.
     Choice current_choice() const;
+    void confirm(const std::string& key) const;
+
+    // A status chosen while the connection was not up, told only once the connection answers. UI thread.
+    struct Unconfirmed {
+        std::weak_ptr<const app::Session> session;
+        std::string key;
+    };
+    std::optional<Unconfirmed> m_unconfirmed;
 
     PresenceLinks m_links;
     std::shared_ptr<PresenceWindowLinks> m_view;
@@ -97,7 +110,8 @@ private:
     mutable core::state::Locked<std::optional<Chosen>> m_chosen;
 };
 
-// Serves `social`'s sync_presence and save_offline_mode from `controller`, held weakly.
-void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller);
+// Serves `social`'s sync_presence, save_offline_mode and presence_link_changed from `controller`, held
+// weakly.
+void serve_presence(SocialServices& social, const std::shared_ptr<PresenceController>& controller);
 
 }  // namespace halvenport::social

@@ -45,6 +45,14 @@ OwnUser own_user(const SocialLinks& links) {
     });
 }
 
+// A friend's game as the user knows it: its title where the catalogue names it, else its id.
+std::string game_text(const SocialLinks& links, const std::optional<std::string>& game_id) {
+    if (!game_id || game_id->empty()) return "um jogo";
+    if (links.catalogue)
+        if (const auto game = links.catalogue->find(*game_id); game && !game->name.empty()) return game->name;
+    return *game_id;
+}
+
 std::string code_text(const std::optional<std::int32_t>& account_id) {
     return account_id ? " (#" + std::to_string(*account_id) + ")" : std::string();
 }
@@ -229,7 +237,7 @@ void SocialEvents::presence_update(const Live& live, const core::realtime::ws::P
         core::realtime::friend_started_playing(*previous, update.current_game_id)) {
         post(live, [toast = plain_toast(
                         "friend", sender_letter(update.username), "AMIGO JOGANDO",
-                        update.username + " começou a jogar " + update.current_game_id.value_or("um jogo") + "!",
+                        update.username + " começou a jogar " + game_text(*m_links, update.current_game_id) + "!",
                         update.rich_presence.value_or(""))](SocialEvents& self) { self.show_toast(toast); });
     }
     post(live, [update](SocialEvents& self) {

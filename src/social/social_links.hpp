@@ -1,11 +1,13 @@
 #pragma once
 
 // What the social controllers are given: the runtime their requests run on, the session source, the
-// configuration as it stands (the signed-in user, the game folders) and the game session's two calls.
+// configuration as it stands (the signed-in user, the game folders), the catalogue and the game session's two
+// calls.
 
 #include "app/game_activity.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
+#include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 
 #include <functional>
@@ -22,6 +24,8 @@ struct SocialLinks {
     // Read only: of the file the social area writes the presence section alone, through its presence
     // controller.
     std::shared_ptr<const core::state::ConfigFile> config;
+    // The games the launcher knows, by which a friend's game is named; none names it by its id.
+    std::shared_ptr<const core::state::Catalogue> catalogue;
 };
 
 // What the friends list and an accepted invitation ask of the game session.

@@ -129,8 +129,14 @@ void StoreController::show_featured_at(int index) {
     if (index < rows.size()) m_store.set_featured_game(rows.at(index));
 }
 
+void StoreController::catalog_failed(const QString& text) {
+    // A catalogue already shown stays; the failure is told only in place of one.
+    if (m_store.store_games().rows().isEmpty()) m_store.set_store_error(text);
+}
+
 void StoreController::install_catalog(QList<store::StoreGameItem> rows) {
     auto& store = m_store;
+    store.set_store_error(QString());
     for (store::StoreGameItem& row : rows) apply_store_extras_to_item(row);
     load_store_game_extras_if_due(rows);
 

@@ -93,6 +93,8 @@ public:
     // fetched record of that game stays, taking only the row's price, ownership and marks). The
     // pictures are requested on the next turn of the event loop.
     void install_catalog(QList<store::StoreGameItem> rows);
+    // The catalogue could not be fetched: `text` says so where the store would list it, until one is in.
+    void catalog_failed(const QString& text);
     // Builds the rows of a fetched catalogue (owned ids mark the user's games) and installs them.
     void install_fetched_catalog(const std::vector<api::StoreGame>& games, const std::vector<std::string>& owned_ids);
 

@@ -41,6 +41,8 @@ class StoreState : public QObject {
     HP_PROPERTY(halvenport::store::StoreGameItem, featured_game)
     HP_PROPERTY(int, featured_index, 0)
     HP_PROPERTY(int, featured_count, 0)
+    /// Why the catalogue could not be loaded while none is installed; empty while it loads and once it is in.
+    HP_PROPERTY(QString, store_error)
     /// The web store's address (https, no trailing slash); the game page's review link starts with it.
     HP_PROPERTY(QString, web_store_base)
 

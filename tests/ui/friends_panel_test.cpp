@@ -280,7 +280,36 @@ TEST_F(FriendsPanelView, TheOfflineNoticeShowsOnlyForOfflineAndFicarOnlineRaises
     EXPECT_EQ(panel->property("presence_status").toString(), "online");
 }
 
+// A list that was never loaded (no server, or its request failed) is not called empty; while it loads
+// nothing is said.
+TEST_F(FriendsPanelView, AListNeverLoadedIsNotCalledEmpty) {
+    halvenport::social::FriendsState& f = state.friends();
+    const struct {
+        bool known;
+        bool loading;
+        const char* title;  // nullptr: nothing in place of the rows
+    } cases[] = {
+        {false, false, "Não foi possível carregar a lista de amigos."},
+        {false, true, nullptr},
+        {true, true, "Nenhum amigo adicionado ainda."},
+        {true, false, "Nenhum amigo adicionado ainda."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.known ? "known" : "never loaded") + (c.loading ? ", loading" : ""));
+        f.set_friends_list_known(c.known);
+        f.set_friends_loading(c.loading);
+        harness.settle();
+        if (c.title == nullptr) {
+            EXPECT_EQ(item("panelEmptyFriendList"), nullptr);
+        } else {
+            EXPECT_EQ(text_of(item("emptyTitle")), c.title);
+        }
+    }
+}
+
 TEST_F(FriendsPanelView, AnEmptyListSaysSoAndTheBlockedHeaderStillFollows) {
+    state.friends().set_friends_list_known(true);
+    harness.settle();
     EXPECT_NE(item("panelEmptyFriendList"), nullptr);
     EXPECT_EQ(item("blockedUsersHeader"), nullptr);
     BlockedUserItem troll;

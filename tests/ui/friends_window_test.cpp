@@ -133,6 +133,14 @@ TEST_F(FriendsWindowView, NoticesAndBandsFollowTheirProperties) {
     harness.settle();
     EXPECT_EQ(item("empty_state_box"), nullptr);
     state.set_friends_loading(false);
+    // A list that could not be loaded says why, not that it is empty.
+    state.set_friends_error(QStringLiteral("Não foi possível conectar ao servidor de amigos"));
+    harness.settle();
+    EXPECT_EQ(item("empty_state_title")->property("text").toString(), "Não foi possível carregar a lista de amigos");
+    EXPECT_EQ(item("empty_state_hint")->property("text").toString(), "Não foi possível conectar ao servidor de amigos");
+    state.set_friends_error(QString());
+    harness.settle();
+    EXPECT_EQ(item("empty_state_title")->property("text").toString(), "Nenhum amigo encontrado");
     state.set_friend_count(2);
     harness.settle();
     EXPECT_EQ(item("empty_state_box"), nullptr) << "the count alone decides";

@@ -224,6 +224,29 @@ TEST_F(MenuLayerView, PanelsShowTheirListOrTheirLoadingOrEmptyLine) {
     }
 }
 
+// A list whose load failed says so, never that there is nothing; a row or a load under way comes first.
+TEST_F(MenuLayerView, AnInboxListThatCouldNotBeLoadedSaysSo) {
+    const struct {
+        int menu;
+        const char* empty;
+        const char* error;
+    } panels[] = {{7, "notificationsEmptyState", "Não foi possível carregar as notificações"},
+                  {6, "platformNoticesEmptyState", "Não foi possível carregar os avisos"}};
+    for (const auto& c : panels) {
+        SCOPED_TRACE(c.menu);
+        state.top_bar().set_inbox_error(QString::fromUtf8(c.error));
+        open(c.menu);
+        auto* panel = item(c.menu == 7 ? "notificationsPanel" : "platformNoticesPanel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(text_in(panel, c.empty), c.error);
+        state.top_bar().set_inbox_loading(true);
+        harness.settle();
+        EXPECT_EQ(text_in(panel, c.empty), "Carregando...");
+        state.top_bar().set_inbox_loading(false);
+        open(0);
+    }
+}
+
 TEST_F(MenuLayerView, ClearAllEmptiesTheListAndThePanelStaysOpen) {
     state.top_bar().notification_rows().set_rows({notification("purchase", ""), notification("x", "rafa")});
     open(7);

@@ -823,6 +823,7 @@ void fill_friends_panel(MainWindowState& state, const QString& presence, Friends
     state.account().set_user_name(QStringLiteral("demo"));
     state.account().set_friend_code(1001);
     state.account().write_presence_status(presence);
+    state.friends().set_friends_list_known(true);
     const auto row = [](const char* id, const char* name, const char* status, const char* relation) {
         FriendItem item;
         item.user_id = QString::fromUtf8(id);
@@ -1478,6 +1479,17 @@ int main(int argc, char** argv) {
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
         ok &= save(window, out.filePath(QStringLiteral("store_front_loading.png")));
+        // Without the server: the window says so once, and the store that could not load says that.
+        state.account().set_signed_in(true);
+        state.set_server_unreachable(true);
+        state.store().set_store_error(QStringLiteral("Não foi possível conectar à loja Orvek Studios"));
+        harness.settle();
+        ok &=
+            save_at_opening_size(harness, window, out.filePath(QStringLiteral("store_front_offline_default_size.png")));
+        state.set_server_unreachable(false);
+        state.store().set_store_error(QString());
+        state.account().set_signed_in(false);
+        harness.settle();
         const QList<StoreGameItem> rows = store_front_games();
         state.store().store_games().set_rows(rows);
         state.store().set_featured_count(2);
@@ -1629,6 +1641,14 @@ int main(int argc, char** argv) {
              {"friends_panel_outgoing_request.png", size, panel("online", FriendsRows::kWithOutgoing)},
              {"friends_panel_offline.png", size, panel("offline", FriendsRows::kAll)},
              {"friends_panel_empty.png", size, panel("online", FriendsRows::kNone)},
+             // Without the server: the window says so, and the list it could not load is not called empty.
+             {"friends_panel_unloaded_default_size.png",
+              {1040, 640},
+              [](MainWindowState& state) {
+                  fill_friends_panel(state, QStringLiteral("offline"), FriendsRows::kNone);
+                  state.friends().set_friends_list_known(false);
+                  state.set_server_unreachable(true);
+              }},
              {"friends_panel_chat.png", size, chat},
              // Opened, the conversation holds the keyboard in its message field.
              {"friends_panel_chat_default_size.png", {1040, 640}, chat, [](QQuickItem* root) {

@@ -156,6 +156,16 @@ TEST_F(StorePage, FrontBlocksFollowTheCatalogueAndTheSearch) {
     EXPECT_EQ(item("storeFeaturedCarousel"), nullptr);
     EXPECT_EQ(item("storeCatalogHeading")->property("text").toString(), "TODOS OS JOGOS");
     EXPECT_TRUE(item("storeEmptyStateLoader")->property("active").toBool());
+    EXPECT_FALSE(item("storeFrontUnavailable")->isVisible());
+
+    // A catalogue that could not be loaded says so where the games would be, instead of loading for good.
+    state.store().set_store_error(QStringLiteral("Não foi possível conectar à loja Orvek Studios"));
+    harness.settle();
+    EXPECT_TRUE(item("storeFrontUnavailable")->isVisible());
+    EXPECT_EQ(item("storeFrontUnavailableTitle")->property("text").toString(),
+              "Não foi possível conectar à loja Orvek Studios");
+    EXPECT_EQ(item("storeEmptyState")->property("text").toString(), "Não foi possível conectar à loja Orvek Studios");
+    state.store().set_store_error(QString());
 
     catalogue({game("a"), game("b", false)});
     EXPECT_EQ(item("storeFrontPlaceholder"), nullptr);

@@ -161,7 +161,8 @@ TEST(CloudUploadToAStoppedServer, FailsWithinTheRequestLimitsWhereverTheServerSt
         ASSERT_EQ(uploads[i].wait_until(deadline), std::future_status::ready) << "the upload still waits";
         const TimedUpload upload = uploads[i].get();
         ASSERT_FALSE(upload.result.has_value());
-        EXPECT_EQ(upload.result.error().message(), "operation timed out") << upload.result.error().detailed();
+        EXPECT_EQ(upload.result.error().message(), "O servidor não respondeu a tempo")
+            << upload.result.error().detailed();
         EXPECT_TRUE(load_cloud_sync_state(targets[i]).empty()) << "nothing was committed";
         std::printf("[ MEASURED ] %s: failed after %.1f s\n", cases[i].name,
                     std::chrono::duration<double>(upload.ended - started).count());
@@ -209,7 +210,7 @@ TEST(CloudUploadToAStoppedServer, AQuitCutsTheUploadOffAndTheNextUploadSendsTheF
     const CloudUploadResult cut_off = cut.get();
     release.set_value();
     ASSERT_FALSE(cut_off.has_value());
-    EXPECT_EQ(cut_off.error().message(), "transfer cancelled") << cut_off.error().detailed();
+    EXPECT_EQ(cut_off.error().message(), "Transferência cancelada") << cut_off.error().detailed();
     EXPECT_TRUE(load_cloud_sync_state(target).empty()) << "nothing was committed";
     EXPECT_FALSE(storage.cloud.file("0/slot.sav"));
 

@@ -94,7 +94,7 @@ TEST_F(CloudSyncLoopback, ADownloadIsWrittenBesideTheSaveAndOnlyAWholeCheckedCop
         bool stall;  // else corrupt
         std::string error;
     } cases[] = {
-        {"stalls after 5 bytes", true, "operation timed out"},
+        {"stalls after 5 bytes", true, "O servidor não respondeu a tempo"},
         {"brings other bytes", false, "Save corrompido no download: 0/slot.sav"},
     };
     for (const auto& c : cases) {

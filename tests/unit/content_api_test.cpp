@@ -236,7 +236,8 @@ TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
     const auto broken =
         run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().message(), "error reading a body from connection");
+    EXPECT_EQ(broken.error().message(), "A resposta do servidor foi interrompida");
+    EXPECT_NE(broken.error().detailed().find("error reading a body from connection"), std::string::npos);
     EXPECT_EQ(broken.error().detailed().find("secret"), std::string::npos);
 
     const auto whole =
@@ -251,7 +252,8 @@ TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
 
     const auto unparsable = run_task(runtime, get_signed_object(api, "not a url", 1u << 20));
     ASSERT_FALSE(unparsable);
-    EXPECT_TRUE(unparsable.error().message().starts_with("error sending request for url (not a url)"));
+    EXPECT_EQ(unparsable.error().message(), "Não foi possível conectar ao servidor");
+    EXPECT_TRUE(unparsable.error().detailed().find("error sending request for url (not a url)") != std::string::npos);
 }
 
 }  // namespace

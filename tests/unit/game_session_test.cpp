@@ -167,6 +167,8 @@ protected:
         session->connect_realtime(
             [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler,
                    std::function<void()>) { return hc::realtime::RealtimeConnectionPtr(m_connection); });
+        // Up, as after its handshake.
+        session->events().link_changed(hc::realtime::LinkState::up);
         m_sessions->replace(std::move(session));
     }
 

@@ -126,19 +126,24 @@ TEST_F(InboxHandlers, FailedLoadsLogTheirTextAndClearTheBadge) {
         int menu;
         halvenport::testing::ScriptedReply reply;
         const char* logged;
+        // What the panel says in place of the list: never that it is empty.
+        const char* shown;
     } cases[] = {
         {"/api/notifications", 7, json_reply(500, R"({"error":"Banco de dados indisponível"})"),
-         "Inbox: notifications not loaded: Banco de dados indisponível"},
+         "Inbox: notifications not loaded: Banco de dados indisponível", "Banco de dados indisponível"},
         {"/api/notifications",
          7,
          {502, "<html>Bad Gateway</html>", "text/html"},
-         "Inbox: notifications not loaded: Erro ao carregar notificações (HTTP 502 Bad Gateway)"},
+         "Inbox: notifications not loaded: Erro ao carregar notificações (HTTP 502 Bad Gateway)",
+         "Erro ao carregar notificações (HTTP 502 Bad Gateway)"},
         {"/api/notifications", 7,
          json_reply(200, R"({"items":[{"id":"x","kind":"k","title":"t",)"
                          R"("created_at":"ontem"}],"unread":1})"),
-         "Inbox: notifications not loaded: Resposta inválida das notificações: error decoding response body"},
+         "Inbox: notifications not loaded: Resposta inválida das notificações: error decoding response body",
+         "Resposta inválida das notificações"},
         {"/api/announcements", 6, json_reply(404, R"({"message":"no"})"),
-         "Inbox: announcements not loaded: Erro ao carregar avisos (HTTP 404 Not Found)"},
+         "Inbox: announcements not loaded: Erro ao carregar avisos (HTTP 404 Not Found)",
+         "Erro ao carregar avisos (HTTP 404 Not Found)"},
     };
     for (const auto& c : cases) {
         backend.route("GET", c.path, c.reply);
@@ -147,6 +152,8 @@ TEST_F(InboxHandlers, FailedLoadsLogTheirTextAndClearTheBadge) {
         ASSERT_TRUE(open_panel(c.menu)) << c.logged;
         EXPECT_TRUE(wait_until([&] { return logs.count(c.logged) == 1; })) << c.logged << "\n" << logs.text();
         EXPECT_EQ(c.menu == 7 ? top_bar().unread_notification_count() : top_bar().unread_notice_count(), 0) << c.logged;
+        EXPECT_TRUE(wait_until([&] { return top_bar().inbox_error() == QString::fromUtf8(c.shown); }))
+            << c.logged << ": " << top_bar().inbox_error().toStdString();
     }
     EXPECT_EQ(requests("POST", "/api/notifications/read") + requests("POST", "/api/announcements/read"), 0u);
     EXPECT_EQ(top_bar().notification_rows().size(), 0);

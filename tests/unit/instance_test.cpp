@@ -878,10 +878,39 @@ TEST_F(InstanceSocket, TheFolderAtASecondPathMeetsTheOneOwner) {
     EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"second-path"}}));
 }
 
+// A configuration file reached through a link in another folder, by a start without XDG_RUNTIME_DIR (its
+// runtime folder another one then), is the file's own: that start meets the one owner and hands it its
+// command.
+TEST_F(InstanceSocket, AFileLinkInAnotherFolderMeetsTheOwnerOfTheFile) {
+    const fs::path folder = m_dir / "profile";
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    std::ofstream(folder / "config.json") << "{}";
+    fs::create_symlink(folder / "config.json", elsewhere / "config.json");
+    halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    const int code = in_namespaces(0, [&] {
+        setenv("HALVENPORT_CONFIG_PATH", (elsewhere / "config.json").c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        auto timing = kFast;
+        timing.owner_wait = 50ms;
+        return start_code(acquire_single_instance({.launch_id = "through-link"}, timing));
+    });
+    EXPECT_EQ(code, kHandsOver);
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"through-link"}); }));
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"through-link"}}));
+}
+
 // A start in a network namespace of its own does not see the profile's names, nor, without
 // XDG_RUNTIME_DIR, the owner's runtime folder: the folder's mark still tells it the profile is owned, and
-// it says so instead of running as a second owner. The mark counts wherever no other user can open the
-// folder: its own mode says so, or a folder above it that no one else may pass through (a home of 0700).
+// it says at once that a launcher it cannot reach owns the profile instead of running as a second owner. The
+// mark counts wherever no other user can open the folder: its own mode says so, or a folder above it that no
+// one else may pass through (a home of 0700).
 TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make a network namespace";
     struct Case {
@@ -902,10 +931,13 @@ TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
         const int code = in_namespaces(CLONE_NEWNET, [&] {
             unsetenv("XDG_RUNTIME_DIR");
             setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+            // Told as an owner out of reach, not as one that does not answer.
             auto timing = kFast;
             timing.owner_wait = 50ms;
             const auto outcome = acquire_single_instance({}, timing);
-            if (!outcome && outcome.error().reason.find("is in use by another launcher") == std::string::npos) return 1;
+            if (!outcome && (outcome.error().reason.find("cannot reach") == std::string::npos ||
+                             outcome.error().text.find("que esta inicialização não alcança") == std::string::npos))
+                return 1;
             return start_code(outcome);
         });
         shutdown(listener_fd, SHUT_RDWR);

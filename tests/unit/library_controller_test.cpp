@@ -504,6 +504,8 @@ TEST_F(LibraryController, DamageFoundByACheckIsOnTheCardAfterARestartUntilRepair
     });
     restart();
     EXPECT_EQ(status(), "Falha na conexão com o servidor");
+    // What failed, in the user's words: the address and the library's text are for the log.
+    EXPECT_EQ(win().library().status_detail_text(), "Não foi possível conectar ao servidor");
     EXPECT_NE(label(), "JOGAR");
     win().library().run_game_action();
     ASSERT_TRUE(run_posted_jobs());

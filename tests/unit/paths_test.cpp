@@ -59,6 +59,33 @@ TEST(ConfigPath, EnvironmentOverridesAndXdgRules) {
     }
 }
 
+TEST(ConfigPath, ALinkInTheFilesPlaceIsFollowedToTheFileItNames) {
+    TempDir dir;
+    const fs::path real = dir.path() / "real";
+    const fs::path links = dir.path() / "links";
+    fs::create_directories(real);
+    fs::create_directories(links);
+    fs::create_symlink(real / "config.json", links / "absolute.json");
+    fs::create_symlink("../real/config.json", links / "relative.json");
+    fs::create_symlink("relative.json", links / "chain.json");
+    fs::create_symlink("loop-b.json", links / "loop-a.json");
+    fs::create_symlink("loop-a.json", links / "loop-b.json");
+    const std::pair<fs::path, fs::path> cases[] = {
+        {real / "config.json", real / "config.json"},
+        // The file need not exist yet: the first save makes it there.
+        {links / "absolute.json", real / "config.json"},
+        {links / "relative.json", real / "config.json"},
+        {links / "chain.json", real / "config.json"},
+    };
+    for (const auto& [named, file] : cases) {
+        ScopedEnv path("HALVENPORT_CONFIG_PATH", named.c_str());
+        EXPECT_EQ(hb::config_path(), file) << named;
+    }
+    // A loop ends somewhere in it, not in a hang.
+    ScopedEnv loop("HALVENPORT_CONFIG_PATH", (links / "loop-a.json").c_str());
+    EXPECT_EQ(hb::config_path().parent_path(), links);
+}
+
 TEST(LogsDir, EnvironmentOverridesAndXdgRules) {
     TempDir home;
     ScopedEnv h("HOME", home.path().c_str());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace halvenport::core::realtime {
 namespace {
@@ -191,6 +193,50 @@ TEST_F(PresenceConnection, AFarEndThatGoesSilentIsDroppedAndReconnected) {
     ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
     backend.push_realtime(R"({"type":"error","message":"de volta"})");
     EXPECT_TRUE(wait_until([&] { return received->size() >= 1; }));
+}
+
+// Where the link stands is told at each change: trying, up, down while the server refuses or drops it, and
+// away while the user is offline on purpose.
+TEST_F(PresenceConnection, TellsWhereTheLinkStands) {
+    struct States {
+        std::mutex mutex;
+        std::vector<LinkState> seen;
+        LinkState last() {
+            std::lock_guard lock(mutex);
+            return seen.empty() ? LinkState::connecting : seen.back();
+        }
+        std::vector<LinkState> all() {
+            std::lock_guard lock(mutex);
+            return seen;
+        }
+    };
+    const auto states = std::make_shared<States>();
+    PresenceOptions options = fast();
+    options.on_link = [states](LinkState state) {
+        std::lock_guard lock(states->mutex);
+        states->seen.push_back(state);
+    };
+    backend.refuse_realtime(503);
+    auto connection = start("online", options);
+    ASSERT_TRUE(wait_until([&] { return states->all().size() >= 2; }));
+    EXPECT_EQ(states->all().at(0), LinkState::connecting);
+    EXPECT_EQ(states->all().at(1), LinkState::down);
+
+    backend.refuse_realtime(0);
+    ASSERT_TRUE(wait_until([&] { return states->last() == LinkState::up; }));
+    backend.drop_realtime_connections();
+    ASSERT_TRUE(wait_until([&] {
+        const auto seen = states->all();
+        return std::ranges::count(seen, LinkState::up) == 2 && seen.back() == LinkState::up;
+    }));
+    EXPECT_EQ(std::ranges::count(states->all(), LinkState::down), 2) << "refused once, then dropped";
+
+    ASSERT_TRUE(connection->queue_disconnect());
+    ASSERT_TRUE(wait_until([&] { return states->last() == LinkState::away; }));
+    connection->queue_reconnect();
+    ASSERT_TRUE(wait_until([&] { return states->last() == LinkState::up; }));
+    const auto seen = states->all();
+    EXPECT_EQ(seen.at(seen.size() - 2), LinkState::connecting);
 }
 
 TEST_F(PresenceConnection, StopsForGoodWhenTheSessionIsRefused) {

@@ -56,6 +56,8 @@ protected:
         session->connect_realtime(
             [this](std::string_view, const halvenport::api::SessionToken&, hc::realtime::RealtimeEventHandler,
                    std::function<void()>) { return hc::realtime::RealtimeConnectionPtr(connection); });
+        // Up, as after its handshake.
+        session->events().link_changed(hc::realtime::LinkState::up);
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
             halvenport::social::PresenceLinks{.sessions = sessions,
@@ -144,6 +146,49 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     }
 }
 
+// While the connection is not up no presence goes out: the window shows the user offline (no green ring
+// in game), and a status chosen meanwhile ("Ficar Online") is said synchronised only once the connection
+// carries it, or said to have failed when the next attempt fails.
+TEST_F(PresenceController, AChoiceIsConfirmedOnlyOnceTheConnectionCarriesIt) {
+    using hc::realtime::LinkState;
+    const auto session = sessions->current();
+    const auto link = [&](LinkState state) {
+        session->events().link_changed(state);
+        controller->link_changed(state);
+        QCoreApplication::processEvents();
+    };
+    const auto no_toast = [&] {
+        window.set_toast_visible(false);
+        window.set_toast_title(QString());
+    };
+    run_game(std::nullopt);
+    link(LinkState::down);
+    EXPECT_EQ(window.account().presence_status(), "offline");
+
+    no_toast();
+    choose("online");
+    EXPECT_EQ(window.account().presence_status(), "offline");
+    EXPECT_NE(window.toast_title(), "STATUS ATUALIZADO") << "nothing reached the servers";
+    link(LinkState::down);
+    EXPECT_TRUE(window.toast_visible());
+    EXPECT_EQ(window.toast_title(), "SEM CONEXÃO");
+    EXPECT_EQ(window.toast_message(), "Não foi possível conectar ao servidor.");
+    EXPECT_EQ(window.account().presence_status(), "offline");
+
+    no_toast();
+    choose("online");
+    link(LinkState::connecting);
+    EXPECT_EQ(window.toast_title(), "");
+    EXPECT_EQ(window.account().presence_status(), "offline");
+    link(LinkState::up);
+    EXPECT_EQ(window.toast_title(), "STATUS ATUALIZADO");
+    EXPECT_EQ(window.account().presence_status(), "in_game");
+
+    // Lost again: the ring goes grey with it.
+    link(LinkState::down);
+    EXPECT_EQ(window.account().presence_status(), "offline");
+}
+
 // A game started for another account (left running by its launcher's quit, or launched before a switch) is not
 // the signed-in account's game: its presence stays what it chose, never "in_game" for a game it did not start.
 TEST_F(PresenceController, AGameOfAnotherAccountDoesNotPutTheSignedInOneInGame) {
@@ -224,6 +269,7 @@ TEST_F(PresenceController, EachAccountShowsAndPublishesItsOwnChoiceAcrossSwitche
         session->connect_realtime([on](std::string_view, const halvenport::api::SessionToken&,
                                        hc::realtime::RealtimeEventHandler,
                                        std::function<void()>) { return hc::realtime::RealtimeConnectionPtr(on); });
+        session->events().link_changed(hc::realtime::LinkState::up);
         halvenport::testing::change_record(
             state, [&](hc::state::config::LauncherConfig& s) { s.auth_user = halvenport::test::make_user(user_id); });
         sessions->replace(session);

@@ -2,6 +2,7 @@
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
 #include "core/state/account_settings.hpp"
+#include "core/state/catalogue.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -296,6 +297,32 @@ TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
     friends.list.set_rows({row("u2", "marina", "online")});
     receive({{"type", "presence_update"}, {"user_id", "u3"}, {"username", "tiago"}, {"status", "online"}});
     EXPECT_EQ(friends.replaced, 2);
+}
+
+TEST_F(RealtimeEvents, AFriendsNewGameIsNamedByItsTitle) {
+    auto games = halvenport::api::builtin_catalog().games;
+    games.push_back(halvenport::api::GameEntry{.id = "lanterns", .name = "Lanterns"});
+    links->catalogue = std::make_shared<const hc::state::Catalogue>(games);
+    const struct {
+        const char* game_id;
+        const char* message;
+    } cases[] = {
+        {"lanterns", "marina começou a jogar Lanterns!"},
+        // A game no catalogue names keeps its id.
+        {"cinder-road", "marina começou a jogar cinder-road!"},
+    };
+    for (const auto& c : cases) {
+        toasts.clear();
+        receive({{"type", "presence_update"}, {"user_id", "u2"}, {"username", "marina"}, {"status", "online"}});
+        receive({{"type", "presence_update"},
+                 {"user_id", "u2"},
+                 {"username", "marina"},
+                 {"status", "in_game"},
+                 {"current_game_id", c.game_id}});
+        ASSERT_EQ(toasts.size(), 1u) << c.game_id;
+        EXPECT_EQ(toasts[0].title, "AMIGO JOGANDO");
+        EXPECT_EQ(toasts[0].message, c.message);
+    }
 }
 
 TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) {

@@ -254,9 +254,9 @@ TEST_F(RequestFailureTexts, TransportFailuresUseEachFunctionsSentence) {
         {"fetch_store_catalog", "Não foi possível conectar à loja Orvek Studios"},
         {"fetch_store_game", "Não foi possível carregar detalhes do jogo"},
         {"fetch_inventory", "Não foi possível conectar ao inventário Orvek Studios"},
-        // These two have no sentence: the transport error itself, without any query.
-        {"sign_download_urls", "error sending request for url (" + dead_base + "/api/content/1002/linux/urls)"},
-        {"get_signed_object", "error sending request for url (" + dead_base + "/objects/a.pak)"},
+        // These two have no sentence of their own: the transport's, in the user's words.
+        {"sign_download_urls", "Não foi possível conectar ao servidor"},
+        {"get_signed_object", "Não foi possível conectar ao servidor"},
     };
     for (const auto& [name, text] : cases) {
         EXPECT_EQ(run(name, json_reply(200, "{}"), new_api_client(dead_base)), text) << name;

@@ -80,6 +80,7 @@ public:
     void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned) override {
         m_shown->catalog_loaded(std::move(games), std::move(owned));
     }
+    void catalog_failed(const std::string& message) override { m_shown->catalog_failed(message); }
     void user_refreshed(const core::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
     void profile_loaded(const api::FullProfileData& profile) override { m_shown->profile_loaded(profile); }
     void inventory_loaded(const std::vector<api::InventoryItem>& items) override { m_shown->inventory_loaded(items); }
@@ -282,6 +283,86 @@ TEST_P(StoredSessionAtStart, OnlyTheServersRefusalSignsOut) {
     EXPECT_EQ(win.account().presence_status(), c.offline_chosen ? QStringLiteral("offline") : QStringLiteral("online"));
     EXPECT_EQ(login_state, nullptr);
     EXPECT_EQ(reports->unchecked, 1) << "the offline state is told once";
+}
+
+// The reports of a signed-out start's store catalogue, as they arrive on the UI thread.
+class CatalogueReports final : public app::SessionReportLinks {
+public:
+    void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string>) override {
+        loaded = static_cast<int>(games.size());
+    }
+    void catalog_failed(const std::string& message) override { failures.push_back(message); }
+    void user_refreshed(const core::state::config::LauncherConfig&) override {}
+    void profile_loaded(const api::FullProfileData&) override {}
+    void inventory_loaded(const std::vector<api::InventoryItem>&) override {}
+    void session_restored(const core::state::config::LauncherConfig&) override {}
+    void restore_finished(const app::SessionTaskLinks&, std::shared_ptr<const app::Session>) override {}
+    void session_rejected(const core::state::config::LauncherConfig&) override {}
+    void session_unchecked(const core::state::config::LauncherConfig&) override {}
+
+    std::vector<std::string> failures;
+    int loaded = -1;
+};
+
+// Without the server a signed-out start's store says it could not be loaded, in the user's words, and
+// loads by itself once the server answers.
+TEST(SignedOutStart, TheStoreSaysItCouldNotLoadAndLoadsOnceTheServerAnswers) {
+    test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
+    RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    base::Runtime runtime;
+    launcher::MainWindowState win{launcher::make_main_window_pages()};
+    testing::LoopbackHandles context =
+        testing::loopback_handles_over(win, runtime, "http://127.0.0.1:" + std::to_string(refusing.port()));
+    app::SessionTaskLinks tasks = context.session_tasks();
+    tasks.recheck_first = 20ms;
+    tasks.recheck_longest = 100ms;
+    const auto reports = std::make_shared<CatalogueReports>();
+    app::spawn_catalog_task(tasks, reports);
+    ASSERT_TRUE(wait_until([&] { return !reports->failures.empty(); }));
+    EXPECT_EQ(reports->failures.front(), "Não foi possível conectar à loja Orvek Studios");
+
+    refusing.release();
+    testing::FakeBackend later(testing::FakeBackend::Options{.port = refusing.port()});
+    testing::install_demo_world(later);
+    ASSERT_TRUE(wait_until([&] { return reports->loaded > 0; }));
+    runtime.shutdown(2s);
+}
+
+// While the session's server cannot be reached the main window says so, once; the server back, the notice
+// goes by itself, and it never stays on for the next account.
+TEST(OfflineNotice, SaysWhileTheServerCannotBeReached) {
+    test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
+    RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port());
+    base::Runtime runtime;
+    launcher::MainWindowState win{launcher::make_main_window_pages()};
+    launcher::LauncherServices services;
+    testing::LoopbackHandles context = testing::loopback_handles_over(win, runtime, url);
+    launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}),
+                                        std::make_shared<testing::RecordingToasts>(), testing::launcher_links(context));
+    const auto open = [&] {
+        auto session = services.account->open_session(context.session_open(), {url, "tok", "u-1"}, "online");
+        context.sessions->replace(session);
+        return session;
+    };
+    open();
+    EXPECT_FALSE(win.server_unreachable()) << "not before an attempt failed";
+    ASSERT_TRUE(wait_until([&] { return win.server_unreachable(); }));
+
+    // The next account's connection speaks for itself.
+    open();
+    EXPECT_FALSE(win.server_unreachable());
+    ASSERT_TRUE(wait_until([&] { return win.server_unreachable(); }));
+
+    // The server back: the next attempt is up, and the notice goes.
+    refusing.release();
+    testing::FakeBackend later(testing::FakeBackend::Options{.port = refusing.port()});
+    ASSERT_TRUE(wait_until([&] { return !win.server_unreachable(); }));
+    EXPECT_GE(later.realtime_handshakes(), 1u);
+    context.sessions->clear();
+    runtime.shutdown(2s);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,6 +23,9 @@ class InboxPanelsState : public QObject {
     HP_MODEL(PlatformNoticeItem, notice_rows)
     /// A panel's load started with its list empty and has not ended yet.
     HP_PROPERTY(bool, inbox_loading, false)
+    /// Why the last panel load failed, in the user's words; shown in place of an empty list. Empty once a
+    /// load succeeds.
+    HP_PROPERTY(QString, inbox_error)
     HP_PROPERTY(int, unread_notification_count, 0)
     HP_PROPERTY(int, unread_notice_count, 0)
 

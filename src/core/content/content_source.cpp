@@ -24,6 +24,12 @@ ManifestFetchError connection_error(std::string detail) {
     return {ManifestFetchError::Kind::Connection, std::string(kConnectionFailedText), std::move(detail)};
 }
 
+// A request that failed: the user reads its sentence, the log its address and the library's words.
+ManifestFetchError request_failed(std::string_view game_id, const api::RequestError& error) {
+    content_source_log().warn({{"game_id", std::string(game_id)}}, "Manifest request failed: {}", error.detailed());
+    return connection_error(error.message());
+}
+
 ManifestFetchError missing(std::string detail = {}) {
     return {ManifestFetchError::Kind::Missing, std::string(kVersionUnavailableText), std::move(detail)};
 }
@@ -45,7 +51,7 @@ asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(con
                                                source.access_code);
     if (!built) co_return std::unexpected(missing());
     auto reply = co_await content_api_send(*source.api, std::move(*built));
-    if (!reply) co_return std::unexpected(connection_error(reply.error().message()));
+    if (!reply) co_return std::unexpected(request_failed(source.game_id, reply.error()));
     int status = reply->status();
     if (status == 403 || status == 404) co_return std::unexpected(missing());
     if (status < 200 || status >= 300)
@@ -53,20 +59,20 @@ asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(con
     auto urls = json::read_json_record<api::ManifestUrls>(reply->body);
     if (!urls) co_return std::unexpected(connection_error("Resposta inválida do servidor"));
     auto manifest = co_await get_signed_object(*source.api, urls->manifest_url, kMaxManifestBytes);
-    if (!manifest) co_return std::unexpected(connection_error(manifest.error().message()));
+    if (!manifest) co_return std::unexpected(request_failed(source.game_id, manifest.error()));
     if (!*manifest) co_return std::unexpected(missing());
     auto signature = co_await get_signed_object(*source.api, urls->signature_url, kMaxSignatureBytes);
-    if (!signature) co_return std::unexpected(connection_error(signature.error().message()));
+    if (!signature) co_return std::unexpected(request_failed(source.game_id, signature.error()));
     co_return RawManifest{std::move(**manifest), std::move(*signature)};
 }
 
 asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_plain(const ContentSource& source,
                                                                             const api::HttpClient& client) {
     auto manifest = co_await api::get_capped(client, source.manifest_url, kMaxManifestBytes, kPlainWords);
-    if (!manifest) co_return std::unexpected(connection_error(manifest.error().message()));
+    if (!manifest) co_return std::unexpected(request_failed(source.game_id, manifest.error()));
     if (!*manifest) co_return std::unexpected(missing());
     auto signature = co_await api::get_capped(client, source.manifest_url + ".sig", kMaxSignatureBytes, kPlainWords);
-    if (!signature) co_return std::unexpected(connection_error(signature.error().message()));
+    if (!signature) co_return std::unexpected(request_failed(source.game_id, signature.error()));
     co_return RawManifest{std::move(**manifest), std::move(*signature)};
 }
 

@@ -43,6 +43,9 @@ constexpr std::string_view kCannotListenText =
     "O Halvenport não conseguiu abrir as suas conexões locais e não pode iniciar.";
 constexpr std::string_view kNoAnswerText =
     "O Halvenport já está aberto neste perfil, mas não responde. Feche-o e tente de novo.";
+constexpr std::string_view kUnreachableText =
+    "O Halvenport já está aberto neste perfil em outro ambiente (outra rede ou outra pasta de execução), que "
+    "esta inicialização não alcança. Use-o por lá, ou feche-o e tente de novo.";
 
 // What the running launcher answers a start: it took the command, or it has begun its quit.
 constexpr std::string_view kTaken = "OK\n";
@@ -426,6 +429,7 @@ std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const Insta
         Clock::now() + timing.owner_wait + (request.updated ? timing.pause * update_wait : Clock::duration{});
     int failed_listens = 0;
     int busy_turns = 0;
+    int out_of_reach = 0;
     bool said_waiting = false;
     bool said_another_user = false;
     const auto failed = [](std::string error, std::string_view text = kCannotListenText) {
@@ -519,9 +523,19 @@ std::expected<InstanceOutcome, StartFailure> acquire_single_instance(const Insta
                 if (delivery == Delivery::taken || (delivery == Delivery::unanswered && !marked))
                     return InstanceOutcome::handed_over;
             }
+        } else if (surely_owned && !refused) {
+            // The profile is owned, yet none of its names is held here and its runtime folder is another:
+            // the owner runs in a network namespace and a runtime folder of its own. Seen a few times in a
+            // row (not an owner caught giving its locks up), it is said at once rather than after the wait
+            // for an answer that cannot come; never a second owner.
+            if (++out_of_reach >= timing.tries)
+                return failed("the profile " + config.string() +
+                                  " is in use by another launcher this start cannot reach (another network "
+                                  "namespace and runtime folder)",
+                              kUnreachableText);
+            continue;
         } else if (surely_owned) {
-            // An owner that none of this start's ways reaches (it quits, or it runs in a network namespace
-            // and a runtime folder of its own): never a second one.
+            // An owner in its quit: its names refuse until it ends. Never a second one.
         } else if (refused && !(have_turn && !marked) && Clock::now() < give_up) {
             // A name that refuses may be a launcher of this user in its quit, which this start waits for,
             // or anyone's; once the wait is over it no longer holds the start back.

@@ -334,9 +334,14 @@ asio::awaitable<Outcome> watch_silence(Ws& ws, const Task& task, const std::chro
     co_return Outcome::retry;
 }
 
+void report_link(const Task& task, LinkState state) {
+    if (task.options.on_link) task.options.on_link(state);
+}
+
 template <class Ws>
 asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     task.shared->connected = true;
+    report_link(task, LinkState::up);
     presence_log().info("Conectado com sucesso ao WebSocket de Presença e Chat Orvek!");
     const std::string presence = encode_client_message({task.shared->presence()});
     (void)co_await send_text(ws, presence);
@@ -476,6 +481,7 @@ asio::awaitable<void> run_presence_connection(Task task) {
         ~EndWhenGone() { shared.end(); }
     } const ending{shared};
     shared.user_disconnected = task.options.start_disconnected;
+    report_link(task, shared.user_disconnected ? LinkState::away : LinkState::connecting);
     while (true) {
         if (shared.user_disconnected) {
             while (true) {
@@ -484,6 +490,7 @@ asio::awaitable<void> run_presence_connection(Task task) {
                 if (std::holds_alternative<ws::Reconnect>(command->value)) break;
             }
             shared.user_disconnected = false;
+            report_link(task, LinkState::connecting);
         }
         // Signed out while the server was away: no attempt with a token that is no longer ours.
         if (shared.handle_closed()) co_return;
@@ -492,17 +499,21 @@ asio::awaitable<void> run_presence_connection(Task task) {
             shared.connected = false;
             if (attempt->kind == Attempt::refused) {
                 presence_log().warn("WebSocket de presença recusou a sessão (401); presença desativada até novo login");
+                report_link(task, LinkState::away);
                 co_return;
             }
             presence_log().warn("Falha ao conectar ao WebSocket Orvek: {}. Tentando reconectar em 5s...",
                                 attempt->error);
+            report_link(task, LinkState::down);
         } else {
             switch (std::get<Outcome>(result)) {
                 case Outcome::ended:
                     co_return;
                 case Outcome::user_disconnected:
+                    report_link(task, LinkState::away);
                     continue;
                 case Outcome::retry:
+                    report_link(task, LinkState::down);
                     break;
             }
         }

@@ -49,6 +49,9 @@ struct PresenceOptions {
     // Called on the connection's task after each handshake that follows a lost or closed connection;
     // must return quickly.
     std::function<void()> on_reconnected;
+    // Called on the connection's task at each change of where the connection stands, first when the task
+    // starts; must return quickly.
+    std::function<void(LinkState)> on_link;
     // Extra trusted CA bundle for "wss://" (tests); the system's CAs are always trusted.
     std::string ca_file;
 };

@@ -13,6 +13,14 @@ namespace ws {
 struct SetPresence;
 }
 
+// Where a session's realtime connection stands, as its task reports it.
+enum class LinkState {
+    connecting,  // trying: the first attempt, or again after the user asked for it
+    up,          // a handshake completed: presence goes out and messages come in
+    down,        // the last attempt failed or the connection was lost; it tries again by itself
+    away,        // disconnected on purpose (offline mode), or for good (the session was refused)
+};
+
 // The handle of the realtime (presence and chat) connection of a signed-in session. Every operation
 // may be called from any thread: it queues and returns at once, never waiting on the network, and
 // whatever is queued after the connection ended for good is dropped. Releasing the last handle ends

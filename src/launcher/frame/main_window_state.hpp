@@ -83,6 +83,9 @@ class MainWindowState : public QObject {
     HP_PROPERTY(double, page_area_height, 0.0)
     HP_PROPERTY(double, overlay_width, 0.0)
     HP_PROPERTY(double, content_inset, 0.0)
+    /// The signed-in session's server cannot be reached (its connection failed and is being tried
+    /// again): the frame says so under the top bar.
+    HP_PROPERTY(bool, server_unreachable, false)
     // --- toast (written by show_toast; the banner draws it while toast_visible, its opacity following
     // the countdown)
     HP_PROPERTY(bool, toast_visible, false)

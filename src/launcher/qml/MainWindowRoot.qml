@@ -79,6 +79,15 @@ Item {
                 onOpen_menu_requested: menu => root.win.open_menu = menu
             }
 
+            Loader {
+                id: offline_notice_loader
+                objectName: "offlineNoticeLoader"
+                active: root.win.server_unreachable && root.account.signed_in
+                BoxLayout.minimum: active ? 32 : 0
+                BoxLayout.maximum: active ? 32 : 0
+                sourceComponent: OfflineNotice {}
+            }
+
             Item {
                 id: page_area
                 objectName: "pageArea"

@@ -36,6 +36,8 @@ class FriendsWindowState : public QObject {
     HP_PROPERTY(int, online_count, 0)
     /// A friends refresh is in flight; hides the empty state.
     HP_PROPERTY(bool, friends_loading, false)
+    /// Why the last refresh could not load the list; shown in place of the empty state, which it hides.
+    HP_PROPERTY(QString, friends_error)
     /// The one-line notice under the search bar; empty hides it.
     HP_PROPERTY(QString, action_message)
     /// The own friend code; 0 means none.

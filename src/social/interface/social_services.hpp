@@ -3,6 +3,7 @@
 // What the other areas and the composition root call of the social area: its windows and the friend
 // list's refreshes.
 
+#include "core/realtime/realtime_handle.hpp"
 #include "social/interface/friend_item.hpp"
 
 #include <QList>
@@ -61,6 +62,9 @@ struct SocialServices {
     std::function<void()> sync_presence;
     // Offline mode as the realtime connection's echo of the own presence says; saved.
     std::function<void(bool offline)> save_offline_mode;
+    // The current session's realtime connection changed where it stands: the presence shown follows it,
+    // and a status chosen while it was not up is confirmed or said to have failed. UI thread.
+    std::function<void(core::realtime::LinkState state)> presence_link_changed;
 };
 
 }  // namespace halvenport::social

@@ -1,10 +1,13 @@
 import QtQuick
 import Halvenport
 
-// Fills the place of the friend rows when the loaded list holds nobody.
+// Fills the place of the friend rows when the loaded list holds nobody, or says why it could not be loaded.
 Item {
     id: box
     objectName: "empty_state_box"
+
+    property string title: "Nenhum amigo encontrado"
+    property string hint: "Compartilhe seu código para adicionar amigos."
 
     implicitHeight: 120
 
@@ -25,7 +28,7 @@ Item {
         PlainLabel {
             objectName: "empty_state_title"
             width: box.width
-            text: "Nenhum amigo encontrado"
+            text: box.title
             color: Theme.text_dim
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_bold
@@ -34,7 +37,7 @@ Item {
         PlainLabel {
             objectName: "empty_state_hint"
             width: box.width
-            text: "Compartilhe seu código para adicionar amigos."
+            text: box.hint
             color: Theme.text_dim
             font.pixelSize: Theme.font_tiny
             horizontalAlignment: Text.AlignHCenter

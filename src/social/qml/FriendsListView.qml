@@ -199,10 +199,24 @@ Item {
 
                 Loader {
                     objectName: "panelEmptyFriendListLoader"
-                    active: view.friends.friend_rows.count === 0
+                    readonly property bool known: view.friends.friends_list_known
+                    active: view.friends.friend_rows.count === 0 && (known || !view.friends.friends_loading)
                     visible: active
                     width: list_column.width
-                    sourceComponent: PanelEmptyFriendList {}
+                    // A list never loaded (no server, or its request failed) is not an empty one.
+                    sourceComponent: known ? empty_list : unloaded_list
+
+                    Component {
+                        id: empty_list
+                        PanelEmptyFriendList {}
+                    }
+                    Component {
+                        id: unloaded_list
+                        PanelEmptyFriendList {
+                            title_text: "Não foi possível carregar a lista de amigos."
+                            subtitle_text: "Ela volta aqui assim que o servidor responder."
+                        }
+                    }
                 }
                 Repeater {
                     objectName: "panelFriendRows"

@@ -412,7 +412,13 @@ Item {
                     active: root.win.friend_count === 0 && !root.win.friends_loading
                     visible: active
                     width: list_column.width
-                    sourceComponent: FriendsEmptyState {}
+                    // A list that could not be loaded is not an empty one.
+                    sourceComponent: FriendsEmptyState {
+                        title: root.win.friends_error === "" ? "Nenhum amigo encontrado"
+                                                             : "Não foi possível carregar a lista de amigos"
+                        hint: root.win.friends_error === "" ? "Compartilhe seu código para adicionar amigos."
+                                                            : root.win.friends_error
+                    }
                 }
                 Repeater {
                     objectName: "friend_rows"

@@ -1,9 +1,14 @@
 import QtQuick
 import Halvenport
 
-// In place of the rows while the friend list is empty.
+// In place of the rows while the friend list is empty, or could not be loaded (then it says so instead).
 Item {
+    id: box
     objectName: "panelEmptyFriendList"
+
+    property string title_text: "Nenhum amigo adicionado ainda."
+    property string subtitle_text: "Compartilhe seu Friend Code acima com seus companheiros de guilda!"
+
     implicitHeight: title.implicitHeight + subtitle.implicitHeight + 90
 
     Column {
@@ -16,7 +21,7 @@ Item {
             objectName: "emptyTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "Nenhum amigo adicionado ainda."
+            text: box.title_text
             color: Theme.text_dim
             font.pixelSize: Theme.font_text
             font.weight: Theme.weight_bold
@@ -26,7 +31,7 @@ Item {
             objectName: "emptySubtitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "Compartilhe seu Friend Code acima com seus companheiros de guilda!"
+            text: box.subtitle_text
             color: Theme.text_dim
             font.pixelSize: Theme.font_small
         }

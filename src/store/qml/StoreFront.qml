@@ -48,7 +48,7 @@ HpScrollView {
                 visible: active
                 width: front.content_width
                 height: active ? 340 : 0
-                sourceComponent: StoreFrontPartA {}
+                sourceComponent: StoreFrontPartA { error_text: front.store.store_error }
             }
             Loader {
                 objectName: "storeFeaturedCarouselLoader"

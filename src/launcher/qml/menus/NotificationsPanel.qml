@@ -80,6 +80,7 @@ InboxPanelFrame {
         sourceComponent: InboxEmptyState {
             objectName: "notificationsEmptyState"
             loading: panel.win.top_bar.inbox_loading
+            error_text: panel.win.top_bar.inbox_error
             empty_text: "Você não tem notificações."
         }
     }

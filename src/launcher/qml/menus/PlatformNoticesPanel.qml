@@ -53,6 +53,7 @@ InboxPanelFrame {
         sourceComponent: InboxEmptyState {
             objectName: "platformNoticesEmptyState"
             loading: panel.win.top_bar.inbox_loading
+            error_text: panel.win.top_bar.inbox_error
             empty_text: "Nenhum aviso no momento."
         }
     }
