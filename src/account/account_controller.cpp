@@ -382,7 +382,8 @@ void AccountController::leave_session(Leave how) {
     core::state::config::LauncherConfig snapshot;
     m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (how != Leave::switch_account && leaving && config.auth_user) {
-            spawn_server_logout(*m_links.runtime, leaving->account_client(), how == Leave::sign_out_everywhere);
+            spawn_server_logout(*m_links.runtime, leaving->client_after_end(m_links.client),
+                                how == Leave::sign_out_everywhere);
             core::state::config::remove_saved_account(config, config.auth_user->id);
         }
         config.auth_token.reset();
