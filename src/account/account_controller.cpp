@@ -242,6 +242,13 @@ void AccountController::connect() {
     m_account.on_sign_out().set_handler(ui::bind(self, &AccountController::sign_out));
     m_account.on_sign_out_everywhere().set_handler(ui::bind(self, &AccountController::sign_out_everywhere));
     m_account.on_switch_account().set_handler(ui::bind(self, &AccountController::switch_account));
+    // Whichever way an account signs in, what was typed into the login window is that account's now: the
+    // window goes when the account leaves.
+    m_session_change =
+        app::on_session_change(m_links.sessions, weak_from_this(),
+                               [](AccountController& held, const std::shared_ptr<const app::Session>& current) {
+                                   if (current) held.m_login.hand_to(current);
+                               });
 }
 
 void AccountController::connect_login(LoginWindowState& w) {
@@ -268,7 +275,7 @@ void AccountController::activate_user_session(const core::state::config::Launche
     if (m_login != nullptr) {
         m_login->set_is_busy(false);
         m_login->set_error_message(QString());
-        QTimer::singleShot(kWindowSwapDelay, m_login, [weak = weak_from_this()] {
+        QTimer::singleShot(kWindowSwapDelay, m_login.data(), [weak = weak_from_this()] {
             const auto self = weak.lock();
             if (self && self->m_login != nullptr) self->m_host.hide_login(*self->m_login);
         });
@@ -395,19 +402,15 @@ void AccountController::leave_session(Leave how) {
     core::state::config::LauncherConfig snapshot;
     m_links.account_record.change([&](core::state::config::LauncherConfig& config) {
         if (how != Leave::switch_account && leaving && config.auth_user) {
-            spawn_server_logout(*m_links.runtime, leaving->account_client(), how == Leave::sign_out_everywhere);
+            spawn_server_logout(*m_links.runtime, leaving->client_after_end(m_links.client),
+                                how == Leave::sign_out_everywhere);
             core::state::config::remove_saved_account(config, config.auth_user->id);
         }
         config.auth_token.reset();
         config.auth_user.reset();
         snapshot = config;
     });
-    // A new login window, so nothing the last account typed in its forms is there for the next person.
-    if (m_login != nullptr) {
-        LoginWindowState* last = std::exchange(m_login, nullptr);
-        m_host.hide_login(*last);
-        if (m_host.drop_login) m_host.drop_login(last);
-    }
+    // The login window the last account signed in with went with its scope: the next person gets a new one.
     show_login_window();
     m_account.set_account_dialog_open(false);
     m_account.set_signed_in(false);
@@ -420,14 +423,22 @@ void AccountController::leave_session(Leave how) {
 // ---- the login window
 
 void AccountController::show_login_window() {
-    if (m_login == nullptr) {
-        m_login = m_host.create_login_window();
-        if (m_login == nullptr) return;
-        connect_login(*m_login);
-    }
+    // Made for nobody: the account it signs in takes it then.
+    struct Host {
+        const AccountWindowLinks& links;
+        std::function<void(LoginWindowState&)> hide;
+        std::function<void(LoginWindowState*)> drop;
+        LoginWindowState* create(std::string&) const {
+            return links.create_login_window ? links.create_login_window() : nullptr;
+        }
+    };
+    LoginWindowState* made =
+        m_login.open_in(nullptr, Host{m_host, m_host.hide_login, m_host.drop_login}, weak_from_this(),
+                        [this](LoginWindowState& login) { connect_login(login); }, {}, {});
+    if (made == nullptr) return;
     const auto accounts =
         m_links.account_record.read([](const core::state::config::LauncherConfig& c) { return c.saved_accounts; });
-    LoginWindowState& w = *m_login;
+    LoginWindowState& w = *made;
     w.set_show_sign_in_forms(false);
     w.set_error_message(QString());
     w.set_is_busy(false);

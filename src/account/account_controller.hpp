@@ -7,7 +7,9 @@
 #include "account/interface/account_services.hpp"
 #include "api/http_client.hpp"
 #include "api/records/account.hpp"
+#include "app/scoped_window.hpp"
 #include "app/session.hpp"
+#include "app/session_posts.hpp"
 #include "base/runtime.hpp"
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
@@ -33,7 +35,7 @@ struct AccountWindowLinks {
     std::function<bool(LoginWindowState&)> show_login;
     std::function<void(LoginWindowState&)> hide_login;
     std::function<void(LoginWindowState&)> minimize_login;
-    // Lets go of a login window that showed a signed-out account's forms; none for one its maker keeps.
+    // Lets go of a login window whose account has left; none for one its maker keeps.
     std::function<void(LoginWindowState*)> drop_login;
     std::function<bool()> show_main;
     std::function<void()> hide_main;
@@ -132,8 +134,10 @@ private:
     AccountState& m_account;
     AccountLinks m_links;
     AccountWindowLinks m_host;
-    // Created on first use and kept; it goes only with the QML engine that owns it.
-    QPointer<LoginWindowState> m_login;
+    // Made for nobody when shown signed out; the next account to sign in takes it, so it goes when that
+    // account leaves, with what was typed in it, and the next person gets a new one.
+    app::ScopedWindow<LoginWindowState> m_login;
+    app::SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::account

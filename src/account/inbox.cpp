@@ -38,7 +38,6 @@ InboxPanelsState* reachable(const WindowHandle& handle) {
 // The session a load was asked for: its answer reaches the feed only while that session is still the
 // current one, so nothing of an account left behind shows in the next one's inbox.
 struct Asker {
-    std::shared_ptr<const app::SessionSource> sessions;
     std::shared_ptr<const app::Session> session;
 
     bool current() const { return (session && session->scope().live()); }
@@ -52,9 +51,11 @@ struct Asker {
 
 // The request and its asker for the current session; none offline or signed out.
 std::optional<std::pair<InboxSession, Asker>> ask(const InboxLinks& links) {
-    auto request = current_api_session(links);
+    // One read of the current session: the requests and the check of their replies are for the same one.
+    auto session = links.sessions->current();
+    auto request = api_session_of(links, session);
     if (!request) return std::nullopt;
-    return std::pair{std::move(*request), Asker{links.sessions, links.sessions->current()}};
+    return std::pair{std::move(*request), Asker{std::move(session)}};
 }
 
 std::uint64_t not_negative(std::int64_t count) {
@@ -185,7 +186,11 @@ void start_panel_load(const InboxLinks& links, const WindowHandle& window, const
 }  // namespace
 
 std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links) {
-    const auto session = links.sessions->current();
+    return api_session_of(links, links.sessions->current());
+}
+
+std::optional<api::SessionApiClient> api_session_of(const InboxLinks& links,
+                                                    const std::shared_ptr<const app::Session>& session) {
     if (!session || !session->has_token()) return std::nullopt;
     if (links.config->read([&](const core::state::config::LauncherConfig& config) {
             return core::state::config::account_settings_of(config, session->user_id()).offline_mode;

@@ -30,6 +30,9 @@ struct InboxLinks {
 
 // The current session's client for one inbox request. None while offline or without a stored token.
 std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links);
+// The same for `session`.
+std::optional<api::SessionApiClient> api_session_of(const InboxLinks& links,
+                                                    const std::shared_ptr<const app::Session>& session);
 
 // Serves the top bar's `load_notifications`, `load_platform_notices` and `clear_notifications` on `feed`.
 void register_inbox_callbacks(InboxPanelsState& top_bar, InboxLinks links, InboxFeed feed);

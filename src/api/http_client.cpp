@@ -701,6 +701,9 @@ void EngineCore::run() {
             std::unique_ptr<Transfer> stopped = std::move(*it);
             it = active.erase(it);
             curl_multi_remove_handle(multi, stopped->easy);
+            if (cancel && !flag_set(stopped->flags.cancel))
+                http_log().info("Request cut off, its client has stopped: {} {}", stopped->request.method,
+                                stopped->safe_url);
             HttpError error{cancel ? HttpError::Kind::Cancelled : HttpError::Kind::Paused,
                             stopped->final_status,
                             cancel ? "transfer cancelled" : "transfer paused",
@@ -802,6 +805,18 @@ void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, Trans
         transfer->joined_stops = m_joined_stops;
     }
     transfer->done = std::move(done);
+    if (transfer->flags.stop.stop_requested()) {
+        // Whatever this client ends at has happened (its account left, a quit): nothing goes out.
+        const std::string safe_url = strip_url_query(transfer->request.url);
+        http_log().info("Request not sent, its client has stopped: {} {}", transfer->request.method, safe_url);
+        auto refused = std::move(transfer->done);
+        transfer.reset();
+        refused(std::unexpected(HttpError{HttpError::Kind::Cancelled,
+                                          std::nullopt,
+                                          fmt::format("request not sent, its client has stopped ({})", safe_url),
+                                          {}}));
+        return;
+    }
     EngineCore& core = m_engine->pick();
     core.load.fetch_add(1, std::memory_order_relaxed);
     core.submit(std::move(transfer));

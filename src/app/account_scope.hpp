@@ -10,7 +10,7 @@
 //   if (!scope.live()) return;  // the one question: is the account still the signed-in one?
 //   scope.on_end([panel] { panel->close(); });
 //   m_until_done = scope.on_end_while_held([this] { close_dialog(); });  // gone with the dialog
-//   runtime.spawn(fetch(session->client(clients.main.ending_at(scope.stop_token()))));
+//   runtime.spawn(fetch(session->client(clients.main)));  // its requests end at scope.stop_token()
 //
 // Qt-free: the UI-thread helpers (posting a reply, a timer, windows and file picks made in the scope)
 // are in app/session_posts.hpp and app/scoped_window.hpp.
@@ -46,8 +46,8 @@ public:
     // The same for work that may be done before its account leaves (a dialog closed, a move finished):
     // the job runs at the end only while the returned handle lives, so each such work leaves nothing behind.
     [[nodiscard]] EndJob on_end_while_held(std::function<void()> job);
-    // Requested at close: work of the account that outlives a reply gives each of its requests this
-    // stop (HttpClient::ending_at), so none goes out once the account has left.
+    // Requested at close: the session's clients end their requests here (HttpClient::ending_at), so none
+    // goes out once the account has left.
     std::stop_token stop_token() const { return m_stop.get_token(); }
 
 private:

@@ -160,11 +160,10 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
         post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     }
     // A quit cuts the transfers off at its request, not once the event loop has stopped; the account's
-    // leaving does too: the launch is dropped then, and no later step goes out with its token.
+    // leaving does too (the session's clients end there): the launch is dropped then, and no later step
+    // goes out with its token.
     auto result = co_await cloud::download_cloud_saves(
-        *links.runtime,
-        account->client(
-            links.clients.cloud.ending_at(links.runtime->quit_token()).ending_at(account->scope().stop_token())),
+        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir), std::move(claim));
     if (!result && links.runtime->quit_token().stop_requested()) {
         game_session_log().info({{"game_id", request.game_id}},
@@ -200,12 +199,13 @@ asio::awaitable<void> download_saves_before(GameSessionLinks links, GameSessionP
 asio::awaitable<void> upload_saves_after(GameSessionLinks links, GameSessionPeerLinks services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
+    // The saves of the account that played go up even when it has left since: they are its own.
     cloud::CloudSyncTarget target = cloud::cloud_sync_target(account->user_id(), game_id, install_dir);
     // The game may be started again while its last saves go up (JOGAR does not wait): no save is written then.
     target.saves_in_use = [games = links.game_activity, game_id] { return games->launched_or_running(game_id); };
     auto result = co_await cloud::upload_cloud_saves(
-        *links.runtime, account->client(links.clients.cloud.ending_at(links.runtime->quit_token())), std::move(target),
-        std::move(claim));
+        *links.runtime, account->client_after_end(links.clients.cloud.ending_at(links.runtime->quit_token())),
+        std::move(target), std::move(claim));
     // Nothing was committed: the next session's upload sends what this one did not.
     if (!result && links.runtime->quit_token().stop_requested()) {
         game_session_log().info({{"game_id", game_id}},
@@ -546,7 +546,9 @@ std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, c
 void report_session_playtime(const GameSessionLinks& links, const std::shared_ptr<const Session>& account,
                              const std::string& game_id, std::uint64_t seconds) {
     if (!account || seconds < kShortestReportedSession) return;
-    links.runtime->spawn(game_session::report_playtime(account->client(links.clients.main), game_id, seconds));
+    // Reported for the account that played, signed in or not by the game's end.
+    links.runtime->spawn(
+        game_session::report_playtime(account->client_after_end(links.clients.main), game_id, seconds));
 }
 
 asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string game_id, std::uint64_t seconds) {

@@ -9,6 +9,7 @@
 //                                          log_failure);
 //   window = chat.data();  // nullptr once its account has ended
 //   if (const auto session = chat.session()) send(session, ...);  // a click acts for the window's account
+//   login.hand_to(session);  // a window made for nobody becomes the account it signed in
 //
 // The state owns nothing of its window: both go. UI thread only.
 
@@ -108,6 +109,17 @@ public:
                 if (gone) gone(*held, created.data());
             },
             host.drop);
+    }
+
+    // Gives the window there is, as it is, to `session`'s scope: a window made for nobody that led to the
+    // account's sign-in, and holds what was typed for it, goes when that account leaves.
+    void hand_to(const std::shared_ptr<const Session>& session) {
+        State* window = data();
+        if (window == nullptr || !session || belongs_to(session)) return;
+        std::function<void()> ended = std::exchange(m_slot->ended, {});
+        Drop drop = std::exchange(m_slot->drop, {});
+        m_slot->state.clear();  // so the clear in make_in lets go of nothing
+        make_in(session, window, std::move(ended), std::move(drop));
     }
 
     // Drops the window now.

@@ -43,7 +43,11 @@ api::ApiClient Session::api(api::HttpClient client) const {
     return api::ApiClient{m_api_url, std::move(client)};
 }
 
-api::SessionApiClient Session::client(api::HttpClient client) const {
+api::SessionApiClient Session::client(const api::HttpClient& client) const {
+    return client_after_end(client.ending_at(m_scope->stop_token()));
+}
+
+api::SessionApiClient Session::client_after_end(api::HttpClient client) const {
     return api::SessionApiClient{api(std::move(client)), m_token};
 }
 

@@ -116,12 +116,17 @@ public:
     api::ApiClient api(api::HttpClient client) const;
 
     // The start-up clients bound to the session's token: what the request functions of the session routes
-    // take, so the token goes from here to the request and nowhere else.
+    // take, so the token goes from here to the request and nowhere else. Their requests end at the scope's
+    // stop: once the account has left, a request is not sent (it fails as cancelled, and the log says so)
+    // and one on its way is cut off, however late the task that sends it started.
     api::SessionApiClient main_client() const { return client(m_clients.main); }
     api::SessionApiClient account_client() const { return client(m_clients.account); }
     api::SessionApiClient social_client() const { return client(m_clients.social); }
     api::SessionApiClient short_client() const { return client(m_clients.short_limit); }
-    api::SessionApiClient client(api::HttpClient client) const;
+    api::SessionApiClient client(const api::HttpClient& client) const;
+    // The same, going out after the account has left: only for what must be sent for the session once it
+    // ended (its logout, a game's saves and play time when the game ends after a switch).
+    api::SessionApiClient client_after_end(api::HttpClient client) const;
 
     // The subscriptions to this session's realtime messages; subscribe before connect_realtime.
     RealtimeEvents& events() const { return *m_events; }

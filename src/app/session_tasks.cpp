@@ -131,7 +131,7 @@ void session_accepted(const SessionTaskLinks& links, const std::shared_ptr<Sessi
     links.runtime->spawn(catalog_task(
         [&] {
             SessionTaskLinks fresh = links;
-            fresh.api_main = session->main_client().api;
+            fresh.api_main = session->api(links.api_main.client);
             return fresh;
         }(),
         reports, false));

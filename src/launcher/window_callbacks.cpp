@@ -289,8 +289,8 @@ void register_main_window_callbacks(launcher::MainWindowState& win, const Window
         [ui_thread = links.ui_thread, toasts = services.toasts, links = services.social_links](
             const QString& target_type, const QString& target_id, const QString& reason) {
             if (QThread::currentThread() != ui_thread) return;
-            social::reports::submit_report(*links, toasts, target_type.toStdString(), target_id.toStdString(),
-                                           reason.toStdString());
+            social::reports::submit_report(*links, links->sessions->current(), toasts, target_type.toStdString(),
+                                           target_id.toStdString(), reason.toStdString());
         });
 }
 

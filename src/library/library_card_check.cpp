@@ -124,8 +124,7 @@ bool LibraryController::play_without_waiting(const std::string& game_id) {
     library_controller_log().info({{"game_id", game_id}},
                                   "Playing the installed game without waiting for its check: "
                                   "the server is out of reach");
-    entry.run_when_ready = false;
-    entry.run_for.reset();
+    entry.press.reset();
     play(game_id);
     return true;
 }
@@ -370,12 +369,12 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
     // The action asked for during the check acts on the selected game: once another game is shown it is
     // dropped, never carried over to that one.
-    bool run_now = std::exchange(entry.run_when_ready, false) && selected_id() == game_id;
-    // The press belongs to the session that made it; after a sign-out or a switch it is nobody's to carry out.
-    if (const auto pressed_by = std::exchange(entry.run_for, {}).lock();
-        run_now && (!pressed_by || !pressed_by->scope().live())) {
-        library_controller_log().info({{"game_id", game_id}}, "Deferred game action dropped: its session ended");
-        run_now = false;
+    // The press belongs to the account that made it: once that one has left (its scope drops the press as
+    // it ends) it is nobody's to carry out.
+    bool run_now = false;
+    if (const auto pressed_in = entry.press ? entry.press->scope.lock() : nullptr; pressed_in && pressed_in->live()) {
+        entry.press.reset();
+        run_now = selected_id() == game_id;
     }
 
     const bool has_marker = m_links.settings.read([&](const core::state::config::LauncherConfig& config) {

@@ -379,8 +379,7 @@ void LibraryController::run_game_action() {
         case InstallState::Checking:
             if (play_without_waiting(game_id)) break;
             // Kept and carried out when the preparation ends (a launch from a desktop entry, an early click).
-            entry.run_when_ready = true;
-            entry.run_for = m_links.sessions->current();
+            keep_press(game_id);
             if (entry.state == InstallState::Idle) update_game_card(false);
             break;
         case InstallState::ReadyToInstall:
@@ -388,8 +387,7 @@ void LibraryController::run_game_action() {
                 // The setup wizard or the settings chose another library folder since the card was
                 // checked: it is checked again against that folder, and the install goes there.
                 entry.prepared = nullptr;
-                entry.run_when_ready = true;
-                entry.run_for = m_links.sessions->current();
+                keep_press(game_id);
                 update_game_card(false);
                 break;
             }
@@ -437,6 +435,22 @@ void LibraryController::play(const std::string& game_id) {
     request.status_title = "Jogo em execução";
     request.status_detail = "Divirta-se!";
     m_links.host->launch_game(request);
+}
+
+void LibraryController::keep_press(const std::string& game_id) {
+    const auto session = m_links.sessions->current();
+    GameCard& entry = card_of(game_id);
+    entry.press.reset();
+    if (!session || !session->scope().live()) return;
+    entry.press = GameCard::KeptPress{
+        .scope = session->scope_handle(),
+        .dropped = session->scope().on_end_while_held([owner = weak_from_this(), game_id] {
+            const auto self = owner.lock();
+            if (!self) return;
+            const auto card = self->m_cards.find(game_id);
+            if (card == self->m_cards.end() || !std::exchange(card->second.press, std::nullopt)) return;
+            library_controller_log().info({{"game_id", game_id}}, "Deferred game action dropped: its session ended");
+        })};
 }
 
 bool LibraryController::install_folder_moved(const GameCard& entry) const {
@@ -701,7 +715,7 @@ void LibraryController::refresh_catalog() {
         post(owner, [](LibraryController& self) {
             self.m_server_unreached = true;
             const std::string selected = self.selected_id();
-            if (!selected.empty() && self.card_of(selected).run_when_ready) self.play_without_waiting(selected);
+            if (!selected.empty() && self.card_of(selected).press) self.play_without_waiting(selected);
             self.refresh_views();
         });
     };
@@ -747,11 +761,11 @@ void LibraryController::refresh_achievements() {
     const Key key{session->user_id(), selected};
     // The rows and each icon belong to the account and the game they were asked for (checked on the UI
     // thread, where the selection lives).
-    auto shown = [owner = weak_from_this(), sessions = m_links.sessions, key] {
+    auto shown = [owner = weak_from_this(), scope = session->scope_handle(), key] {
         const auto self = owner.lock();
         if (!self || self->m_selected != key.second) return false;
-        const auto current = sessions->current();
-        return current && current->user_id() == key.first;
+        const auto asked = scope.lock();
+        return asked && asked->live();
     };
     auto put = [loader = m_links.images, shown](LibraryState& target, const AchievementRows& rows) {
         target.achievement_rows().set_rows(rows.rows);
@@ -771,28 +785,26 @@ void LibraryController::refresh_achievements() {
             clear_game_achievements(*library);
     }
     m_achievements_shown = key;
-    auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<const SessionSource> sessions,
-                   std::shared_ptr<const Session> asked, QPointer<LibraryState> target, decltype(shown) still_shown,
-                   decltype(put) show_rows, api::SessionApiClient api, Key asked_for) -> asio::awaitable<void> {
+    auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<const Session> asked,
+                   QPointer<LibraryState> target, decltype(shown) still_shown, decltype(put) show_rows,
+                   api::SessionApiClient api, Key asked_for) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(std::move(api), asked_for.second);
-        base::post_to_ui(
-            [owner, sessions, asked, target, still_shown, show_rows, asked_for, result = std::move(reply)] {
-                const auto self = owner.lock();
-                if (!self) return;
-                if (result) self->m_achievements[asked_for] = build_achievement_rows(*result);
-                // A late reply for a game or an account no longer shown.
-                if (!(asked && asked->scope().live()) || !still_shown() || target.isNull()) return;
-                if (!result) {
-                    achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
-                    clear_game_achievements(*target);
-                    return;
-                }
-                show_rows(*target, self->m_achievements[asked_for]);
-            });
+        base::post_to_ui([owner, asked, target, still_shown, show_rows, asked_for, result = std::move(reply)] {
+            const auto self = owner.lock();
+            if (!self) return;
+            if (result) self->m_achievements[asked_for] = build_achievement_rows(*result);
+            // A late reply for a game or an account no longer shown.
+            if (!(asked && asked->scope().live()) || !still_shown() || target.isNull()) return;
+            if (!result) {
+                achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
+                clear_game_achievements(*target);
+                return;
+            }
+            show_rows(*target, self->m_achievements[asked_for]);
+        });
     };
     api::SessionApiClient api = session->client(m_links.clients.main);
-    m_links.runtime->spawn(
-        task(weak_from_this(), m_links.sessions, std::move(session), library, shown, put, std::move(api), key));
+    m_links.runtime->spawn(task(weak_from_this(), std::move(session), library, shown, put, std::move(api), key));
 }
 
 }  // namespace halvenport::library

@@ -158,10 +158,14 @@ struct GameCard {
     std::shared_ptr<const Prepared> prepared;
     // Unique across accounts, so a check made for the last account never lands on the next one's card.
     std::uint64_t check_serial = 0;
-    // A play or install request made while the card was still being prepared, and the session that made it:
-    // carried out only while that session is the current one.
-    bool run_when_ready = false;
-    std::weak_ptr<const app::Session> run_for;
+    // A play or install request made while the card was still being prepared, held in the scope of the
+    // account that made it: carried out when the check answers while that account is signed in; its
+    // scope drops it when the account leaves.
+    struct KeptPress {
+        std::weak_ptr<app::AccountScope> scope;
+        app::AccountScope::EndJob dropped;
+    };
+    std::optional<KeptPress> press;
     // Held back while the game launched or ran (a check, a catalogue reload): looked at once it has ended.
     bool look_again = false;
     // Its last check could not reach the server: looked at again once the server answers.
@@ -433,8 +437,10 @@ private:
     bool for_current_account(const ActiveDownload& download) const;
     // Another account signed in, or none: the lists show that account's, and its waiting downloads go on.
     void account_changed();
-    // The last account's cards go (a press waiting on a check with them); what the disk says stays.
+    // The last account's cards go; what the disk says stays.
     void drop_account_cards();
+    // Keeps a press of the signed-in account for when `game_id`'s check answers; none while nobody is.
+    void keep_press(const std::string& game_id);
     // The cards of the signed-in account's queued downloads say again what they said when it left.
     void show_queued_cards();
     // The active download of an account that signed out waits in that account's queue with what it staged,

@@ -208,8 +208,6 @@ void LibraryController::account_changed() {
 
 void LibraryController::drop_account_cards() {
     for (auto& [game_id, entry] : m_cards) {
-        if (entry.run_when_ready)
-            library_controller_log().info({{"game_id", game_id}}, "Deferred game action dropped: its session ended");
         GameCard kept;
         kept.look_again = entry.look_again;
         kept.damaged = std::move(entry.damaged);

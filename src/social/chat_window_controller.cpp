@@ -34,11 +34,9 @@ ConversationLog window_log() {
             "Falha ao enviar mensagem de chat da ChatWindow"};
 }
 
-void queue_typing(const app::SessionSource& sessions, const QString& peer, bool typing) {
+void queue_typing(const app::Session& session, const QString& peer, bool typing) {
     if (peer.isEmpty()) return;
-    const auto session = sessions.current();
-    if (!session) return;
-    if (auto connection = session->realtime()) connection->queue_typing(peer.toStdString(), typing);
+    if (auto connection = session.realtime()) connection->queue_typing(peer.toStdString(), typing);
 }
 
 }  // namespace
@@ -131,29 +129,34 @@ void ChatWindowController::minimize_window() {
     if (ChatWindowState* window = m_windows->chat_window.data()) m_host.minimize(*window);
 }
 
+// The window's clicks act for the account it was made for (whose conversations are the current ones
+// while it is signed in), and for nobody once it has left, even before the window is gone.
 void ChatWindowController::send_message(const QString& text) {
     QPointer<ChatWindowState> window = m_windows->chat_window.data();
-    if (!window) return;
+    const auto session = m_windows->chat_window.session();
+    if (!window || !session) return;
     const QString peer = window->friend_user_id();
     SessionConversation& conversation = m_conversations->get(m_links, peer);
     if (m_shown == window) bind(conversation);
     if (!conversation.send(text, m_toasts, window_log())) return;
-    queue_typing(*m_links.sessions, peer, false);
+    queue_typing(*session, peer, false);
 }
 
 void ChatWindowController::resend_message(const QString& local_id) {
     QPointer<ChatWindowState> window = m_windows->chat_window.data();
-    if (!window) return;
+    if (!window || !m_windows->chat_window.session()) return;
     m_conversations->get(m_links, window->friend_user_id()).resend(local_id, m_toasts, window_log());
 }
 
 void ChatWindowController::typing_changed(bool typing) {
-    if (ChatWindowState* window = m_windows->chat_window.data())
-        queue_typing(*m_links.sessions, window->friend_user_id(), typing);
+    ChatWindowState* window = m_windows->chat_window.data();
+    if (const auto session = m_windows->chat_window.session(); window != nullptr && session)
+        queue_typing(*session, window->friend_user_id(), typing);
 }
 
 void ChatWindowController::report_message(const QString& message_id, const QString& reason) {
-    reports::submit_report(m_links, m_toasts, "chat_message", message_id.toStdString(), reason.toStdString());
+    reports::submit_report(m_links, m_windows->chat_window.session(), m_toasts, "chat_message",
+                           message_id.toStdString(), reason.toStdString());
 }
 
 void ChatWindowController::open(const std::string& friend_user_id) {

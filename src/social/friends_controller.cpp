@@ -464,15 +464,23 @@ void FriendsController::join_friend(const QString& user_id, const QString& game_
 
 void FriendsController::register_window_callbacks(FriendsWindowState& w) {
     const auto self = shared_from_this();
+    // What a click does for an account, it does for the one the window was made for (the signed-in one
+    // while it lasts), and for nobody once that one has left, though the window is there until its end
+    // reaches the UI thread.
+    const auto for_its_account = [&self, windows = m_windows](auto method) {
+        return [bound = ui::bind(self, method), windows](auto&&... args) {
+            if (windows->friends_window.session()) bound(std::forward<decltype(args)>(args)...);
+        };
+    };
     w.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::window_send_friend_request));
-    w.on_set_presence_status().set_handler(ui::bind(self, &FriendsController::window_set_presence_status));
+    w.on_set_presence_status().set_handler(for_its_account(&FriendsController::window_set_presence_status));
     w.on_close_window().set_handler(ui::bind(self, &FriendsController::window_close));
-    w.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::window_copy_friend_code));
-    w.on_open_chat().set_handler(ui::bind(self, &FriendsController::window_open_chat));
-    w.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
-    w.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
+    w.on_copy_friend_code().set_handler(for_its_account(&FriendsController::window_copy_friend_code));
+    w.on_open_chat().set_handler(for_its_account(&FriendsController::window_open_chat));
+    w.on_invite_friend().set_handler(for_its_account(&FriendsController::invite_friend));
+    w.on_join_friend().set_handler(for_its_account(&FriendsController::join_friend));
     w.on_minimize_window().set_handler(ui::bind(self, &FriendsController::window_minimize));
-    w.on_open_profile().set_handler(ui::bind(self, &FriendsController::window_open_profile));
+    w.on_open_profile().set_handler(for_its_account(&FriendsController::window_open_profile));
     w.on_open_launcher().set_handler(ui::bind(self, &FriendsController::window_open_launcher));
 }
 

@@ -17,11 +17,10 @@ namespace asio = boost::asio;
 
 }  // namespace
 
-void submit_report(const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts, std::string target_type,
-                   std::string target_id, std::string reason) {
-    if (!toasts) return;
-    auto session = links.sessions->current();
-    if (!session) return;
+void submit_report(const SocialLinks& links, std::shared_ptr<const app::Session> session,
+                   std::shared_ptr<ui::Toasts> toasts, std::string target_type, std::string target_id,
+                   std::string reason) {
+    if (!toasts || !session) return;
     links.runtime->spawn(run_report_task(std::move(toasts), std::move(session), std::move(target_type),
                                          std::move(target_id), std::move(reason)));
 }

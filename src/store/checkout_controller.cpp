@@ -115,6 +115,14 @@ void CheckoutController::purchase_game(const QString& game_id) {
         const std::optional<core::state::AccountRequest> request =
             reach.account ? std::optional(reach.account->ask_for_user()) : std::nullopt;
         auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
+        if (!user && !asked->scope().live()) {
+            // Cut off by the account's leaving: nothing to tell, and the busy mark goes as after a late answer.
+            checkout_controller_log().info("Purchase of {} cut off: its account left", id.toStdString());
+            base::post_to_ui([weak] {
+                if (auto held = weak.lock()) held->m_state.checkout().set_checkout_busy(false);
+            });
+            co_return;
+        }
         if (!user) {
             checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
             // The error is the asking account's: after a switch it must not land in the next one's checkout.

@@ -167,6 +167,30 @@ TEST(AccountScope, AScopedWindowIsNewForTheNextAccountAndGoneWithItsOwn) {
     EXPECT_EQ(ended, 3);
 }
 
+// A window made for nobody (a sign-in form) and handed to the account it signed in stays as it is while
+// that account lasts, and goes with it: the next person gets a new one.
+TEST(AccountScope, AWindowHandedToAnAccountGoesWithIt) {
+    const auto sources = std::make_shared<SessionSource>();
+    halvenport::app::ScopedWindow<ScopeTestWindowState> slot;
+    int ended = 0;
+    QPointer<ScopeTestWindowState> form = slot.make_in(
+        nullptr, new ScopeTestWindowState, [&] { ++ended; }, &halvenport::app::drop_state_window<ScopeTestWindowState>);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(slot.belongs_to(nullptr));
+
+    sources->replace(scope_session_of("u1"));
+    slot.hand_to(sources->current());
+    EXPECT_EQ(slot.data(), form.data()) << "handing the window over made another";
+    EXPECT_TRUE(slot.belongs_to(sources->current()));
+    EXPECT_EQ(ended, 0);
+
+    sources->clear();
+    EXPECT_EQ(slot.data(), nullptr);
+    EXPECT_EQ(ended, 1);
+    drain_scope_ui();
+    EXPECT_TRUE(form.isNull()) << "the form the account signed in with outlived it";
+}
+
 // Work done before its account leaves (a dialog closed, an upload answered) lets its end job go: a
 // thousand clicks leave nothing behind, and what is still held runs at the end, once.
 TEST(AccountScope, AnEndJobLetGoBeforeTheEndLeavesNothingBehind) {

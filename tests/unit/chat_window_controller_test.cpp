@@ -56,6 +56,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 namespace halvenport {
 namespace {
@@ -656,21 +657,52 @@ TEST_F(ChatWindowController, AFailedReportSaysWhy) {
     toasts.clear();
     halvenport::testing::change_record(
         context.config, [](core::state::config::LauncherConfig& s) { s.api_url = "http://127.0.0.1:1"; });
-    // A session's API base is the one it signed in with.
+    // A session's API base is the one it signed in with; the window acts for the session it was made for,
+    // so it is opened again for the new one.
     testing::follow_config_session(context);
-    w.report_message("m-7", "scam");
+    open("u-2").report_message("m-7", "scam");
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts[0].message, "Não foi possível enviar a denúncia");
 }
 
 TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
     social::ChatWindowState& w = open_loaded("u-2");
-    social::reports::submit_report(*areas.social_links, nullptr, "chat_message", "m-7", "spam");
+    social::reports::submit_report(*areas.social_links, context.sessions->current(), nullptr, "chat_message", "m-7",
+                                   "spam");
     sign_out();
     w.report_message("m-7", "spam");
     QCoreApplication::processEvents();
     EXPECT_TRUE(backend.requests_to("/api/reports").empty());
     EXPECT_TRUE(toasts.empty());
+}
+
+// The window acts for the account it was made for: switched from another thread, until the account's end
+// reaches the UI thread the window is still there, and what is done in it goes nowhere, never with the
+// next account's session. The next account's own window acts for her.
+TEST_F(ChatWindowController, TheWindowOfAnAccountThatLeftActsForNobodyBeforeItGoes) {
+    social::ChatWindowState& w = open_loaded("u-2");
+    const auto holds_oi = [&w] {
+        for (int i = 0; i < w.messages().size(); ++i)
+            if (w.messages().row(i).content == "oi") return true;
+        return false;
+    };
+    shown.clear();
+    std::thread([&] {
+        context.sessions->replace(context.new_session({backend.base_url(), "amiga-token", "u-3"}));
+    }).join();
+    w.send_message("oi");
+    w.report_message("m-7", "spam");
+    EXPECT_FALSE(holds_oi()) << "a message typed for demo went into the next account's conversation";
+
+    ASSERT_TRUE(wait_until([&] { return std::ranges::find(shown, "hide") != shown.end(); }));
+    open("u-2").report_message("m-8", "spam");
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    const auto reports = backend.requests_to("/api/reports");
+    ASSERT_EQ(reports.size(), 1u) << "demo's click was reported for the next account";
+    EXPECT_NE(reports[0].body.find("m-8"), std::string::npos);
+    EXPECT_EQ(reports[0].header("authorization"), "Bearer amiga-token");
+    for (const auto& sent : backend.requests_to("/api/chat/u-2"))
+        EXPECT_NE(sent.method, "POST") << "demo's message went out with " << sent.header("authorization").value_or("");
 }
 
 TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {

@@ -449,6 +449,26 @@ TEST_F(FriendsController, CopyingTheCodeConfirmsInEachWindowAndNothingWhenSigned
     EXPECT_EQ(toasts.size(), 1u);
 }
 
+// The window acts for the account it was made for: switched from another thread, until the account's end
+// reaches the UI thread the window is still there, and a click in it does nothing for the next account.
+TEST_F(FriendsController, TheWindowOfAnAccountThatLeftActsForNobodyBeforeItGoes) {
+    social::FriendsWindowState& w = open_window();
+    halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& s) {
+        api::AuthUserInfo amiga;
+        amiga.id = "u-3";
+        amiga.username = "amiga";
+        amiga.account_id = 3003;
+        s.auth_user = amiga;
+        s.auth_token = "amiga-token";
+    });
+    std::thread([&] {
+        context.sessions->replace(context.new_session({backend.base_url(), "amiga-token", "u-3"}));
+    }).join();
+    w.set_action_message("");
+    w.copy_friend_code();
+    EXPECT_EQ(w.action_message(), "") << "the next account's friend code shown in the last one's window";
+}
+
 TEST(Clipboard, WlCopyFirstThenXclipThenNothing) {
     test::TempDir bin;
     const auto write_stub = [&](const char* name) {

@@ -45,6 +45,7 @@ public:
     void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned) override {
         m_shown->catalog_loaded(std::move(games), std::move(owned));
     }
+    void catalog_failed(const std::string& message) override { m_shown->catalog_failed(message); }
     void user_refreshed(const core::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
     void profile_loaded(const api::FullProfileData& profile) override {
         m_shown->profile_loaded(profile);

@@ -29,6 +29,7 @@
 #include "app/net_bridge/bridge.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
+#include "held_threads.hpp"
 #include "json/json.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "profile/profile_rows.hpp"
@@ -176,7 +177,8 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
         testing::ScriptedReply reply;
         // Starts the first account's work.
         std::function<void(SessionSwitch&)> start;
-        // The closures the held reply posts once released.
+        // The closures the work posts once its request has ended: the requests of the account's session are
+        // cut off when it leaves (what follows them is not sent), others are answered.
         int posts;
         std::function<void(SessionSwitch&)> check;
     };
@@ -186,7 +188,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
              spawn_inventory_task(t.context.session_tasks(), launcher::make_session_reports(t.win, t.services, nullptr),
                                   t.first);
          },
-         1,
+         0,
          [](SessionSwitch& t) {
              EXPECT_EQ(t.win.profile().inventory_count(), 0);
              EXPECT_EQ(t.win.profile().inventory_rows().size(), 0);
@@ -199,7 +201,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
              t.services.social->spawn_friends_refresh();
              EXPECT_TRUE(t.win.friends().friends_loading());
          },
-         1,
+         2,
          [](SessionSwitch& t) {
              EXPECT_FALSE(t.win.friends().friends_loading()) << "the cut-short sync leaves its loading mark on";
              EXPECT_EQ(t.win.friends().friend_rows().size(), 0);
@@ -238,9 +240,15 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
             backend.route(c.method, c.path, held);
             c.start(*this);
             ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
-            leave(how);
-            const int before = settle();
-            hold.release();
+            int before = 0;
+            {
+                // Nothing of the work goes on until what the leaving itself posted has run.
+                test::HeldThreads workers(runtime, test::HeldThreads::Where::Workers, runtime.worker_count());
+                ASSERT_TRUE(workers.all_held());
+                leave(how);
+                before = settle();
+                hold.release();
+            }
             ASSERT_TRUE(wait_until([&] { return *ran >= before + c.posts; }));
             settle();
             c.check(*this);

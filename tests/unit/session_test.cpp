@@ -2,13 +2,24 @@
 
 #include "app/session_posts.hpp"
 
+#include "api/client_factory.hpp"
+#include "api/requests.hpp"
+#include "fake_backend.hpp"
+#include "poll.hpp"
 #include "recording_connection.hpp"
+#include "run_task.hpp"
+#include "test_env.hpp"
 
 #include <QCoreApplication>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,6 +188,56 @@ TEST(SessionSourceSwitch, EachChangeIsAnnouncedWithTheNewCurrentSession) {
     moved = {};
     source->clear();
     EXPECT_EQ(heard.size(), 6u) << "no listener after its subscription ended";
+}
+
+// A session's requests end when its account leaves: a task that sends only after a switch (it started
+// late, on a loaded machine) sends nothing with the last account's token and says so in the log, and one
+// already on its way is cut off. What must go for the ended session (its logout) still goes.
+TEST(SessionClients, EndWhenTheAccountLeavesSaveWhatMustGoAfterIt) {
+    namespace support = halvenport::testing;
+    const halvenport::test::LogCapture logs;
+    support::FakeBackend backend;
+    backend.route("GET", "/api/apps/*/achievements", support::json_reply(200, R"({"total":0,"achievements":[]})"));
+    backend.route("POST", "/api/auth/logout", support::json_reply(200, "{}"));
+    const support::ReplyHold hold;
+    backend.hold_replies([](const support::RecordedRequest& r) { return r.path == "/api/apps/held/achievements"; },
+                         hold);
+    halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
+    const auto http = halvenport::api::make_http_client();
+    const auto session = [&](std::string user_id) {
+        return std::make_shared<Session>(SessionAccount{backend.base_url(), "token-of-" + user_id, user_id},
+                                         halvenport::app::SessionClients{http, http, http, http});
+    };
+    SessionSource sessions;
+    const auto demo = session("u-1");
+    ASSERT_TRUE(sessions.replace(demo));
+
+    auto on_its_way =
+        boost::asio::co_spawn(runtime.executor(), halvenport::api::fetch_game_achievements(demo->main_client(), "held"),
+                              boost::asio::use_future);
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return hold.waiting() == 1; }));
+    // Taken while demo is signed in, as a task spawned for demo holds it; sent after the switch.
+    const auto late = demo->main_client();
+    const std::size_t switched_at = backend.requests().size();
+    ASSERT_TRUE(sessions.replace(session("u-2")));
+
+    EXPECT_FALSE(support::run_task(runtime, halvenport::api::fetch_game_achievements(late, "emberfold")));
+    EXPECT_EQ(logs.count("Request not sent, its client has stopped: GET"), 1u);
+    const bool cut_off = on_its_way.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    hold.release();
+    EXPECT_TRUE(cut_off) << "a request of demo's went on after the switch";
+    EXPECT_FALSE(on_its_way.get());
+
+    const auto logout = support::run_task(runtime, halvenport::api::send_logout(demo->client_after_end(http), false));
+    ASSERT_TRUE(logout && *logout);
+    EXPECT_EQ((*logout)->status(), 200);
+
+    std::vector<std::string> sent;
+    const auto requests = backend.requests();
+    for (std::size_t i = switched_at; i < requests.size(); ++i)
+        sent.push_back(requests[i].method + " " + requests[i].path + " " +
+                       requests[i].header("authorization").value_or(""));
+    EXPECT_EQ(sent, std::vector<std::string>{"POST /api/auth/logout Bearer token-of-u-1"});
 }
 
 TEST(SessionRealtimeEvents, TheGateRunsFirstThenSubscribersByKindInOrder) {

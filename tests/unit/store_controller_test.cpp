@@ -262,10 +262,11 @@ TEST_F(OwnedGamesRefresh, UpdatesTheAccountLibraryAndStore) {
 }
 
 TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
+    const test::LogCapture logs;
     // The refresh's user request waits; the user switches accounts meanwhile.
     const auto user_json = nlohmann::json::parse(demo.user_json);
-    backend.route("GET", "/api/users/me",
-                  testing::ScriptedReply{.body = user_json.dump(), .delay = std::chrono::milliseconds(300)});
+    const testing::ReplyHold hold;
+    backend.route("GET", "/api/users/me", testing::ScriptedReply{.body = user_json.dump(), .hold = hold});
     controller->schedule_owned_games_refresh();
     halvenport::testing::change_record(context.config, [](core::state::config::LauncherConfig& state) {
         state.auth_token = "another-session";
@@ -273,9 +274,11 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
         state.auth_user->username = "amiga";
     });
     halvenport::testing::follow_config_session(context);
-    ASSERT_TRUE(test::wait_until([&] { return !backend.requests_to("/api/store/catalog").empty(); }));
-    // Give the task its chance to post; nothing may arrive.
-    test::wait_until([&] { return !applied.empty(); }, std::chrono::milliseconds(500));
+    // The last account's request ends with its session (not sent, or cut off on its way), and the refresh
+    // with it: nothing can be posted after that.
+    ASSERT_TRUE(test::wait_until([&] { return logs.count("its client has stopped: GET") == 1; }));
+    hold.release();
+    EXPECT_TRUE(backend.requests_to("/api/store/catalog").empty());
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(store.store_games().size(), 0);
     context.config->read(

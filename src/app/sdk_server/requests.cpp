@@ -127,15 +127,15 @@ asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::weak_p
 asio::awaitable<void> invite_friend_task(SdkServerContext server, std::shared_ptr<const Session> session,
                                          std::string friend_user_id, std::string game_id) {
     auto friends = co_await core::realtime::friends::fetch_friends(session->client(server.clients.main));
-    if (!friends) co_return;
-    const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
-    if (found == friends->end()) co_return;
     // The invitation is the game's account's: it goes on that account's own connection, while it is the
-    // signed-in one, and never from whoever signed in meanwhile.
+    // signed-in one, and never from whoever signed in meanwhile (its friend list is cut off then).
     if (!session->scope().live()) {
         requests_log().info({{"game_id", game_id}}, "Game invite dropped: its session ended");
         co_return;
     }
+    if (!friends) co_return;
+    const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
+    if (found == friends->end()) co_return;
     const std::string own_id = session->user_id();
     const auto running = server.games->running_game();
     const std::string game_name = running ? running->game_name : std::string("Emberfold");
@@ -194,7 +194,8 @@ struct Dispatcher {
         const std::string base =
             c.server.config->read([](const core::state::config::LauncherConfig& config) { return config.api_url; });
         api::SessionApiClient client = signed_in.client(c.server.clients.main);
-        client.api = api::api_client_for(base, c.server.clients.main);
+        // Through the session's client, which ends when its account leaves.
+        client.api = api::api_client_for(base, client.api.client);
         return client;
     }
 
