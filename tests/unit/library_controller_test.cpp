@@ -504,8 +504,9 @@ TEST_F(LibraryController, DamageFoundByACheckIsOnTheCardAfterARestartUntilRepair
     });
     restart();
     EXPECT_EQ(status(), "Falha na conexão com o servidor");
-    // What failed, in the user's words: the address and the library's text are for the log.
-    EXPECT_EQ(win().library().status_detail_text(), "Não foi possível conectar ao servidor");
+    // What the user must do, in the user's words: the address and the library's text are for the log.
+    EXPECT_TRUE(win().library().status_detail_text().startsWith(QStringLiteral("O jogo precisa de reparo: ")))
+        << win().library().status_detail_text().toStdString();
     EXPECT_NE(label(), "JOGAR");
     win().library().run_game_action();
     ASSERT_TRUE(run_posted_jobs());
