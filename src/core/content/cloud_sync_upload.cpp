@@ -250,7 +250,9 @@ asio::awaitable<std::expected<std::optional<std::string>, CloudError>> upload_ur
     std::optional<api::Urls> urls = std::exchange(announced, std::nullopt);
     if (!urls) {
         std::vector<api::CloudFileEntry> files{entry};
-        auto reply = co_await api::request_cloud_upload(client, target.game_id, std::move(files), {});
+        std::vector<std::string> none_deleted;
+        auto reply =
+            co_await api::request_cloud_upload(client, target.game_id, std::move(files), std::move(none_deleted));
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         urls = std::move(*reply);
     }
