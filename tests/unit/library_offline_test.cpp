@@ -182,11 +182,11 @@ protected:
 };
 
 TEST_F(TheServerBack, MakesTheLibraryWholeByItself) {
-    ASSERT_TRUE(wait_for([&] { return reports->unchecked && status() == kConnectionFailed; })) << status();
+    ASSERT_TRUE(wait_for([&] { return reports->unchecked > 0 && status() == kConnectionFailed; })) << status();
     EXPECT_FALSE(lists("lanterns")) << "no catalogue read names it yet";
 
     backend.cut_every_reply(false);
-    ASSERT_TRUE(wait_for([&] { return reports->restored; }));
+    ASSERT_TRUE(wait_for([&] { return reports->restored > 0; }));
     ASSERT_TRUE(wait_for([&] { return lists("lanterns") && status() == "3 arquivos pendentes para download"; }))
         << status();
 }
@@ -207,12 +207,12 @@ protected:
 };
 
 TEST_F(TheServerBackWithAPartialDownload, ListsItByItself) {
-    ASSERT_TRUE(wait_for([&] { return reports->unchecked; }));
+    ASSERT_TRUE(wait_for([&] { return reports->unchecked > 0; }));
     ASSERT_TRUE(run_posted_jobs());
     EXPECT_FALSE(win().downloads().download_paused()) << "not checked without the server";
 
     backend.cut_every_reply(false);
-    ASSERT_TRUE(wait_for([&] { return reports->restored; }));
+    ASSERT_TRUE(wait_for([&] { return reports->restored > 0; }));
     ASSERT_TRUE(wait_for([&] { return win().downloads().download_paused(); })) << status();
     EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
     EXPECT_EQ(win().library().selected_game_id(), "lanterns");

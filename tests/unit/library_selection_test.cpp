@@ -187,7 +187,7 @@ protected:
         const auto reports =
             std::make_shared<NotedReports>(halvenport::launcher::make_session_reports(win(), services, nullptr));
         halvenport::app::spawn_session_restore_task(context.session_tasks(), reports, session);
-        ASSERT_TRUE(wait_for([&] { return reports->restored; }));
+        ASSERT_TRUE(wait_for([&] { return reports->restored > 0; }));
         // The start's first list, before the catalogue is in.
         ASSERT_NE(shown(), "lanterns");
     }

@@ -1,9 +1,11 @@
 #pragma once
 
-// The session reports as start-up makes them, noting when the stored session's check has been shown.
+// The session reports as start-up makes them, counting those a test waits for (they come from the
+// runtime's threads as well as the UI thread).
 
 #include "app/session_tasks.hpp"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,25 +22,31 @@ public:
     }
     void catalog_failed(const std::string& message) override { m_shown->catalog_failed(message); }
     void user_refreshed(const core::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
-    void profile_loaded(const api::FullProfileData& profile) override { m_shown->profile_loaded(profile); }
+    void profile_loaded(const api::FullProfileData& profile) override {
+        m_shown->profile_loaded(profile);
+        ++profiles;
+    }
     void inventory_loaded(const std::vector<api::InventoryItem>& items) override { m_shown->inventory_loaded(items); }
     void session_restored(const core::state::config::LauncherConfig& config) override {
         m_shown->session_restored(config);
-        restored = true;
+        ++restored;
     }
     void restore_finished(const app::SessionTaskLinks& links, std::shared_ptr<const app::Session> session) override {
         m_shown->restore_finished(links, std::move(session));
     }
     void session_rejected(const core::state::config::LauncherConfig& config) override {
         m_shown->session_rejected(config);
+        ++rejected;
     }
     void session_unchecked(const core::state::config::LauncherConfig& config) override {
         m_shown->session_unchecked(config);
-        unchecked = true;
+        ++unchecked;
     }
 
-    bool restored = false;
-    bool unchecked = false;
+    std::atomic<int> restored{0};
+    std::atomic<int> rejected{0};
+    std::atomic<int> unchecked{0};
+    std::atomic<int> profiles{0};
 
 private:
     std::shared_ptr<app::SessionReportLinks> m_shown;

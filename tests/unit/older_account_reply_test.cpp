@@ -15,6 +15,7 @@
 #include "launcher/session_reports.hpp"
 #include "launcher_links_fixture.hpp"
 #include "loopback_fixture.hpp"
+#include "noted_reports.hpp"
 #include "qt_wait.hpp"
 #include "record_edit.hpp"
 #include "recording_toasts.hpp"
@@ -37,40 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
-// The reports as start-up shows them, counting those that end a fetch of the account.
-class CountingReports final : public app::SessionReportLinks {
-public:
-    explicit CountingReports(std::shared_ptr<app::SessionReportLinks> shown) : m_shown(std::move(shown)) {}
-
-    void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned) override {
-        m_shown->catalog_loaded(std::move(games), std::move(owned));
-    }
-    void catalog_failed(const std::string& message) override { m_shown->catalog_failed(message); }
-    void user_refreshed(const core::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
-    void profile_loaded(const api::FullProfileData& profile) override {
-        m_shown->profile_loaded(profile);
-        ++ended;
-    }
-    void inventory_loaded(const std::vector<api::InventoryItem>& items) override { m_shown->inventory_loaded(items); }
-    void session_restored(const core::state::config::LauncherConfig& config) override {
-        m_shown->session_restored(config);
-        ++ended;
-    }
-    void restore_finished(const app::SessionTaskLinks& links, std::shared_ptr<const app::Session> session) override {
-        m_shown->restore_finished(links, std::move(session));
-    }
-    void session_rejected(const core::state::config::LauncherConfig& config) override {
-        m_shown->session_rejected(config);
-    }
-    void session_unchecked(const core::state::config::LauncherConfig& config) override {
-        m_shown->session_unchecked(config);
-    }
-
-    std::atomic<int> ended{0};
-
-private:
-    std::shared_ptr<app::SessionReportLinks> m_shown;
-};
+using testing::NotedReports;
 
 enum class Fetch { start_check, profile_reload, store_refresh };
 
@@ -95,7 +63,7 @@ protected:
         services.library->build_library_model = [this] { ++library_builds; };
         services.inbox->load_inbox = [] {};
         services.social->spawn_friends_refresh = [] {};
-        reports = std::make_shared<CountingReports>(launcher::make_session_reports(win, services, areas.store));
+        reports = std::make_shared<NotedReports>(launcher::make_session_reports(win, services, areas.store));
         context.clients.main = context.api_main.client;
         launcher::register_store_callbacks(
             win, testing::store_window(context), *areas.store, services.account, services.library, recorded,
@@ -134,7 +102,8 @@ protected:
 
     // Whether what the fetch does once its reply is in has been done.
     bool fetch_ended(Fetch fetch, int builds_before) const {
-        return fetch == Fetch::store_refresh ? library_builds > builds_before : reports->ended > 0;
+        return fetch == Fetch::store_refresh ? library_builds > builds_before
+                                             : reports->profiles + reports->restored > 0;
     }
 
     api::AuthUserInfo stored_user() const {
@@ -151,7 +120,7 @@ protected:
     testing::LoopbackHandles context;
     std::vector<ui::Toast> toasts;
     std::shared_ptr<testing::RecordingToasts> recorded = std::make_shared<testing::RecordingToasts>(toasts);
-    std::shared_ptr<CountingReports> reports;
+    std::shared_ptr<NotedReports> reports;
     std::shared_ptr<const app::Session> session;
     std::atomic<int> library_builds{0};
 };

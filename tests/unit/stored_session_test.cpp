@@ -19,6 +19,7 @@
 #include "launcher/session_reports.hpp"
 #include "launcher_links_fixture.hpp"
 #include "loopback_fixture.hpp"
+#include "noted_reports.hpp"
 #include "qt_wait.hpp"
 #include "record_edit.hpp"
 #include "recording_toasts.hpp"
@@ -72,41 +73,7 @@ private:
     std::uint16_t m_port = 0;
 };
 
-// The reports as start-up shows them, noting which of them arrived.
-class NotingReports final : public app::SessionReportLinks {
-public:
-    explicit NotingReports(std::shared_ptr<app::SessionReportLinks> shown) : m_shown(std::move(shown)) {}
-
-    void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned) override {
-        m_shown->catalog_loaded(std::move(games), std::move(owned));
-    }
-    void catalog_failed(const std::string& message) override { m_shown->catalog_failed(message); }
-    void user_refreshed(const core::state::config::LauncherConfig& config) override { m_shown->user_refreshed(config); }
-    void profile_loaded(const api::FullProfileData& profile) override { m_shown->profile_loaded(profile); }
-    void inventory_loaded(const std::vector<api::InventoryItem>& items) override { m_shown->inventory_loaded(items); }
-    void session_restored(const core::state::config::LauncherConfig& config) override {
-        m_shown->session_restored(config);
-        ++restored;
-    }
-    void restore_finished(const app::SessionTaskLinks& links, std::shared_ptr<const app::Session> session) override {
-        m_shown->restore_finished(links, std::move(session));
-    }
-    void session_rejected(const core::state::config::LauncherConfig& config) override {
-        m_shown->session_rejected(config);
-        ++rejected;
-    }
-    void session_unchecked(const core::state::config::LauncherConfig& config) override {
-        m_shown->session_unchecked(config);
-        ++unchecked;
-    }
-
-    std::atomic<int> restored{0};
-    std::atomic<int> rejected{0};
-    std::atomic<int> unchecked{0};
-
-private:
-    std::shared_ptr<app::SessionReportLinks> m_shown;
-};
+using testing::NotedReports;
 
 enum class Answer { refused, stalled, unavailable, unauthorized, forbidden, accepted };
 
@@ -145,7 +112,7 @@ protected:
             win.account(), context.main_window_account(),
             {services.account, services.library, services.inbox, shown_reports, services.social},
             testing::headless_account_windows(login_state));
-        reports = std::make_shared<NotingReports>(shown_reports);
+        reports = std::make_shared<NotedReports>(shown_reports);
     }
 
     ~StoredSessionAtStart() override {
@@ -242,7 +209,7 @@ protected:
     std::vector<ui::Toast> toasts;
     std::shared_ptr<testing::RecordingToasts> recorded = std::make_shared<testing::RecordingToasts>(toasts);
     std::shared_ptr<app::SessionReportLinks> shown_reports;
-    std::shared_ptr<NotingReports> reports;
+    std::shared_ptr<NotedReports> reports;
     std::shared_ptr<const app::Session> session;
 };
 
