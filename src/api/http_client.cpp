@@ -34,11 +34,6 @@ char lower_char(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_char(x) == lower_char(y); });
-}
-
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -57,53 +52,6 @@ bool is_redirect(int status) {
 constexpr long kMaxRedirects = 10;
 
 }  // namespace
-
-std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name) {
-    for (const auto& [key, value] : headers) {
-        if (iequals(key, name)) return value;
-    }
-    return std::nullopt;
-}
-
-bool is_valid_header_value(std::string_view value) {
-    return std::ranges::all_of(value, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte == '\t' || (byte >= 32 && byte != 127);
-    });
-}
-
-HttpRequest json_request(std::string method, std::string url, std::string json_body) {
-    HttpRequest request;
-    request.method = std::move(method);
-    request.url = std::move(url);
-    request.body = std::move(json_body);
-    request.content_type = "application/json";
-    return request;
-}
-
-std::string_view HttpError::user_sentence() const {
-    switch (kind) {
-        case Kind::Request:
-            return "Não foi possível conectar ao servidor";
-        case Kind::Timeout:
-            return "O servidor não respondeu a tempo";
-        case Kind::Body:
-            return "A resposta do servidor foi interrompida";
-        case Kind::Cancelled:
-            return "Transferência cancelada";
-        case Kind::Paused:
-            return "Transferência pausada";
-        case Kind::Aborted:
-            return "Transferência interrompida";
-    }
-    return "Não foi possível conectar ao servidor";
-}
-
-RequestError HttpError::to_error() const {
-    // The user reads the sentence; the address and the library's words stay below it, for the log.
-    RequestError cause = detail.empty() ? RequestError(message) : RequestError(message, RequestError(detail));
-    return RequestError(std::string(user_sentence()), std::move(cause));
-}
 
 // ---------------------------------------------------------------------------------------------------
 // The transfer engine: one curl multi handle and the thread that drives it.
@@ -228,7 +176,7 @@ int on_connected(void* user, char* primary_ip, char* /*local_ip*/, int /*primary
     auto* transfer = static_cast<Transfer*>(user);
     const char* scheme = nullptr;
     curl_easy_getinfo(transfer->easy, CURLINFO_SCHEME, &scheme);
-    const bool https = scheme != nullptr && iequals(scheme, "https");
+    const bool https = scheme != nullptr && base::equals_ignoring_ascii_case(scheme, "https");
     if (transfer->went_https && !https) {
         transfer->refusal = "redirect from https to http refused";
         return CURL_PREREQFUNC_ABORT;
@@ -513,8 +461,7 @@ void EngineCore::start(std::unique_ptr<Transfer> transfer) {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // An https request follows https redirects only; on_connected also stops http after https later on.
-    const bool starts_https =
-        request.url.size() >= 8 && iequals(std::string_view(request.url).substr(0, 8), "https://");
+    const bool starts_https = base::equals_ignoring_ascii_case(std::string_view(request.url).substr(0, 8), "https://");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, starts_https ? "https" : "http,https");
     transfer->stay_outside = options.redirects_stay_outside;
     transfer->is_local_address = options.is_local_address;
@@ -609,7 +556,8 @@ HttpError EngineCore::error_for(const Transfer& transfer, CURLcode code) const {
     // libcurl itself refuses to follow an https request to http (the redirect protocols above).
     const auto location = transfer.head.header("location");
     const bool down_to_http = code == CURLE_UNSUPPORTED_PROTOCOL && transfer.went_https && location &&
-                              location->size() >= 7 && iequals(location->substr(0, 7), "http://");
+                              location->size() >= 7 &&
+                              base::equals_ignoring_ascii_case(location->substr(0, 7), "http://");
     if (!transfer.refusal.empty() || down_to_http) {
         error.kind = HttpError::Kind::Request;
         error.message = fmt::format("error sending request for url ({})", transfer.safe_url);

@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -145,6 +146,12 @@ std::string elide_text(std::string_view text, std::size_t max_chars) {
     std::string out(cut_text(head, max_chars - 1));
     out += "…";
     return out;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace halvenport::base

@@ -42,4 +42,7 @@ std::string elide_text(std::string_view text, std::size_t max_chars);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string decode_lossy_utf8(std::string_view bytes);
 
+// Whether the two are equal once ASCII letters are folded to lower case (header names, URL schemes).
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace halvenport::base
