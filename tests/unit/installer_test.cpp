@@ -3,6 +3,7 @@
 #include "core/content/damage_record.hpp"
 #include "core/content/patcher.hpp"
 #include "core/content/safe_paths.hpp"
+#include "manifest_entries.hpp"
 #include "test_env.hpp"
 
 #include <fcntl.h>
@@ -29,15 +30,7 @@ void write_text(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-ManifestFile file_entry(std::string path, std::string_view content) {
-    ManifestFile file;
-    file.path = std::move(path);
-    file.size = content.size();
-    file.sha256 = to_hex(sha256_of(content));
-    file.object = "objects/" + file.sha256;
-    file.object_size = content.size();
-    return file;
-}
+using halvenport::testing::file_entry;
 
 class InstallerTest : public ::testing::Test {
 protected:

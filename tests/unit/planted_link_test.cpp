@@ -13,6 +13,7 @@
 #include "core/desktop/system_info.hpp"
 #include "core/state/config.hpp"
 #include "core/state/secrets.hpp"
+#include "manifest_entries.hpp"
 #include "test_env.hpp"
 
 #include <fcntl.h>
@@ -44,15 +45,7 @@ unsigned mode_of(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-ManifestFile file_entry(std::string path, std::string_view content) {
-    ManifestFile file;
-    file.path = std::move(path);
-    file.size = content.size();
-    file.sha256 = to_hex(sha256_of(content));
-    file.object = "objects/" + file.sha256;
-    file.object_size = content.size();
-    return file;
-}
+using testing::file_entry;
 
 // Writes through a descriptor the way the installer's transfers do.
 void write_through(std::expected<base::UniqueFd, std::error_code> opened, std::string_view bytes) {
