@@ -149,6 +149,24 @@ struct BothSides {
 asio::awaitable<std::expected<std::optional<BothSides>, CloudError>> read_both_sides(
     base::Runtime& runtime, const api::SessionApiClient& client, const CloudSyncTarget& target);
 
+// Runs `run(sides)` in the claim's turn (an empty claim is made here) on both sides as they stand, none when the
+// game keeps no cloud saves, and gives the turn back whatever it returns.
+template <class Result, class Run>
+asio::awaitable<Result> in_claimed_turn(base::Runtime& runtime, const api::SessionApiClient& client,
+                                        const CloudSyncTarget& target, CloudSyncClaim claim, Run run) {
+    if (!claim) claim = claim_cloud_sync(target.user_id, target.game_id);
+    co_await claim.wait_turn();
+    Result result{std::nullopt};
+    auto sides = co_await read_both_sides(runtime, client, target);
+    if (!sides) {
+        result = std::unexpected(std::move(sides.error()));
+    } else if (*sides) {
+        result = co_await run(std::move(**sides));
+    }
+    claim.release();
+    co_return result;
+}
+
 // Changed on both sides, or never synced: the newer copy wins by the saves' own times, and equal times
 // favour the server's. A download and an upload settle a conflict alike.
 bool server_copy_wins(const api::RemoteFile& remote, const LocalSaveFile& local);

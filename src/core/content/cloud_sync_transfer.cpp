@@ -313,17 +313,8 @@ asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const 
 
 asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                           CloudSyncTarget target, CloudSyncClaim claim) {
-    if (!claim) claim = claim_cloud_sync(target.user_id, target.game_id);
-    co_await claim.wait_turn();
-    CloudDownloadResult result{std::nullopt};
-    auto sides = co_await read_both_sides(runtime, client, target);
-    if (!sides) {
-        result = std::unexpected(std::move(sides.error()));
-    } else if (*sides) {
-        result = co_await run_download(runtime, client, target, std::move(**sides));
-    }
-    claim.release();
-    co_return result;
+    const auto run = [&](BothSides&& sides) { return run_download(runtime, client, target, std::move(sides)); };
+    co_return co_await in_claimed_turn<CloudDownloadResult>(runtime, client, target, std::move(claim), run);
 }
 
 }  // namespace halvenport::core::content::cloud_sync

@@ -448,17 +448,8 @@ asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api:
 
 asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
                                                       CloudSyncTarget target, CloudSyncClaim claim) {
-    if (!claim) claim = claim_cloud_sync(target.user_id, target.game_id);
-    co_await claim.wait_turn();
-    CloudUploadResult result{std::nullopt};
-    auto sides = co_await read_both_sides(runtime, client, target);
-    if (!sides) {
-        result = std::unexpected(std::move(sides.error()));
-    } else if (*sides) {
-        result = co_await run_upload(runtime, client, target, std::move(**sides));
-    }
-    claim.release();
-    co_return result;
+    const auto run = [&](BothSides&& sides) { return run_upload(runtime, client, target, std::move(sides)); };
+    co_return co_await in_claimed_turn<CloudUploadResult>(runtime, client, target, std::move(claim), run);
 }
 
 }  // namespace halvenport::core::content::cloud_sync
