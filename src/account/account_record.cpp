@@ -2,21 +2,33 @@
 
 namespace halvenport::account {
 
-std::optional<core::state::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
-                                                                        const app::Session& asked,
-                                                                        core::state::AccountRequest request,
-                                                                        const api::AuthUserInfo& user) {
-    // Checked under the record's lock: a switch made meanwhile sees either the old user or none of this.
-    record.change_with_reply(request, [&](core::state::config::LauncherConfig& config) {
-        if (!asked.scope().live()) return false;
+namespace {
+
+using core::state::config::LauncherConfig;
+
+// Applies `edit`, the reply to `request`, while `asked` is the current session and no later request's
+// reply is kept, then reads the record back for that session alone. Both are checked under the record's
+// lock: a switch made meanwhile sees either the old user or none of this.
+template <class Edit>
+std::optional<LauncherConfig> apply_reply_of_session(const core::state::AccountRecordWriter& record,
+                                                     const app::Session& asked, core::state::AccountRequest request,
+                                                     Edit&& edit) {
+    record.change_with_reply(request, [&](LauncherConfig& config) { return asked.scope().live() && edit(config); });
+    return record.read([&](const LauncherConfig& config) -> std::optional<LauncherConfig> {
+        if (!asked.scope().live()) return std::nullopt;
+        return config;
+    });
+}
+
+}  // namespace
+
+std::optional<LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
+                                                   const app::Session& asked, core::state::AccountRequest request,
+                                                   const api::AuthUserInfo& user) {
+    return apply_reply_of_session(record, asked, request, [&](LauncherConfig& config) {
         config.auth_user = user;
         return true;
     });
-    return record.read(
-        [&](const core::state::config::LauncherConfig& config) -> std::optional<core::state::config::LauncherConfig> {
-            if (!asked.scope().live()) return std::nullopt;
-            return config;
-        });
 }
 
 namespace {
@@ -25,14 +37,18 @@ class RecordUser final : public StoredUser {
 public:
     explicit RecordUser(core::state::AccountRecordWriter record) : m_record(std::move(record)) {}
 
-    void change_user_of_session(const app::Session& asked,
-                                const std::function<void(api::AuthUserInfo&)>& edit) const override {
-        // Checked under the record's lock, like a purchased user.
-        m_record.change([&](core::state::config::LauncherConfig& config) {
-            if (!config.auth_user || !asked.scope().live()) return false;
-            edit(*config.auth_user);
+    core::state::AccountRequest ask() const override { return m_record.ask(); }
+
+    std::optional<api::AuthUserInfo> change_user_of_session(
+        const app::Session& asked, core::state::AccountRequest request,
+        const std::function<void(api::AuthUserInfo&)>& edit) const override {
+        const auto config = apply_reply_of_session(m_record, asked, request, [&](LauncherConfig& record) {
+            if (!record.auth_user) return false;
+            edit(*record.auth_user);
             return true;
         });
+        if (!config) return std::nullopt;
+        return config->auth_user;
     }
 
 private:

@@ -104,29 +104,37 @@ void show_uploading(const AvatarTask& task) {
     });
 }
 
-// The common end of both tasks: the stored user and the saved configuration on success, then the page.
-void finish_avatar_change(const AvatarTask& task, AvatarResult result) {
+// The common end of both tasks: on success the stored user takes the reply to `request`, and the page
+// shows the picture the stored user then holds (this one, or a newer reply's that overtook it).
+void finish_avatar_change(const AvatarTask& task, core::state::AccountRequest request, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
     // picture or its failure would land on the other account. Only the busy mark ends.
-    if (result) {
-        task.stored_user->change_user_of_session(*task.session,
-                                                 [&](api::AuthUserInfo& user) { user.avatar_url = *result; });
-    }
-    if (!result) avatar_controller_log().warn("Avatar change failed: {}", result.error());
+    std::optional<api::AuthUserInfo> stored;
+    if (result)
+        stored = task.stored_user->change_user_of_session(*task.session, request,
+                                                          [&](api::AuthUserInfo& user) { user.avatar_url = *result; });
+    else
+        avatar_controller_log().warn("Avatar change failed: {}", result.error());
     std::expected<std::string, std::string> shown =
-        result ? std::expected<std::string, std::string>(result->value_or(std::string()))
-               : std::unexpected(std::move(result.error()));
+        !result  ? std::unexpected(std::move(result.error()))
+        : stored ? std::expected<std::string, std::string>(stored->avatar_url.value_or(std::string()))
+                 : std::expected<std::string, std::string>(result->value_or(std::string()));
     base::post_to_ui([controller = task.controller, session = task.session, shown = std::move(shown)] {
         if (!ui::detail::on_ui_thread()) return;
         if (const auto held = controller.lock()) held->finish(session, shown);
     });
 }
 
+// A change that failed before anything was sent.
+void finish_unsent(const AvatarTask& task, std::string failure) {
+    finish_avatar_change(task, {}, std::unexpected(std::move(failure)));
+}
+
 asio::awaitable<void> upload_avatar(AvatarTask task, std::filesystem::path path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uintmax_t>(info.st_size) > kMaxAvatarBytes) {
-        finish_avatar_change(task, std::unexpected(std::string(kTooLarge)));
+        finish_unsent(task, std::string(kTooLarge));
         co_return;
     }
     show_uploading(task);
@@ -135,16 +143,19 @@ asio::awaitable<void> upload_avatar(AvatarTask task, std::filesystem::path path)
     auto read = [path] { return read_avatar_file(path); };
     auto bytes = co_await task.runtime->run_blocking(std::move(read), "avatar file read");
     if (!bytes) {
-        finish_avatar_change(task, std::unexpected(std::move(bytes.error())));
+        finish_unsent(task, std::move(bytes.error()));
         co_return;
     }
     if (ended_before_sending(task)) co_return;
-    finish_avatar_change(task, co_await send_upload(task, std::move(*bytes)));
+    // Numbered as it leaves, so a fetch of the user sent before it cannot take the new picture back.
+    const core::state::AccountRequest request = task.stored_user->ask();
+    finish_avatar_change(task, request, co_await send_upload(task, std::move(*bytes)));
 }
 
 asio::awaitable<void> delete_avatar(AvatarTask task) {
     if (ended_before_sending(task)) co_return;
-    finish_avatar_change(task, co_await send_delete(task));
+    const core::state::AccountRequest request = task.stored_user->ask();
+    finish_avatar_change(task, request, co_await send_delete(task));
 }
 
 }  // namespace

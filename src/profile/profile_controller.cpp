@@ -89,9 +89,11 @@ asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id,
     co_await profile_task(std::move(task), std::move(user_id), true);
 }
 
-// The saved record becomes the signed-in user's texts (absent stays absent), then the page.
+// The saved record becomes the signed-in user's texts (absent stays absent), then the page. Numbered as
+// it leaves, so a fetch of the user sent before it cannot take the new texts back.
 asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_name, std::string bio,
                                         std::string country) {
+    const core::state::AccountRequest request = task.stored_user->ask();
     auto saved = co_await api::save_profile(task.session->account_client(), std::move(display_name), std::move(bio),
                                             std::move(country));
     if (!saved) {
@@ -99,13 +101,16 @@ asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_na
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
-    task.stored_user->change_user_of_session(*task.session, [&](api::AuthUserInfo& user) {
+    const auto stored = task.stored_user->change_user_of_session(*task.session, request, [&](api::AuthUserInfo& user) {
         user.display_name = saved->display_name;
         user.avatar_url = saved->avatar_url;
         user.bio = saved->bio;
         user.country = saved->country;
     });
-    task.post([profile = std::move(*saved)](ProfileController& controller) { controller.saved(profile); });
+    if (!stored) co_return;
+    // The top bar shows the stored name: the save's, or a newer reply's that overtook it.
+    task.post([profile = std::move(*saved), name = stored->display_name.value_or(stored->username)](
+                  ProfileController& controller) { controller.saved(profile, name); });
 }
 
 }  // namespace
@@ -224,8 +229,8 @@ void ProfileController::delete_comment(const QString& comment_id) {
                                                utf8(m_page.profile_user_id()), utf8(comment_id)));
 }
 
-void ProfileController::saved(const api::FullProfileData& profile) {
-    m_links.user->show_display_name(profile.display_name.value_or(profile.username));
+void ProfileController::saved(const api::FullProfileData& profile, const std::string& stored_name) {
+    m_links.user->show_display_name(stored_name);
     show(profile);
 }
 

@@ -53,8 +53,9 @@ public:
 
     // Shows a fetched profile on the page.
     void show(const api::FullProfileData& profile);
-    // The own profile as saved: its display name goes to the account area too.
-    void saved(const api::FullProfileData& profile);
+    // The own profile as saved; `stored_name` is the name the stored user then holds, which the account
+    // area shows.
+    void saved(const api::FullProfileData& profile, const std::string& stored_name);
     // A task's failure, told by an error toast titled for the task.
     void show_task_error(const std::string& title, const std::string& message);
 

@@ -1,8 +1,10 @@
-// An account reply that left the server before a purchase and arrives after it takes nothing back: each
-// task that fetches the account (the start's session check, the profile page's reload, the store's refresh of
-// the owned games) leaves the record, the wallet and the library as the purchase left them.
+// An account reply that left the server before a purchase or a profile save and arrives after it takes
+// nothing back: each task that fetches the account (the start's session check, the profile page's reload,
+// the store's refresh of the owned games) leaves the record, the wallet and the library as the purchase left
+// them, and the name and the picture as the profile's save left them.
 
 #include "account/account_state.hpp"
+#include "account/main_window_user.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "app/session_tasks.hpp"
 #include "fake_backend.hpp"
@@ -16,8 +18,11 @@
 #include "launcher_links_fixture.hpp"
 #include "loopback_fixture.hpp"
 #include "noted_reports.hpp"
+#include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "record_edit.hpp"
+#include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -68,6 +74,13 @@ protected:
         launcher::register_store_callbacks(
             win, testing::store_window(context), *areas.store, services.account, services.library, recorded,
             [](std::string_view) {}, context.config);
+        // The profile page saves the texts and the picture; the top bar's picture is the last one loaded.
+        context.file_chooser = chooser;
+        services.avatar->load_user_avatar_image = [this](const std::string& url) { avatar_loads.push_back(url); };
+        profile::register_profile_callbacks(
+            win.profile(),
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
     }
 
     ~OlderAccountReply() override {
@@ -123,6 +136,9 @@ protected:
     std::shared_ptr<NotedReports> reports;
     std::shared_ptr<const app::Session> session;
     std::atomic<int> library_builds{0};
+    test::TempDir dir;
+    std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
+    std::vector<std::string> avatar_loads;
 };
 
 TEST_P(OlderAccountReply, LeavesTheGameAndTheWalletAsThePurchaseLeftThem) {
@@ -155,6 +171,41 @@ TEST_P(OlderAccountReply, LeavesTheGameAndTheWalletAsThePurchaseLeftThem) {
     ASSERT_TRUE(wait_until([&] { return fetch_ended(c.fetch, builds); }));
     EXPECT_EQ(stored_user(), bought);
     EXPECT_EQ(win.account().wallet_text(), shown_wallet);
+}
+
+TEST_P(OlderAccountReply, LeavesTheNameAndThePictureAsTheProfileSaveLeftThem) {
+    const FetchCase& c = GetParam();
+    sign_in();
+    const std::optional<std::string> picture_before = stored_user().avatar_url;
+    backend.hold_replies(
+        [](const testing::RecordedRequest& request) {
+            return request.method == "GET" && request.path == "/api/users/me";
+        },
+        held);
+    start_fetch(c.fetch);
+    ASSERT_TRUE(wait_until([&] { return held.waiting() == 1; }));
+
+    // A new name, then a new picture, both saved while the fetch's answer is on its way.
+    win.profile().save_profile(QStringLiteral("Capitã Demo"), QStringLiteral("Sempre no porto."),
+                               QStringLiteral("Portugal"), QString());
+    ASSERT_TRUE(wait_until([&] { return stored_user().display_name == "Capitã Demo"; }));
+    const auto picture = dir / "picture.png";
+    std::ofstream(picture, std::ios::binary) << std::string(512, 'p');
+    chooser->answers.push_back(picture);
+    win.profile().change_avatar();
+    ASSERT_TRUE(
+        wait_until([&] { return stored_user().avatar_url != picture_before && !win.profile().profile_upload_busy(); }));
+    const api::AuthUserInfo saved = stored_user();
+    ASSERT_TRUE(saved.avatar_url.has_value());
+    ASSERT_EQ(win.account().display_name(), QStringLiteral("Capitã Demo"));
+
+    const int builds = library_builds;
+    held.release();
+    ASSERT_TRUE(wait_until([&] { return fetch_ended(c.fetch, builds); }));
+    EXPECT_EQ(stored_user(), saved);
+    EXPECT_EQ(win.account().display_name(), QStringLiteral("Capitã Demo"));
+    ASSERT_FALSE(avatar_loads.empty());
+    EXPECT_EQ(avatar_loads.back(), *saved.avatar_url);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFetch, OlderAccountReply,
