@@ -83,13 +83,22 @@ std::optional<core::state::config::LauncherConfig> store_user_if_current(const S
         });
 }
 
+void post_profile_failed(const std::shared_ptr<SessionReportLinks>& reports,
+                         const std::shared_ptr<const Session>& session) {
+    post_while_current(reports, session,
+                       [user_id = session->user_id()](SessionReportLinks& shown) { shown.profile_failed(user_id); });
+}
+
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
-// the reload quietly; the page keeps what it showed.
+// the reload quietly; the page keeps what it showed, and says what it could not load.
 asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_ptr<SessionReportLinks> reports,
                                           std::shared_ptr<const Session> session) {
     const core::state::AccountRequest request = links.account_record.ask();
     auto user = co_await api::validate_session(session->account_client());
-    if (!user) co_return;
+    if (!user) {
+        post_profile_failed(reports, session);
+        co_return;
+    }
     // A reply older than the record's changes nothing: the page shows the record as it is.
     auto config = store_user_if_current(links, *session, request, *user);
     if (!config) co_return;
@@ -99,6 +108,8 @@ asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_pt
         post_while_current(reports, session, [profile = std::move(*profile)](SessionReportLinks& shown) {
             shown.profile_loaded(profile);
         });
+    } else {
+        post_profile_failed(reports, session);
     }
     // Each step goes with the account's token: none once its session ended meanwhile.
     if (!session->scope().live()) co_return;

@@ -47,6 +47,8 @@ public:
     // The profile page's reload fetched the account again and stored it in `config`.
     virtual void user_refreshed(const core::state::config::LauncherConfig& config) = 0;
     virtual void profile_loaded(const api::FullProfileData& profile) = 0;
+    // The profile page's reload could not fetch the profile of `user_id`.
+    virtual void profile_failed(const std::string& user_id) = 0;
     // The session's inventory, already cached.
     virtual void inventory_loaded(const std::vector<api::InventoryItem>& items) = 0;
     // The stored session was accepted and its user stored in `config`; the session's window is still

@@ -54,6 +54,11 @@ public:
         profile::show_profile(*m_profile, profile, images);
     }
 
+    void profile_failed(const std::string& user_id) override {
+        if (m_profile.isNull()) return;
+        profile::show_profile_failed(*m_profile, ui::qtext(user_id));
+    }
+
     void inventory_loaded(const std::vector<api::InventoryItem>& items) override {
         if (m_inventory->show_inventory) m_inventory->show_inventory(items);
     }

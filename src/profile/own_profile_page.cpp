@@ -9,6 +9,11 @@ OwnProfilePage::OwnProfilePage(ProfileState& page) : m_page(&page) {}
 void OwnProfilePage::show_own_user(const OwnProfileUser& user) {
     if (m_page.isNull()) return;
     ProfileState& page = *m_page;
+    // Another user's friends, or none loaded yet, are not this user's.
+    if (page.profile_user_id() != user.user_id) {
+        page.set_profile_friends_known(false);
+        page.set_profile_friends_failed(false);
+    }
     page.set_profile_is_own(true);
     page.set_profile_user_id(user.user_id);
     page.set_profile_user_name(user.user_name);
@@ -36,6 +41,8 @@ void OwnProfilePage::show_signed_out() {
     page.set_profile_mutual_friend_count(0);
     page.profile_friend_rows().clear();
     page.set_profile_friends_count(0);
+    page.set_profile_friends_known(false);
+    page.set_profile_friends_failed(false);
 }
 
 }  // namespace halvenport::profile

@@ -56,6 +56,7 @@ void post_task_error(const ProfileTask& task, std::string title, std::string mes
 asio::awaitable<void> profile_task(ProfileTask task, std::string user_id, bool quiet) {
     auto profile = co_await api::fetch_profile(task.session->account_client(), user_id);
     if (!profile) {
+        task.post([user_id](ProfileController& controller) { controller.load_failed(user_id); });
         if (quiet) co_return;
         profile_controller_log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
         post_task_error(task, "Perfil indisponível", profile.error().message());
@@ -141,6 +142,8 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     QList<social::FriendItem> friends;
     for (const auto& entry : profile.friends) friends.push_back(social::profile_friend_to_item(entry));
     page.profile_friend_rows().set_rows(std::move(friends));
+    page.set_profile_friends_known(true);
+    page.set_profile_friends_failed(false);
     QList<social::FriendItem> mutual;
     for (const auto& entry : profile.mutual_friends) mutual.push_back(social::profile_friend_to_item(entry));
     page.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
@@ -149,6 +152,12 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     for (const auto& comment : profile.comments) comments.push_back(profile::profile_comment_to_item(comment, now));
     page.set_profile_comment_count(static_cast<int>(comments.size()));
     page.profile_comment_rows().set_rows(std::move(comments));
+}
+
+void show_profile_failed(ProfileState& page, const QString& user_id) {
+    // Friends shown from an earlier load stay: they are known, only not fresh.
+    if (page.profile_user_id() != user_id || page.profile_friends_known()) return;
+    page.set_profile_friends_failed(true);
 }
 
 std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileControllerLinks links) {
@@ -180,6 +189,8 @@ void ProfileController::clear_account() {
     m_page.set_profile_email(QString());
     m_page.set_profile_account_id(0);
     m_page.set_profile_presence(QStringLiteral("offline"));
+    m_page.set_profile_friends_known(false);
+    m_page.set_profile_friends_failed(false);
 }
 
 void ProfileController::show(const api::FullProfileData& profile) {
@@ -232,6 +243,10 @@ void ProfileController::delete_comment(const QString& comment_id) {
 void ProfileController::saved(const api::FullProfileData& profile, const std::string& stored_name) {
     m_links.user->show_display_name(stored_name);
     show(profile);
+}
+
+void ProfileController::load_failed(const std::string& user_id) {
+    show_profile_failed(m_page, qtext(user_id));
 }
 
 void ProfileController::show_task_error(const std::string& title, const std::string& message) {

@@ -28,6 +28,9 @@ class AvatarImages;
 
 // Fills the page from a fetched profile; its picture loads through `images`.
 void show_profile(ProfileState& page, const api::FullProfileData& profile, AvatarImages& images);
+// The profile of `user_id` could not be fetched: while the page shows that user with no friends known, it
+// says the list could not be loaded.
+void show_profile_failed(ProfileState& page, const QString& user_id);
 
 // What the profile page's callbacks reach: who is signed in, where the requests run, the stored user,
 // the toasts, the pictures and the account area.
@@ -58,6 +61,8 @@ public:
     void saved(const api::FullProfileData& profile, const std::string& stored_name);
     // A task's failure, told by an error toast titled for the task.
     void show_task_error(const std::string& title, const std::string& message);
+    // The profile of `user_id` could not be fetched.
+    void load_failed(const std::string& user_id);
 
 private:
     void connect();

@@ -35,6 +35,11 @@ class ProfileState : public QObject {
     HP_PROPERTY(QString, profile_playtime_text)
     HP_PROPERTY(bool, profile_is_own, true)
     HP_PROPERTY(int, profile_friends_count, 0)
+    /// The friends shown are those of a profile the server sent for the user shown.
+    HP_PROPERTY(bool, profile_friends_known, false)
+    /// The profile shown could not be loaded and no friends of it are known: the page says so instead of
+    /// calling the list empty.
+    HP_PROPERTY(bool, profile_friends_failed, false)
     HP_MODEL(social::FriendItem, profile_friend_rows)
     HP_MODEL(social::FriendItem, profile_mutual_friend_rows)
     HP_PROPERTY(int, profile_mutual_friend_count, 0)

@@ -567,6 +567,21 @@ TEST_F(ProfilePage, RecentGamesHeaderOpenedWithATotalHasNoBindingLoop) {
     EXPECT_TRUE(loops.isEmpty()) << loops.join(u'\n').toStdString();
 }
 
+// A list that could not be loaded says so, with no count, and never calls itself empty.
+TEST_F(ProfilePage, AFriendListThatCouldNotLoadSaysSoInsteadOfEmpty) {
+    state.profile().set_profile_friends_failed(true);
+    open();
+    EXPECT_EQ(item("ProfileFriendsEmpty"), nullptr);
+    EXPECT_EQ(text_of("ProfileFriendsFailed"), "Não foi possível carregar a lista de amigos.");
+    EXPECT_EQ(text_of("profileFriendsTitle"), "AMIGOS");
+
+    state.profile().set_profile_friends_failed(false);
+    harness.settle();
+    EXPECT_EQ(item("ProfileFriendsFailed"), nullptr);
+    EXPECT_EQ(text_of("ProfileFriendsEmpty"), "Nenhum amigo adicionado ainda.");
+    EXPECT_EQ(text_of("profileFriendsTitle"), "AMIGOS (0)");
+}
+
 TEST_F(ProfilePage, FriendsFollowTheCountForTheNoticeAndTheRowsForTheTiles) {
     open();
     QList<FriendItem> five;

@@ -26,6 +26,7 @@ public:
         m_shown->profile_loaded(profile);
         ++profiles;
     }
+    void profile_failed(const std::string& user_id) override { m_shown->profile_failed(user_id); }
     void inventory_loaded(const std::vector<api::InventoryItem>& items) override { m_shown->inventory_loaded(items); }
     void session_restored(const core::state::config::LauncherConfig& config) override {
         m_shown->session_restored(config);

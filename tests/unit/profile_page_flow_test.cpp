@@ -169,6 +169,19 @@ TEST_F(ProfilePageFlow, ACommentPostedFromTheComposerAppearsAndADeletedOneGoes) 
     EXPECT_TRUE(toasts.empty());
 }
 
+// A profile the server does not send says its friends could not be loaded, never that there are none.
+TEST_F(ProfilePageFlow, AFriendListThatCouldNotLoadSaysSoInsteadOfEmpty) {
+    backend.route("GET", "/api/users/profile/*",
+                  testing::ScriptedReply{.status = 503, .body = R"({"error":"Serviço indisponível"})"});
+    sign_in_and_show();
+    harness.click_item(item("tab3"));
+    ASSERT_TRUE(settled_until([&] { return item("ProfileFriendsFailed") != nullptr; }));
+    EXPECT_EQ(text_of("ProfileFriendsFailed"), "Não foi possível carregar a lista de amigos.");
+    EXPECT_EQ(item("ProfileFriendsEmpty"), nullptr);
+    EXPECT_EQ(text_of("profileFriendsTitle"), "AMIGOS") << "no count that would call the list empty";
+    EXPECT_EQ(text_of("profileDisplayName"), "Demo") << "the page still shows the signed-in user";
+}
+
 // Signing back in while the own profile shows fills the page for the new session, without opening it again.
 TEST_F(ProfilePageFlow, SigningBackInWhileTheOwnProfileShowsReloadsIt) {
     sign_in_and_show();

@@ -261,6 +261,7 @@ public:
     void catalog_failed(const std::string& message) override { failures.push_back(message); }
     void user_refreshed(const core::state::config::LauncherConfig&) override {}
     void profile_loaded(const api::FullProfileData&) override {}
+    void profile_failed(const std::string&) override {}
     void inventory_loaded(const std::vector<api::InventoryItem>&) override {}
     void session_restored(const core::state::config::LauncherConfig&) override {}
     void restore_finished(const app::SessionTaskLinks&, std::shared_ptr<const app::Session>) override {}

@@ -2,13 +2,15 @@ import QtQuick
 import Halvenport
 
 // The friends card: "AMIGOS (" count ")" with "Ver todos" on the own profile, the notice while the
-// count the server reports is 0, and one tile per friend the profile carries.
+// count the server reports is 0, and one tile per friend the profile carries. A list that could not be
+// loaded says so instead of calling itself empty.
 Rectangle {
     id: card
 
     property bool own
     property int count
     property var friends
+    property bool failed: false
 
     signal view_all()
     signal open_profile(string user_id)
@@ -36,7 +38,8 @@ Rectangle {
                 id: title
                 objectName: "profileFriendsTitle"
                 height: parent.height
-                text: "AMIGOS (" + card.count + ")"
+                // No count for a list never loaded: a 0 would call it empty.
+                text: card.failed ? "AMIGOS" : "AMIGOS (" + card.count + ")"
                 color: Theme.text_muted
                 font.pixelSize: Theme.font_small
                 font.weight: Theme.weight_heavy
@@ -52,12 +55,24 @@ Rectangle {
         }
         Loader {
             objectName: "profileFriendsEmptyLoader"
-            active: card.count === 0
+            active: card.count === 0 && !card.failed
             visible: active
             width: stack.width
             sourceComponent: PlainLabel {
                 objectName: "ProfileFriendsEmpty"
                 text: "Nenhum amigo adicionado ainda."
+                color: Theme.text_dim
+                font.pixelSize: Theme.font_small
+            }
+        }
+        Loader {
+            objectName: "profileFriendsFailedLoader"
+            active: card.failed
+            visible: active
+            width: stack.width
+            sourceComponent: PlainLabel {
+                objectName: "ProfileFriendsFailed"
+                text: "Não foi possível carregar a lista de amigos."
                 color: Theme.text_dim
                 font.pixelSize: Theme.font_small
             }

@@ -150,6 +150,7 @@ Item {
                         own: view.own
                         count: view.profile ? view.profile.profile_friends_count : 0
                         friends: view.profile ? view.profile.profile_friend_rows : null
+                        failed: view.profile ? view.profile.profile_friends_failed : false
                         BoxLayout.minimum: implicitHeight
                         BoxLayout.maximum: implicitHeight
                         onView_all: view.page.open_friends_window()
