@@ -193,10 +193,12 @@ TEST_P(OlderAccountReply, LeavesTheNameAndThePictureAsTheProfileSaveLeftThem) {
     std::ofstream(picture, std::ios::binary) << std::string(512, 'p');
     chooser->answers.push_back(picture);
     win.profile().change_avatar();
-    ASSERT_TRUE(
-        wait_until([&] { return stored_user().avatar_url != picture_before && !win.profile().profile_upload_busy(); }));
+    // Done once the top bar asks for the stored picture.
+    ASSERT_TRUE(wait_until([&] {
+        const std::optional<std::string> stored = stored_user().avatar_url;
+        return stored && stored != picture_before && !avatar_loads.empty() && avatar_loads.back() == *stored;
+    }));
     const api::AuthUserInfo saved = stored_user();
-    ASSERT_TRUE(saved.avatar_url.has_value());
     ASSERT_EQ(win.account().display_name(), QStringLiteral("Capitã Demo"));
 
     const int builds = library_builds;
