@@ -236,7 +236,8 @@ public:
                 w->set_friend_name(qtext(entry->display_name));
                 w->set_friend_avatar_letter(uppercase_initial(entry->display_name));
                 w->set_friend_status(qtext(entry->status));
-                w->set_friend_game_name(qtext(entry->game_id.value_or("")));
+                w->set_friend_game_name(
+                    qtext(core::state::game_title(options.catalogue.get(), entry->game_id.value_or(""))));
             }
             const auto flag = typing.find(user_id);
             w->set_friend_is_typing(flag != typing.end() && flag->second);
