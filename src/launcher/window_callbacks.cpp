@@ -20,6 +20,7 @@
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/window_raise.hpp"
 
 #include <QEvent>
 #include <QPointer>
@@ -164,7 +165,7 @@ bool TitleBarPresses::press() {
 }
 
 bool tick_toast_countdown(launcher::MainWindowState& win) {
-    if (!win.toast_visible()) return false;
+    if (!win.toast_visible() || win.toasts().countdown_held()) return false;
     // Single precision, so sixty ticks leave a sliver and the toast goes on the 61st (12.0 to 12.2 s).
     const float remaining = static_cast<float>(win.toast_opacity()) - 1.0f / 60.0f;
     if (remaining > 0) {
@@ -209,22 +210,27 @@ void register_window_callbacks(launcher::MainWindowState& win, WindowFrameLinks 
             if (presses.press()) w.toggle_maximize_window();
         }));
 
-    // The countdown runs only while a toast is shown: at rest the UI thread sleeps.
+    // The countdown runs only while a toast is shown and counts down: at rest, and while the window
+    // hides a toast the user must see, the UI thread sleeps.
     auto* countdown = new QTimer(&win);
     countdown->setInterval(kToastTick);
-    auto tick = on_window(weak, ui_thread, [shared](launcher::MainWindowState& w) {
-        // Only an invitation's expiry ends its invitation.
-        if (tick_toast_countdown(w) && w.toast_kind() == QLatin1String("invite")) shared->clear_pending_game_invite();
-    });
-    QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
     // The timer is the window's child, so the window outlives every call.
     auto follow_toast = [countdown, shown = &win] {
-        if (!shown->toast_visible())
+        if (!shown->toast_visible() || shown->toasts().countdown_held())
             countdown->stop();
         else if (!countdown->isActive())
             countdown->start();
     };
+    auto tick = on_window(weak, ui_thread, [shared, follow_toast](launcher::MainWindowState& w) {
+        // Only an invitation's expiry ends its invitation.
+        if (tick_toast_countdown(w) && w.toast_kind() == QLatin1String("invite")) shared->clear_pending_game_invite();
+        // A toast that must be seen may have taken the place of one that need not while the window hides.
+        follow_toast();
+    });
+    QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
     QObject::connect(&win, &launcher::MainWindowState::toast_visible_changed, countdown, follow_toast);
+    if (QQuickWindow* qwindow = win.window())
+        ui::on_screen_changes(*qwindow, countdown, [follow_toast](const QWindow&) { follow_toast(); });
     follow_toast();
 
     win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](launcher::MainWindowState& w, int page) {

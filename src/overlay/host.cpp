@@ -236,7 +236,8 @@ public:
                 w->set_friend_name(qtext(entry->display_name));
                 w->set_friend_avatar_letter(uppercase_initial(entry->display_name));
                 w->set_friend_status(qtext(entry->status));
-                w->set_friend_game_name(qtext(entry->game_id.value_or("")));
+                w->set_friend_game_name(
+                    qtext(core::state::game_title(options.catalogue.get(), entry->game_id.value_or(""))));
             }
             const auto flag = typing.find(user_id);
             w->set_friend_is_typing(flag != typing.end() && flag->second);
@@ -256,7 +257,8 @@ public:
             w->set_profile_display_name(qtext(p.display_name));
             w->set_profile_avatar_letter(ui_avatar_letter(p.username));
             w->set_profile_status(qtext(p.status));
-            w->set_profile_game_id(qtext(p.current_game_id.value_or("")));
+            w->set_profile_game_id(
+                qtext(core::state::game_title(options.catalogue.get(), p.current_game_id.value_or(""))));
             w->set_profile_bio(qtext(p.bio));
             w->set_profile_country(qtext(p.country));
             w->set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(p.friends_count, INT32_MAX)));

@@ -5,6 +5,7 @@
 // with the software renderer, streams their changed rectangles to the game, and is a second SDK client
 // of the game's session for the data those windows show.
 
+#include "core/state/catalogue.hpp"
 #include "orvek/client.hpp"
 #include "orvek/overlay.hpp"
 
@@ -33,6 +34,8 @@ struct OverlayHostOptions {
     // What a game's hello must carry.
     std::string token;
     orvek::SdkClient sdk;
+    // The games the launcher knows, by which a friend's game is named; none names it by its id.
+    std::shared_ptr<const core::state::Catalogue> catalogue;
     // How long the host waits for its game before it gives up.
     std::chrono::milliseconds never_connected_limit = std::chrono::seconds(30);
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };

@@ -1,5 +1,7 @@
 #include "overlay/run_host.hpp"
 
+#include "base/paths.hpp"
+#include "core/state/catalogue.hpp"
 #include "json/utf8.hpp"
 #include "orvek/client.hpp"
 #include "overlay/host.hpp"
@@ -48,7 +50,11 @@ std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
 
-    OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk});
+    // The catalogue the launcher kept last, read only: its games are named as the launcher names them.
+    const auto catalogue = std::make_shared<const core::state::Catalogue>(
+        core::state::read_kept_catalogue(core::state::catalogue_kept_beside(base::config_path()))
+            .value_or(api::builtin_catalog().games));
+    OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk, .catalogue = catalogue});
     QObject::connect(&host, &OverlayHost::finished, &app, [] { QCoreApplication::quit(); });
     if (auto started = host.start(); !started) return std::unexpected(started.error());
     QGuiApplication::exec();

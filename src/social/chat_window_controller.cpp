@@ -34,6 +34,11 @@ ConversationLog window_log() {
             "Falha ao enviar mensagem de chat da ChatWindow"};
 }
 
+// The partner's game by its title, as the launcher's other views name it; empty for none.
+QString game_name(const core::state::Catalogue* catalogue, const QString& game_id) {
+    return ui::qtext(core::state::game_title(catalogue, game_id.toStdString()));
+}
+
 void queue_typing(const app::Session& session, const QString& peer, bool typing) {
     if (peer.isEmpty()) return;
     if (auto connection = session.realtime()) connection->queue_typing(peer.toStdString(), typing);
@@ -44,13 +49,14 @@ void queue_typing(const app::Session& session, const QString& peer, bool typing)
 // What the realtime handler changes in the shown window.
 class ChatWindowController::StateView final : public social::ChatWindowServices {
 public:
-    StateView(ChatWindowState& state, QString username) : m_state(&state), m_username(std::move(username)) {}
+    StateView(ChatWindowState& state, QString username, std::shared_ptr<const core::state::Catalogue> catalogue)
+        : m_state(&state), m_username(std::move(username)), m_catalogue(std::move(catalogue)) {}
     QString peer_id() const override { return m_state ? m_state->friend_user_id() : QString(); }
     QString peer_username() const override { return m_username; }
     void set_peer_presence(const QString& status, const QString& game_id) override {
         if (!m_state) return;
         m_state->set_friend_status(status);
-        m_state->set_friend_game_name(game_id);
+        m_state->set_friend_game_name(game_name(m_catalogue.get(), game_id));
     }
     void set_peer_typing(bool typing) override {
         if (m_state) m_state->set_friend_is_typing(typing);
@@ -63,6 +69,7 @@ private:
     QPointer<ChatWindowState> m_state;
     // The friend's user name, kept beside the window: the window shows only the display name.
     QString m_username;
+    std::shared_ptr<const core::state::Catalogue> m_catalogue;
 };
 
 ChatWindowLinks desktop_chat_window_links(QQmlEngine* engine) {
@@ -176,7 +183,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     w.set_friend_name(peer.name);
     w.set_friend_avatar_letter(peer.letter);
     w.set_friend_status(peer.status);
-    w.set_friend_game_name(peer.game_id);
+    w.set_friend_game_name(game_name(m_links.catalogue.get(), peer.game_id));
     w.set_friend_is_typing(false);
     m_host.show(w);
     // Made now or raised again, the window is opened to write in: the keyboard goes to the message field.
@@ -194,7 +201,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
 void ChatWindowController::set_shown(ChatWindowState* window) {
     if (window == nullptr) unbind();
     m_shown = window;
-    m_view = window != nullptr ? std::make_unique<StateView>(*window, m_peer_username) : nullptr;
+    m_view = window != nullptr ? std::make_unique<StateView>(*window, m_peer_username, m_links.catalogue) : nullptr;
 }
 
 void ChatWindowController::bind(Conversation& conversation) {

@@ -45,12 +45,10 @@ OwnUser own_user(const SocialLinks& links) {
     });
 }
 
-// A friend's game as the user knows it: its title where the catalogue names it, else its id.
+// A friend's game as the toast names it.
 std::string game_text(const SocialLinks& links, const std::optional<std::string>& game_id) {
     if (!game_id || game_id->empty()) return "um jogo";
-    if (links.catalogue)
-        if (const auto game = links.catalogue->find(*game_id); game && !game->name.empty()) return game->name;
-    return *game_id;
+    return core::state::game_title(links.catalogue.get(), *game_id);
 }
 
 std::string code_text(const std::optional<std::int32_t>& account_id) {

@@ -24,10 +24,15 @@ struct Toast {
     bool operator==(const Toast&) const = default;
 };
 
-// Whether a later toast waits until this one was seen instead of taking its place: one that must be
-// seen, a failure ("error"), and an invitation its buttons can still answer (`with_actions`).
+// Whether the user must see `toast` before it may go by itself: one marked so, and a failure ("error").
+inline bool must_see(const Toast& toast) {
+    return toast.must_be_seen || toast.kind == "error";
+}
+
+// Whether a later toast waits until this one was seen instead of taking its place: one the user must see,
+// and an invitation its buttons can still answer (`with_actions`).
 inline bool holds_its_place(const Toast& toast, bool with_actions) {
-    return toast.must_be_seen || toast.kind == "error" || (toast.kind == "invite" && with_actions);
+    return must_see(toast) || (toast.kind == "invite" && with_actions);
 }
 
 class Toasts {

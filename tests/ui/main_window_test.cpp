@@ -258,6 +258,48 @@ TEST_F(MainWindowView, FriendEntryPointsOpenThePanelOnTheirView) {
     }
 }
 
+// The friends panel's notice tells the offline mode the user chose apart from a server that cannot be
+// reached, as the window's own notice does; while the connection is still being tried it says neither.
+TEST_F(MainWindowView, TheFriendsPanelSaysWhetherOfflineWasChosenOrTheServerCannotBeReached) {
+    state.account().set_signed_in(true);
+    state.friends().set_friends_list_known(true);
+    state.friends().set_friends_panel_open(true);
+    const struct {
+        const char* scene;
+        const char* shown;
+        const char* chosen;
+        bool unreachable;
+        const char* title;  // nullptr: no notice
+        bool go_online;
+    } cases[] = {
+        {"offline mode chosen", "offline", "offline", false, "Você está no Modo Offline", true},
+        {"the server cannot be reached", "offline", "online", true, "Sem conexão com o servidor", false},
+        {"away, the server cannot be reached", "offline", "away", true, "Sem conexão com o servidor", false},
+        {"still connecting", "offline", "online", false, nullptr, false},
+        {"online", "online", "online", false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        state.account().write_presence_status(QString::fromLatin1(c.shown));
+        state.account().set_chosen_presence_status(QString::fromLatin1(c.chosen));
+        state.set_server_unreachable(c.unreachable);
+        harness.settle();
+        QQuickItem* notice = item("panelOfflineNotice");
+        if (c.title == nullptr) {
+            EXPECT_EQ(notice, nullptr);
+            continue;
+        }
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(find(notice, QStringLiteral("offlineTitle"))->property("text").toString().toStdString(), c.title);
+        QQuickItem* button = find(notice, QStringLiteral("goOnlineButton"));
+        EXPECT_EQ(button != nullptr && button->isVisible(), c.go_online);
+        if (!c.go_online) {
+            EXPECT_EQ(find(notice, QStringLiteral("offlineSubtitle"))->property("text").toString().toStdString(),
+                      "Não é possível acessar a lista de amigos agora. O Halvenport reconecta sozinho.");
+        }
+    }
+}
+
 TEST_F(MainWindowView, TopBarEventsReachTheirCallbacks) {
     QStringList raised;
     state.on_close_main_window().set_handler([&] { raised << "close"; });

@@ -823,6 +823,7 @@ void fill_friends_panel(MainWindowState& state, const QString& presence, Friends
     state.account().set_user_name(QStringLiteral("demo"));
     state.account().set_friend_code(1001);
     state.account().write_presence_status(presence);
+    state.account().set_chosen_presence_status(presence);
     state.friends().set_friends_list_known(true);
     const auto row = [](const char* id, const char* name, const char* status, const char* relation) {
         FriendItem item;
@@ -1646,6 +1647,7 @@ int main(int argc, char** argv) {
               {1040, 640},
               [](MainWindowState& state) {
                   fill_friends_panel(state, QStringLiteral("offline"), FriendsRows::kNone);
+                  state.account().set_chosen_presence_status(QStringLiteral("online"));
                   state.friends().set_friends_list_known(false);
                   state.set_server_unreachable(true);
               }},

@@ -86,20 +86,7 @@ protected:
             s.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
-        social::ChatWindowLinks host;
-        host.create = [this](std::string&) {
-            window_state = std::make_unique<social::ChatWindowState>();
-            ++windows_made;
-            return window_state.get();
-        };
-        host.show = [this](social::ChatWindowState&) { shown.push_back("show"); };
-        host.hide = [this](social::ChatWindowState&) { shown.push_back("hide"); };
-        host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
-        controller = std::make_shared<social::ChatWindowController>(
-            *areas.social_links, recorded, std::move(host), std::make_shared<social::SocialWindows>(),
-            areas.conversations, areas.social_account,
-            [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
-        social::serve_chat_window(*services.social, controller);
+        serve_controller(*areas.social_links);
         // The friend list the opening reads, as the session's sync loads it.
         services.social->spawn_friends_refresh();
         EXPECT_TRUE(wait_until([&] {
@@ -114,6 +101,24 @@ protected:
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
         ui::install_qt_ui_poster();
+    }
+
+    // The chat window's controller over `links`, serving the chat window from now on.
+    void serve_controller(social::SocialLinks links) {
+        social::ChatWindowLinks host;
+        host.create = [this](std::string&) {
+            window_state = std::make_unique<social::ChatWindowState>();
+            ++windows_made;
+            return window_state.get();
+        };
+        host.show = [this](social::ChatWindowState&) { shown.push_back("show"); };
+        host.hide = [this](social::ChatWindowState&) { shown.push_back("hide"); };
+        host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
+        controller = std::make_shared<social::ChatWindowController>(
+            std::move(links), recorded, std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations,
+            areas.social_account,
+            [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
+        social::serve_chat_window(*services.social, controller);
     }
 
     social::ChatWindowState& open(const std::string& user_id) {
@@ -384,6 +389,32 @@ TEST_F(ChatWindowController, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
     ASSERT_TRUE(wait_until([&] { return w.friend_status() == "in_game"; }));
     EXPECT_EQ(w.friend_game_name(), "emberfold");
     EXPECT_EQ(w.messages().size(), 1) << "appended once";
+}
+
+TEST_F(ChatWindowController, AFriendsGameIsNamedByItsTitleOrElseItsId) {
+    auto games = api::builtin_catalog().games;
+    games.push_back(api::GameEntry{.id = "lanterns", .name = "Lanterns"});
+    social::SocialLinks links = *areas.social_links;
+    links.catalogue = std::make_shared<const core::state::Catalogue>(games);
+    serve_controller(links);
+    connect_realtime();
+    // Bia plays Emberfold as the demo world starts.
+    social::ChatWindowState& w = open_loaded("u-bia");
+    EXPECT_EQ(w.friend_game_name(), "Emberfold");
+    const struct {
+        const char* game_id;
+        const char* shown;
+    } cases[] = {{"lanterns", "Lanterns"}, {"cinder-road", "cinder-road"}, {"", ""}};
+    for (const auto& c : cases) {
+        backend.push_realtime_to("u-1", nlohmann::json{{"type", "presence_update"},
+                                                       {"user_id", "u-bia"},
+                                                       {"username", "bia"},
+                                                       {"status", "in_game"},
+                                                       {"current_game_id", c.game_id},
+                                                       {"rich_presence", nullptr}}
+                                            .dump());
+        EXPECT_TRUE(wait_until([&] { return w.friend_game_name() == QString::fromUtf8(c.shown); })) << c.game_id;
+    }
 }
 
 TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {

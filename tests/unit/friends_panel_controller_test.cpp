@@ -371,7 +371,9 @@ TEST_F(FriendsPanelInWindow, ARowClickOpensTheConversationOnce) {
 }
 
 TEST_F(FriendsPanelInWindow, FicarOnlineRaisesOnceAndTheNoticeGoes) {
+    // The offline mode as the presence shows it: chosen, and so shown.
     win.account().write_presence_status(QStringLiteral("offline"));
+    win.account().set_chosen_presence_status(QStringLiteral("offline"));
     harness.settle();
     click(item("goOnlineButton"));
     EXPECT_EQ(calls, std::vector<std::string>{"presence:online"});

@@ -314,6 +314,49 @@ TEST_F(OverlayHostTest, AChatOpenedOrRaisedTakesTheKeyboardInItsMessageField) {
     EXPECT_EQ(sdk_server.received_of<orvek::SendChat>().back().content, "b");
 }
 
+// A friend's game shows in the chat and the profile by its title, as the launcher names it; a game no
+// catalogue names shows its id.
+TEST_F(OverlayHostTest, AChatAndAProfileNameTheFriendsGameByItsTitle) {
+    start_host(30s, std::numeric_limits<std::uint64_t>::max(), [](OverlayHostOptions& options) {
+        options.catalogue = std::make_shared<const core::state::Catalogue>(
+            std::vector<api::GameEntry>{{.id = "lanterns", .name = "Lanterns"}});
+    });
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    sdk_server.send({orvek::Friends{1,
+                                    {{"u2", "amiga", "Amiga", "in_game", "lanterns", std::nullopt, "accepted"},
+                                     {"u3", "bia", "Bia", "in_game", "cinder-road", std::nullopt, "accepted"}}}});
+    ASSERT_TRUE(wait_until([&] { return friends_window()->friend_count() == 2; }));
+    friends_window()->open_chat(QStringLiteral("u2"));
+    friends_window()->open_chat(QStringLiteral("u3"));
+    const auto game_shown = [&](std::uint32_t id, const char* user_id) {
+        auto* chat = static_cast<social::ChatWindowState*>(host->window_state(id));
+        return chat != nullptr && chat->friend_user_id() == QLatin1String(user_id) ? chat->friend_game_name()
+                                                                                   : QStringLiteral("<none>");
+    };
+    EXPECT_TRUE(wait_until([&] { return game_shown(kChat, "u2") == QStringLiteral("Lanterns"); }))
+        << game_shown(kChat, "u2").toStdString();
+    EXPECT_TRUE(wait_until([&] { return game_shown(kChat + 1, "u3") == QStringLiteral("cinder-road"); }))
+        << game_shown(kChat + 1, "u3").toStdString();
+
+    friends_window()->open_profile(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return !sdk_server.received_of<orvek::GetProfile>().empty(); }));
+    orvek::SdkProfile profile;
+    profile.user_id = "u2";
+    profile.username = "amiga";
+    profile.display_name = "Amiga";
+    profile.status = "in_game";
+    profile.current_game_id = "lanterns";
+    sdk_server.send({orvek::Profile{sdk_server.received_of<orvek::GetProfile>().front().request_id, profile}});
+    const auto profile_game = [&] {
+        auto* state = static_cast<OverlayWindowState*>(host->window_state(kChat + 2));
+        return state != nullptr && state->profile_display_name() == "Amiga" ? state->profile_game_id().toStdString()
+                                                                            : std::string("<none>");
+    };
+    EXPECT_TRUE(wait_until([&] { return profile_game() == "Lanterns"; })) << profile_game();
+}
+
 // The launcher says the game's account signed out: its chats close with their drafts, the friends
 // window empties and says why, and nothing opens for the account until it is welcomed again. A message
 // the launcher could not deliver is said so in its window and given back to the message field.

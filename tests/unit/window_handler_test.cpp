@@ -4,19 +4,24 @@
 #include "launcher/window_callbacks.hpp"
 #include "launcher_links_fixture.hpp"
 #include "loopback_handles.hpp"
+#include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
+#include "ui/window_raise.hpp"
 
 #include "launcher/frame/main_window_state.hpp"
 
 #include "core/state/config_file.hpp"
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +174,76 @@ TEST_F(WindowHandler, ANewToastGetsTheFullTimeAgain) {
         ++ticks;
     }
     EXPECT_EQ(ticks, 61);
+}
+
+// A toast the user must see counts down only while the main window shows it, and starts whole when the
+// window shows again; any other toast goes by itself as before, seen or not.
+TEST(ToastCountdown, AToastThatMustBeSeenCountsDownOnlyWhileTheWindowShowsIt) {
+    const struct {
+        const char* name;
+        std::function<void(QQuickWindow&)> leave;
+    } ways[] = {
+        {"closed to the background", [](QQuickWindow& w) { w.hide(); }},
+        {"minimised", [](QQuickWindow& w) { w.showMinimized(); }},
+    };
+    halvenport::ui::Toast marked{"info", "i", "BACKUP", "Seus saves antigos foram guardados", "", {}, {}};
+    marked.must_be_seen = true;
+    const struct {
+        const char* name;
+        halvenport::ui::Toast toast;
+        bool waits;
+    } toasts[] = {
+        {"a failure", {"error", "!", "FALHA NO DOWNLOAD", "Sem espaço em disco", "", {}, {}}, true},
+        {"one marked as to be seen", marked, true},
+        {"an ordinary one", {"success", "✓", "PRONTO", "Jogo instalado", "", {}, {}}, false},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : toasts) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            MainWindowState state{halvenport::launcher::make_main_window_pages()};
+            QQuickWindow window;
+            state.attach_window(&window);
+            launcher::WindowFrameLinks deps;
+            deps.ui_thread = QThread::currentThread();
+            deps.clear_pending_game_invite = [] {};
+            launcher::register_window_callbacks(state, std::move(deps));
+            auto* countdown = state.findChild<QTimer*>();
+            ASSERT_NE(countdown, nullptr);
+            int ticks = 0;
+            const auto tick = [&] {
+                QMetaObject::invokeMethod(countdown, "timeout", Qt::DirectConnection);
+                ++ticks;
+            };
+            const auto tick_until_gone = [&] {
+                while (state.toast_visible() && ticks < 200) tick();
+            };
+            window.show();
+            ASSERT_TRUE(halvenport::test::wait_until([&] { return halvenport::ui::on_screen(window); }));
+
+            state.toasts().show(c.toast, false);
+            for (int i = 0; i < 30; ++i) tick();
+            EXPECT_NEAR(state.toast_opacity(), 0.5, 1e-5);
+            way.leave(window);
+            ASSERT_FALSE(halvenport::ui::on_screen(window));
+            if (!c.waits) {
+                tick_until_gone();
+                EXPECT_EQ(ticks, 61);
+                continue;
+            }
+            EXPECT_FALSE(countdown->isActive()) << "the UI thread sleeps meanwhile";
+            for (int i = 0; i < 100; ++i) tick();
+            EXPECT_TRUE(state.toast_visible());
+            EXPECT_NEAR(state.toast_opacity(), 0.5, 1e-5);
+
+            window.showNormal();
+            ASSERT_TRUE(halvenport::ui::on_screen(window));
+            EXPECT_DOUBLE_EQ(state.toast_opacity(), 1.0) << "its whole time again";
+            EXPECT_TRUE(countdown->isActive());
+            ticks = 0;
+            tick_until_gone();
+            EXPECT_EQ(ticks, 61);
+        }
+    }
 }
 
 TEST_F(WindowHandler, StoreLinksOpenOnlyHttpsAddressesWithoutWhiteSpace) {

@@ -87,6 +87,12 @@ void Catalogue::replace(std::vector<api::GameEntry> games) {
     m_listeners->notify();
 }
 
+std::string game_title(const Catalogue* catalogue, std::string_view game_id) {
+    if (catalogue != nullptr)
+        if (const auto game = catalogue->find(game_id); game && !game->name.empty()) return game->name;
+    return std::string(game_id);
+}
+
 std::shared_ptr<Catalogue> catalogue_at_start(const fs::path& kept_at) {
     return std::make_shared<Catalogue>(read_kept_catalogue(kept_at).value_or(api::builtin_catalog().games), kept_at);
 }

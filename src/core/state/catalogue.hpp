@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -63,6 +64,10 @@ private:
 
     std::shared_ptr<Listeners<>> m_listeners = Listeners<>::make();
 };
+
+// A game as the user knows it: its title where `catalogue` names it, else its id (a game no catalogue names
+// any more still shows as something); empty for no game. Without a catalogue every game shows its id.
+std::string game_title(const Catalogue* catalogue, std::string_view game_id);
 
 // The catalogue a start begins with: the one kept at `kept_at` when it reads, else the built-in one; its
 // keep() writes to `kept_at`.

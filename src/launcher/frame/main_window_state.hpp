@@ -160,7 +160,10 @@ public:
     ToastQueue& toasts() { return m_toasts; }
 
     QQuickWindow* window() const { return m_window; }
-    void attach_window(QQuickWindow* window) { m_window = window; }
+    void attach_window(QQuickWindow* window) {
+        m_window = window;
+        if (window != nullptr) m_toasts.follow_window(*window);
+    }
 
     // The loader the window's pictures come through, given by start-up; null until then, and nothing
     // loads.

@@ -3,6 +3,7 @@
 #include "base/text.hpp"
 #include "launcher/frame/main_window_state.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/window_raise.hpp"
 
 #include <algorithm>
 
@@ -62,6 +63,24 @@ void ToastQueue::withdraw(const ui::Toast& given) {
     const ui::Toast toast = shown_toast_texts(given);
     std::erase_if(m_waiting, [&](const Entry& entry) { return entry.toast == toast; });
     if (m_shown && m_win.toast_visible() && m_shown->toast == toast) m_win.set_toast_visible(false);
+}
+
+bool ToastQueue::countdown_held() const {
+    // Without a window there is nothing to wait for: the toast could never be seen later either.
+    const QQuickWindow* window = m_win.window();
+    return window != nullptr && !ui::on_screen(*window) && m_shown && m_win.toast_visible() &&
+           ui::must_see(m_shown->toast);
+}
+
+void ToastQueue::follow_window(QWindow& window) {
+    m_window_on_screen = ui::on_screen(window);
+    ui::on_screen_changes(window, &m_win, [this](const QWindow& changed) {
+        const bool on_screen = ui::on_screen(changed);
+        const bool shown_again = on_screen && !m_window_on_screen;
+        m_window_on_screen = on_screen;
+        if (shown_again && m_shown && m_win.toast_visible() && ui::must_see(m_shown->toast))
+            m_win.set_toast_opacity(1.0);
+    });
 }
 
 void ToastQueue::show_next() {

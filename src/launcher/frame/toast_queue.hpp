@@ -5,6 +5,7 @@
 #include "ui/toasts.hpp"
 
 #include <QMetaObject>
+#include <QWindow>
 
 #include <cstddef>
 #include <deque>
@@ -46,6 +47,12 @@ public:
     void withdraw(const ui::Toast& toast);
     // How many toasts wait for the window.
     std::size_t waiting() const { return m_waiting.size(); }
+    // Whether the countdown of the toast on the window waits: one the user must see (ui::must_see) counts
+    // down only while the window shows it, neither hidden nor minimised.
+    bool countdown_held() const;
+    // Follows the main window: each time it shows again, a toast the user must see starts its countdown
+    // again, whole.
+    void follow_window(QWindow& window);
 
 private:
     struct Entry {
@@ -63,6 +70,8 @@ private:
     // The toast on the window, while it is visible.
     std::optional<Entry> m_shown;
     std::deque<Entry> m_waiting;
+    // Whether the followed window showed when it last changed.
+    bool m_window_on_screen = false;
 };
 
 }  // namespace halvenport::launcher

@@ -261,6 +261,8 @@ Item {
                             id: friends_panel
                             friends: root.friends
                             presence_status: root.account.presence_status
+                            chosen_presence_status: root.account.chosen_presence_status
+                            server_unreachable: root.win.server_unreachable
                             friend_code: root.account.friend_code
                             user_name: root.account.user_name
                             hosting_game: root.library.hosting_game

@@ -17,6 +17,10 @@ Item {
 
     // The own presence as the offline notice sees it; "Ficar Online" assigns it, ending the binding.
     property string presence_status: ""
+    // The presence the user chose ("offline" for the offline mode); unless told, the one shown.
+    property string chosen_presence_status: presence_status
+    // The server cannot be reached now (not a choice of the user's).
+    property bool server_unreachable: false
     // The own friend code (0 while there is none) and user name, shown on the friend list.
     property int friend_code: 0
     property string user_name: ""

@@ -166,12 +166,17 @@ Item {
         }
 
         Loader {
+            id: offline_notice_loader
             objectName: "panelOfflineNoticeLoader"
-            active: view.panel.presence_status === "offline"
+            // The offline mode the user chose, else a server that cannot be reached: each says its own.
+            readonly property bool chosen: view.panel.presence_status === "offline"
+                                           && view.panel.chosen_presence_status === "offline"
+            active: chosen || view.panel.server_unreachable
             visible: active
             BoxLayout.minimum: 52
             BoxLayout.maximum: 52
             sourceComponent: PanelOfflineNotice {
+                chosen: offline_notice_loader.chosen
                 onGo_online: {
                     // The notice goes with the assignment: raise through what was copied before.
                     const panel = view.panel

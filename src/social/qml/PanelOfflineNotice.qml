@@ -1,10 +1,14 @@
 import QtQuick
 import Halvenport
 
-// Offline mode, with the way back: "Ficar Online".
+// Offline mode, with the way back: "Ficar Online"; or, for a user who did not choose it, that the
+// server cannot be reached now, which needs no button: the launcher reconnects by itself.
 Rectangle {
     id: notice
     objectName: "panelOfflineNotice"
+
+    // Whether the user chose to be offline; else the server cannot be reached.
+    property bool chosen: true
 
     signal go_online()
 
@@ -35,7 +39,7 @@ Rectangle {
                     id: title
                     objectName: "offlineTitle"
                     width: parent.width
-                    text: "Você está no Modo Offline"
+                    text: notice.chosen ? "Você está no Modo Offline" : "Sem conexão com o servidor"
                     color: Theme.text_bright
                     font.pixelSize: Theme.font_body
                     font.weight: Theme.weight_heavy
@@ -44,7 +48,8 @@ Rectangle {
                     id: subtitle
                     objectName: "offlineSubtitle"
                     width: parent.width
-                    text: "A presença social e a lista de amigos estão desativadas."
+                    text: notice.chosen ? "A presença social e a lista de amigos estão desativadas."
+                                        : "Não é possível acessar a lista de amigos agora. O Halvenport reconecta sozinho."
                     color: Theme.text_muted
                     font.pixelSize: Theme.font_tiny
                 }
@@ -52,6 +57,7 @@ Rectangle {
         }
         PanelButton {
             objectName: "goOnlineButton"
+            visible: notice.chosen
             BoxLayout.minimum: 96
             BoxLayout.maximum: 96
             BoxLayout.fill_cross: false
