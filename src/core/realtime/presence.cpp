@@ -361,6 +361,9 @@ asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).socket().close(ignored);
+    // After the user's disconnect the read can see the link end before the close returns (a far end that
+    // never answers the close, or one that goes meanwhile): the user still asked to be away.
+    if (task.shared->user_disconnected) co_return Outcome::user_disconnected;
     co_return std::visit([](Outcome outcome) { return outcome; }, ended);
 }
 
