@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,27 @@ struct Received {
     std::size_t size() {
         std::lock_guard lock(mutex);
         return messages.size();
+    }
+};
+
+// Where the link stood at each change the connection told.
+struct LinkStates : std::enable_shared_from_this<LinkStates> {
+    std::mutex mutex;
+    std::vector<LinkState> seen;
+    LinkState last() {
+        std::lock_guard lock(mutex);
+        return seen.empty() ? LinkState::connecting : seen.back();
+    }
+    std::vector<LinkState> all() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+    // The task may outlive the test's body, so the callback keeps the record alive.
+    std::function<void(LinkState)> recorder() {
+        return [self = shared_from_this()](LinkState state) {
+            std::lock_guard lock(self->mutex);
+            self->seen.push_back(state);
+        };
     }
 };
 
@@ -198,24 +220,9 @@ TEST_F(PresenceConnection, AFarEndThatGoesSilentIsDroppedAndReconnected) {
 // Where the link stands is told at each change: trying, up, down while the server refuses or drops it, and
 // away while the user is offline on purpose.
 TEST_F(PresenceConnection, TellsWhereTheLinkStands) {
-    struct States {
-        std::mutex mutex;
-        std::vector<LinkState> seen;
-        LinkState last() {
-            std::lock_guard lock(mutex);
-            return seen.empty() ? LinkState::connecting : seen.back();
-        }
-        std::vector<LinkState> all() {
-            std::lock_guard lock(mutex);
-            return seen;
-        }
-    };
-    const auto states = std::make_shared<States>();
+    const auto states = std::make_shared<LinkStates>();
     PresenceOptions options = fast();
-    options.on_link = [states](LinkState state) {
-        std::lock_guard lock(states->mutex);
-        states->seen.push_back(state);
-    };
+    options.on_link = states->recorder();
     backend.refuse_realtime(503);
     auto connection = start("online", options);
     ASSERT_TRUE(wait_until([&] { return states->all().size() >= 2; }));
@@ -229,7 +236,14 @@ TEST_F(PresenceConnection, TellsWhereTheLinkStands) {
         const auto seen = states->all();
         return std::ranges::count(seen, LinkState::up) == 2 && seen.back() == LinkState::up;
     }));
-    EXPECT_EQ(std::ranges::count(states->all(), LinkState::down), 2) << "refused once, then dropped";
+    // Every refused attempt is told; how many come before the refusal is lifted is up to the machine.
+    const auto before_disconnect = states->all();
+    const auto refused = std::ranges::count(before_disconnect, LinkState::down) - 1;
+    EXPECT_GE(refused, 1);
+    std::vector<LinkState> expected{LinkState::connecting};
+    expected.insert(expected.end(), std::max<std::ptrdiff_t>(refused, 0), LinkState::down);
+    expected.insert(expected.end(), {LinkState::up, LinkState::down, LinkState::up});
+    EXPECT_EQ(before_disconnect, expected) << "refused, then up, dropped and up again";
 
     ASSERT_TRUE(connection->queue_disconnect());
     ASSERT_TRUE(wait_until([&] { return states->last() == LinkState::away; }));
@@ -276,6 +290,25 @@ TEST_F(PresenceConnection, DisconnectAnnouncesOfflineAndReconnectComesBack) {
     connection->queue_reconnect();
     ASSERT_TRUE(wait_until([&] { return backend.realtime_handshakes() == 2 && frames().size() == 4; }));
     EXPECT_EQ(frames().back(), R"({"type":"set_presence","status":"away"})");
+}
+
+// A far end that no longer answers leaves the close to run out of time, and the read ends with it: the
+// user still asked to be away, so the link is away, not down, and waits for the reconnect.
+TEST_F(PresenceConnection, ADisconnectFromASilentFarEndIsStillAway) {
+    const auto states = std::make_shared<LinkStates>();
+    PresenceOptions options = fast();
+    options.handshake_timeout = 300ms;
+    options.on_link = states->recorder();
+    const auto last = [&] { return states->last(); };
+    auto connection = start("online", options);
+    ASSERT_TRUE(wait_until([&] { return last() == LinkState::up && !frames().empty(); }));
+    backend.silence_realtime_connections();
+    ASSERT_TRUE(connection->queue_disconnect());
+    ASSERT_TRUE(wait_until([&] { return !connection->connected() && last() != LinkState::up; }));
+    EXPECT_EQ(last(), LinkState::away);
+    EXPECT_EQ(backend.realtime_handshakes(), 1u);
+    connection->queue_reconnect();
+    EXPECT_TRUE(wait_until([&] { return last() == LinkState::up && backend.realtime_handshakes() == 2; }));
 }
 
 TEST_F(PresenceConnection, OfflineStartWaitsForReconnect) {

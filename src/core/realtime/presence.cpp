@@ -298,6 +298,12 @@ asio::awaitable<Outcome> write_commands(Ws& ws, Task& task) {
                 shared.user_disconnected = true;
                 const std::string offline = encode_client_message({ws::SetPresence{"offline", {}, {}, {}}});
                 (void)co_await send_text(ws, offline);
+                // With a control callback set, Beast's read pauses once, holding its turn to read, before it
+                // handles a close frame it already has. A close whose own frame went out during that pause
+                // then waits for the read's turn while holding the write turn the read needs to finish the
+                // close: neither ever completes, and the timeout cannot end them. Without the callback the
+                // read handles the server's answer at once and leaves the close to finish.
+                ws.control_callback();
                 const websocket::close_reason no_reason;
                 (void)co_await ws.async_close(no_reason, use_tuple);
                 co_return Outcome::user_disconnected;
@@ -355,6 +361,9 @@ asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).socket().close(ignored);
+    // After the user's disconnect the read can see the link end before the close returns (a far end that
+    // never answers the close, or one that goes meanwhile): the user still asked to be away.
+    if (task.shared->user_disconnected) co_return Outcome::user_disconnected;
     co_return std::visit([](Outcome outcome) { return outcome; }, ended);
 }
 
