@@ -17,40 +17,20 @@
 // Runs under the platform QT_QPA_PLATFORM names (offscreen when there is no display); for the figures
 // of software GL start it under xvfb-run.
 
+#include "demo_launcher.hpp"
+
 #include "api/api_client.hpp"
-#include "api/client_factory.hpp"
-#include "app/args.hpp"
-#include "app/desktop_notifier.hpp"
-#include "base/background_threads.hpp"
 #include "base/cpu_count.hpp"
-#include "base/logging.hpp"
-#include "base/process.hpp"
-#include "base/runtime.hpp"
-#include "base/runtime_exit.hpp"
-#include "base/ui_post.hpp"
-#include "core/desktop/instance.hpp"
-#include "core/state/config.hpp"
 #include "launcher/frame/main_window.hpp"
-#include "launcher/launcher.hpp"
-#include "launcher/qml_plugins.hpp"
 #include "library/library_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/application.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/images.hpp"
-#include "ui/style.hpp"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QQmlEngine>
+#include <QGuiApplication>
 #include <QQuickWindow>
-#include <QTimer>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,28 +39,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
+namespace bench = halvenport::bench;
+using bench::read_file;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A "Name: value kB" line of /proc/self/status, in MiB.
 double status_mib(const std::string& status, const std::string& name) {
@@ -176,103 +144,6 @@ double seconds_since_process_start() {
            static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The fake backend as `make run` starts it: it writes a configuration signed in to its demo account.
-struct Backend {
-    pid_t pid = 0;
-    ~Backend() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-bool start_backend(Backend& backend, const fs::path& dir) {
-    std::vector<std::string> args = {HP_FAKE_BACKEND_EXE,
-                                     "--port-file",
-                                     (dir / "backend.port").string(),
-                                     "--demo-config",
-                                     (dir / "config.json").string(),
-                                     "--tls",
-                                     "--ca-file",
-                                     (dir / "ca.pem").string()};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (dir / "backend.log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int spawned = posix_spawn(&backend.pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    // Publishing the demo games takes a few seconds, more on a loaded machine.
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(dir / "backend.port") && fs::file_size(dir / "backend.port") > 0) return true;
-        if (waitpid(backend.pid, nullptr, WNOHANG) == backend.pid) {
-            backend.pid = 0;
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-// The steps after the first frame, each started when the one before is done.
-class Script : public QObject {
-public:
-    using Step = std::function<void()>;
-    using Ready = std::function<bool()>;
-
-    void then(Step step, Ready ready = {}) { m_steps.push_back({std::move(step), std::move(ready)}); }
-    // A pause of `time` in the event loop, where the launcher runs as it would.
-    void rest(std::chrono::milliseconds time) {
-        then([this, time] { m_rest_until = std::chrono::steady_clock::now() + time; },
-             [this] { return std::chrono::steady_clock::now() >= m_rest_until; });
-    }
-    void run() {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { advance(); });
-        m_timer.start();
-    }
-
-private:
-    void advance() {
-        if (m_waiting) {
-            if (m_steps.front().ready && !m_steps.front().ready()) {
-                if (std::chrono::steady_clock::now() > m_give_up) {
-                    std::printf("bench: step %d did not finish within 60 s; going on\n", m_done);
-                } else {
-                    return;
-                }
-            }
-            m_steps.erase(m_steps.begin());
-            m_waiting = false;
-            ++m_done;
-        }
-        if (m_steps.empty()) {
-            m_timer.stop();
-            return;
-        }
-        if (std::getenv("HP_BENCH_TRACE")) std::fprintf(stderr, "bench: step %d\n", m_done);
-        m_steps.front().step();
-        m_waiting = true;
-        m_give_up = std::chrono::steady_clock::now() + 60s;
-    }
-
-    struct Entry {
-        Step step;
-        Ready ready;
-    };
-    std::vector<Entry> m_steps;
-    bool m_waiting = false;
-    int m_done = 0;
-    std::chrono::steady_clock::time_point m_rest_until;
-    std::chrono::steady_clock::time_point m_give_up;
-    QTimer m_timer;
-};
-
 // Top-level windows shown, besides the main window.
 int visible_windows(const QWindow* main_window) {
     int count = 0;
@@ -281,90 +152,29 @@ int visible_windows(const QWindow* main_window) {
     return count;
 }
 
-// The first role: the backend and the private home, then this program again as the launcher, so the
-// launcher's process starts where the first window's time is counted from.
-int run_outside(int argc, char** argv) {
-    std::string templ = (fs::temp_directory_path() / "hp-idle-XXXXXX").string();
-    const fs::path dir = mkdtemp(templ.data());
-    const fs::path home = dir / "home";
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
-    int status = 1;
-    {
-        Backend backend;
-        if (!start_backend(backend, dir)) {
-            std::fprintf(stderr, "bench: the fake backend did not start: %s\n", read_file(dir / "backend.log").c_str());
-        } else {
-            // A private home for the demo profile, as `make run` keeps under build/demo.
-            setenv("HOME", home.c_str(), 1);
-            for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", ".local/share"},
-                                            {"XDG_CONFIG_HOME", ".config"},
-                                            {"XDG_CACHE_HOME", ".cache"},
-                                            {"XDG_STATE_HOME", ".local/state"},
-                                            {"XDG_RUNTIME_DIR", "run"}})
-                setenv(name, (home / sub).c_str(), 1);
-            setenv("HALVENPORT_PROFILE", "demo", 1);
-            setenv("HALVENPORT_DISABLE_VAULT", "1", 1);
-            setenv("HALVENPORT_CONFIG_PATH", (dir / "config.json").c_str(), 1);
-            setenv("SSL_CERT_FILE", (dir / "ca.pem").c_str(), 1);
-            if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            setenv("HP_BENCH_LAUNCHER", "1", 1);
-            pid_t child = 0;
-            if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) == 0) {
-                int child_status = 0;
-                waitpid(child, &child_status, 0);
-                status = WIFEXITED(child_status) ? WEXITSTATUS(child_status) : 1;
-            }
-        }
-    }
-    (void)argc;
-    fs::remove_all(dir);
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace base = halvenport::base;
-    if (!std::getenv("HP_BENCH_LAUNCHER")) return run_outside(argc, argv);
+    if (!bench::in_launcher_role()) return bench::run_against_demo_backend(argv, "hp-idle");
     (void)program_thread_name();
     int rest_seconds = 10;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--rest") rest_seconds = std::atoi(argv[i + 1]);
     const auto rest = std::chrono::seconds(rest_seconds);
 
-    // From here on, the program's main.
-    base::ensure_standard_fds();
-    base::LogGuard log_guard = base::init_logging();
-    const auto args = halvenport::app::LaunchArguments::scan(1, argv);
-    namespace instance = halvenport::core::desktop::instance;
-    if (instance::acquire_single_instance({}) != instance::InstanceOutcome::owner) {
-        std::fprintf(stderr, "bench: another launcher holds the demo profile\n");
+    auto launcher = bench::DemoLauncher::start(argv);
+    if (!launcher) {
+        std::fprintf(stderr, "bench: %s\n", launcher.error().c_str());
         return 1;
     }
-    auto runtime = std::make_unique<base::Runtime>(base::Runtime::Options{.blocking_idle_timeout = 2s});
-    auto config = halvenport::core::state::config::load_config();
-    const std::string own_user_id = config.auth_user ? config.auth_user->id : std::string();
-
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    halvenport::ui::prepare_application();
-    auto engine = std::make_unique<QQmlEngine>();
-    halvenport::ui::prepare_ui_engine(*engine);
-    auto running = halvenport::launcher::start_launcher(args, *runtime, *engine, std::move(config));
-    if (!running) {
-        std::fprintf(stderr, "bench: %s\n", running.error().c_str());
-        return 1;
-    }
-    halvenport::launcher::MainWindow* main_window = running->main_window.get();
-    // The program's main ends here and runs the event loop.
+    halvenport::launcher::MainWindow* main_window = &(*launcher)->main_window();
+    const std::string own_user_id = (*launcher)->own_user_id();
 
     auto& win = main_window->state();
     QQuickWindow* main_qwindow = &main_window->window();
     bool first_frame = false;
     QObject::connect(
-        main_qwindow, &QQuickWindow::frameSwapped, &app,
+        main_qwindow, &QQuickWindow::frameSwapped, main_qwindow,
         [&] {
             if (first_frame) return;
             first_frame = true;
@@ -377,7 +187,7 @@ int main(int argc, char** argv) {
     Figures start;
     Figures before;
     Figures after;
-    Script script;
+    bench::Script script;
     const auto frame_after = [main_qwindow] {
         // Renders what the step changed before the next one starts.
         main_qwindow->requestUpdate();
@@ -507,15 +317,5 @@ int main(int argc, char** argv) {
     });
     script.run();
 
-    const int status = QApplication::exec();
-    base::clear_ui_poster();
-    runtime->shutdown(std::chrono::seconds(2));
-    running->stop();
-    engine.reset();
-    base::stop_background_threads();
-    halvenport::api::shut_down_http_clients();
-    (void)base::join_runtime_threads(std::chrono::hours(1));
-    halvenport::app::desktop_notifier().shut_down();
-    runtime.reset();
-    return status;
+    return (*launcher)->exec();
 }

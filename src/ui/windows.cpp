@@ -19,7 +19,11 @@ std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngi
     if (window == nullptr) return std::unexpected(url.toStdString() + " is not a window");
     object.release();
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
-    window->setIcon(QIcon(QStringLiteral(":/Halvenport/icons/halvenport.svg")));
+    // One icon for the whole application, which every window shows, not one per window: the X11 window
+    // system is sent each window's icon drawn at four sizes, and the drawings are kept under the icon's own
+    // key, so a new icon for every login window made kept about 85 KiB per account switch.
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Halvenport/icons/halvenport.svg")));
     // A closed window is hidden, not destroyed: its scene graph, textures and graphics context go with
     // the hiding and are made again when it shows, so windows opened once cost nothing afterwards.
     window->setPersistentSceneGraph(false);
