@@ -1,4 +1,5 @@
 #include "core/desktop/instance.hpp"
+#include "build_paths.hpp"
 #include "poll.hpp"
 
 #include "syscall_faults.hpp"
@@ -8,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +31,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace halvenport::core::desktop::instance;
@@ -197,64 +203,131 @@ TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {
     EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
 }
 
-// What one forked start became, as its exit status.
-enum RaceOutcome : char { kRanAsOwner = 10, kHandedOver, kFailed };
+// What one start became, as its exit status (halvenport-instance-start's).
+enum RaceOutcome : int { kRanAsOwner = 10, kHandedOver, kFailed };
 
-// Starts `count` launchers at the same moment. Each reports what it became on a shared pipe; the one
-// owner serves the others' commands and then ends. Two owners would each wait for commands that partly
-// went to the other, so then every start still running is killed (its outcome is -1). `environment`,
-// when given, sets up the environment of start i before it starts.
-std::vector<int> race_starts(int count, const std::function<void(int)>& environment = {}) {
+// Changes to one start's environment: a value to set, or none to remove the variable.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// This process's environment with `changes` made, for a program started with it.
+std::vector<std::string> environment_with(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::ranges::none_of(changes, [&](const auto& change) { return change.first == name; }))
+            entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes)
+        if (value) entries.push_back(name + "=" + *value);
+    return entries;
+}
+
+// Starts `count` launchers at the same moment, each a program of its own. Each reports what it became on
+// a shared pipe before it ends; the one owner serves the others' commands and then ends. A start that
+// fails, ends without a report, or makes a second owner leaves an owner waiting for commands that will not
+// come, so then every start still running is killed (its outcome is -1); so is every start still running
+// after a bound far past the longest wait a start makes (its wait for an owner's answer), and the test
+// fails saying which. `environment`, when given, gives start i's changes to the environment.
+std::vector<int> race_starts(int count, const std::function<EnvironmentChanges(int)>& environment = {}) {
+    // Each start waits at most a minute for an owner's answer; the owner, for the others' commands.
+    constexpr auto kLimit = std::chrono::minutes(3);
     int gate[2];
     int reports[2];
-    if (pipe(gate) != 0 || pipe(reports) != 0) return {};
-    std::vector<pid_t> children;
+    if (pipe2(gate, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipes for the race: " << std::strerror(errno);
+        return {};
+    }
+    UniqueFd gate_open(gate[1]);
+    UniqueFd reports_read(reports[0]);
+    struct Start {
+        pid_t pid = 0;
+        UniqueFd ended;  // readable once the process has ended
+        int outcome = -1;
+        bool reaped = false;
+    };
+    std::vector<Start> starts;
     for (int i = 0; i < count; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(gate[1]);
-            close(reports[0]);
-            char byte;
-            (void)!read(gate[0], &byte, 1);  // released together when the parent closes its end
-            // Generous tries: the owner may be descheduled between its lock and its listen.
-            if (environment) environment(i);
-            const auto outcome = acquire_single_instance({.launch_id = "start-" + std::to_string(i)},
-                                                         {.tries = 1000, .tries_after_update = 1000, .pause = 10ms});
-            const char report = !outcome ? kFailed : *outcome == InstanceOutcome::owner ? kRanAsOwner : kHandedOver;
-            (void)!write(reports[1], &report, 1);
-            if (report != kRanAsOwner) _exit(report);
-            auto listener = take_instance_listener();
-            const int fd = listener->fd();
-            int received = 0;
-            serve_instance_commands(std::move(*listener), [&](InstanceCommand, InstanceReply reply) {
-                reply.taken();
-                if (++received == count - 1) shutdown(fd, SHUT_RDWR);
-            });
-            _exit(kRanAsOwner);
+        const std::string launch = "start-" + std::to_string(i);
+        const std::string commands = std::to_string(count - 1);
+        std::vector<char*> argv{const_cast<char*>(halvenport::test::build::instance_start_exe),
+                                const_cast<char*>(launch.c_str()), const_cast<char*>(commands.c_str()), nullptr};
+        std::vector<std::string> entries = environment_with(environment ? environment(i) : EnvironmentChanges{});
+        std::vector<char*> envp;
+        for (std::string& entry : entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, gate[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, reports[1], STDOUT_FILENO);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
+            break;
         }
-        children.push_back(pid);
+        starts.push_back({pid, UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))});
+        EXPECT_TRUE(starts.back().ended) << "no pidfd for start " << i << ": " << std::strerror(errno);
     }
     close(gate[0]);
-    close(gate[1]);
     close(reports[1]);
+    gate_open = UniqueFd();  // they all go now
+
+    int reported = 0;
     int owners = 0;
-    for (int reported = 0; reported < count;) {
-        char report = 0;
-        const ssize_t n = read(reports[0], &report, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a start died before it reported
-        ++reported;
-        if (report == kRanAsOwner) ++owners;
+    bool doomed = static_cast<int>(starts.size()) != count;
+    const auto read_reports = [&] {
+        char got[64];
+        ssize_t n = 0;
+        while ((n = read(reports_read.get(), got, sizeof got)) > 0 || (n < 0 && errno == EINTR))
+            for (ssize_t k = 0; k < n; ++k) {
+                ++reported;
+                if (got[k] == kRanAsOwner) ++owners;
+                if (got[k] == kFailed || owners > 1) doomed = true;
+            }
+    };
+    fcntl(reports_read.get(), F_SETFL, O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    bool timed_out = false;
+    for (;;) {
+        std::vector<pollfd> waits{{reports_read.get(), POLLIN, 0}};
+        std::vector<Start*> running;
+        for (Start& start : starts)
+            if (!start.reaped) {
+                waits.push_back({start.ended.get(), POLLIN, 0});
+                running.push_back(&start);
+            }
+        if (doomed)
+            for (const Start* start : running) kill(start->pid, SIGKILL);
+        if (running.empty()) break;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 && !std::exchange(timed_out, true)) {
+            std::string which;
+            for (const Start* start : running) which += " " + std::to_string(start->pid);
+            ADD_FAILURE() << running.size() << " of " << count << " starts had not ended after " << kLimit.count()
+                          << " minutes (" << reported << " had said what they became, " << owners
+                          << " as the owner); killed:" << which;
+            doomed = true;
+            continue;
+        }
+        // Once killed, they end.
+        const int wait = timed_out ? -1 : static_cast<int>(std::min<long long>(left, 60'000));
+        if (poll(waits.data(), waits.size(), wait) < 0) continue;
+        // A start writes its report before it ends: whatever ended has its report in the pipe by now.
+        read_reports();
+        for (std::size_t k = 1; k < waits.size(); ++k) {
+            if (waits[k].revents == 0) continue;
+            int status = 0;
+            waitpid(running[k - 1]->pid, &status, 0);
+            running[k - 1]->reaped = true;
+            running[k - 1]->outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (std::ranges::count(starts, true, &Start::reaped) > reported) doomed = true;  // one ended unreported
     }
-    close(reports[0]);
-    if (owners != 1)
-        for (const pid_t pid : children) kill(pid, SIGKILL);
     std::vector<int> outcomes;
-    for (const pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcomes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
+    for (const Start& start : starts) outcomes.push_back(start.outcome);
     return outcomes;
 }
 
@@ -269,11 +342,10 @@ TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHa
     const fs::path data_home = m_dir / "data";
     fs::create_directories(other_runtime);
     const auto environment = [&](int start) {
-        if (start % 3 == 1) setenv("XDG_RUNTIME_DIR", other_runtime.c_str(), 1);
-        if (start % 3 == 2) {
-            unsetenv("XDG_RUNTIME_DIR");
-            setenv("XDG_DATA_HOME", data_home.c_str(), 1);
-        }
+        if (start % 3 == 1) return EnvironmentChanges{{"XDG_RUNTIME_DIR", other_runtime.string()}};
+        if (start % 3 == 2)
+            return EnvironmentChanges{{"XDG_RUNTIME_DIR", std::nullopt}, {"XDG_DATA_HOME", data_home.string()}};
+        return EnvironmentChanges{};
     };
     for (const Case& c : {Case{"clean", false}, Case{"after a killed launcher", true},
                           Case{"in different runtime folders", false, true}}) {
@@ -291,8 +363,8 @@ TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHa
         constexpr int kStarts = 12;
         const auto outcomes = c.mixed_runtime_folders ? race_starts(kStarts, environment) : race_starts(kStarts);
         ASSERT_EQ(outcomes.size(), std::size_t(kStarts));
-        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
-        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), kStarts - 1);
+        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1) << testing::PrintToString(outcomes);
+        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), kStarts - 1) << testing::PrintToString(outcomes);
         // The owner ended and removed its socket: the next start owns the profile at once.
         for (const fs::path& runtime : {m_dir, other_runtime, data_home / "halvenport"})
             EXPECT_FALSE(fs::exists(runtime / runtime_dir_name() / "instance.sock")) << runtime;
@@ -732,8 +804,8 @@ TEST_F(InstanceSocket, NamesThatAnotherUserHoldsAreNoOwner) {
         release_profile_ownership();
 
         const auto outcomes = race_starts(4);
-        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
-        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), 3);
+        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1) << testing::PrintToString(outcomes);
+        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), 3) << testing::PrintToString(outcomes);
         EXPECT_TRUE(squatter.handed_nothing()) << "a command went to the other user";
         // At most once for each of the two starts of this process.
         EXPECT_LE(logs.count("is held by a process of another user"), 2u) << logs.text();
