@@ -1,5 +1,5 @@
 #include "core/desktop/instance.hpp"
-#include "build_paths.hpp"
+#include "instance_race.hpp"
 #include "poll.hpp"
 
 #include "syscall_faults.hpp"
@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +36,9 @@
 namespace fs = std::filesystem;
 using namespace halvenport::core::desktop::instance;
 using halvenport::base::UniqueFd;
+using halvenport::test::EnvironmentChanges;
+using halvenport::test::race_starts;
+using enum halvenport::test::RaceOutcome;
 using namespace std::chrono_literals;
 
 namespace {
@@ -74,7 +75,11 @@ protected:
 
     // Serves the kept listener on a thread, as the running launcher does, collecting commands.
     std::future<std::vector<InstanceCommand>> serve_kept_listener(int& listener_fd) {
-        auto listener = take_instance_listener();
+        return serve(take_instance_listener(), listener_fd);
+    }
+
+    // Serves `listener` so.
+    std::future<std::vector<InstanceCommand>> serve(std::optional<InstanceListener> listener, int& listener_fd) {
         EXPECT_TRUE(listener);
         listener_fd = listener->fd();
         return std::async(std::launch::async, [this, l = std::move(*listener)]() mutable {
@@ -201,134 +206,6 @@ TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {
     close(fd);  // the file stays, nobody listens
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-}
-
-// What one start became, as its exit status (halvenport-instance-start's).
-enum RaceOutcome : int { kRanAsOwner = 10, kHandedOver, kFailed };
-
-// Changes to one start's environment: a value to set, or none to remove the variable.
-using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// This process's environment with `changes` made, for a program started with it.
-std::vector<std::string> environment_with(const EnvironmentChanges& changes) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text = *entry;
-        const std::string_view name = text.substr(0, text.find('='));
-        if (std::ranges::none_of(changes, [&](const auto& change) { return change.first == name; }))
-            entries.emplace_back(text);
-    }
-    for (const auto& [name, value] : changes)
-        if (value) entries.push_back(name + "=" + *value);
-    return entries;
-}
-
-// Starts `count` launchers at the same moment, each a program of its own. Each reports what it became on
-// a shared pipe before it ends; the one owner serves the others' commands and then ends. A start that
-// fails, ends without a report, or makes a second owner leaves an owner waiting for commands that will not
-// come, so then every start still running is killed (its outcome is -1); so is every start still running
-// after a bound far past the longest wait a start makes (its wait for an owner's answer), and the test
-// fails saying which. `environment`, when given, gives start i's changes to the environment.
-std::vector<int> race_starts(int count, const std::function<EnvironmentChanges(int)>& environment = {}) {
-    // Each start waits at most a minute for an owner's answer; the owner, for the others' commands.
-    constexpr auto kLimit = std::chrono::minutes(3);
-    int gate[2];
-    int reports[2];
-    if (pipe2(gate, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipes for the race: " << std::strerror(errno);
-        return {};
-    }
-    UniqueFd gate_open(gate[1]);
-    UniqueFd reports_read(reports[0]);
-    struct Start {
-        pid_t pid = 0;
-        UniqueFd ended;  // readable once the process has ended
-        int outcome = -1;
-        bool reaped = false;
-    };
-    std::vector<Start> starts;
-    for (int i = 0; i < count; ++i) {
-        const std::string launch = "start-" + std::to_string(i);
-        const std::string commands = std::to_string(count - 1);
-        std::vector<char*> argv{const_cast<char*>(halvenport::test::build::instance_start_exe),
-                                const_cast<char*>(launch.c_str()), const_cast<char*>(commands.c_str()), nullptr};
-        std::vector<std::string> entries = environment_with(environment ? environment(i) : EnvironmentChanges{});
-        std::vector<char*> envp;
-        for (std::string& entry : entries) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, gate[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, reports[1], STDOUT_FILENO);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
-            break;
-        }
-        starts.push_back({pid, UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))});
-        EXPECT_TRUE(starts.back().ended) << "no pidfd for start " << i << ": " << std::strerror(errno);
-    }
-    close(gate[0]);
-    close(reports[1]);
-    gate_open = UniqueFd();  // they all go now
-
-    int reported = 0;
-    int owners = 0;
-    bool doomed = static_cast<int>(starts.size()) != count;
-    const auto read_reports = [&] {
-        char got[64];
-        ssize_t n = 0;
-        while ((n = read(reports_read.get(), got, sizeof got)) > 0 || (n < 0 && errno == EINTR))
-            for (ssize_t k = 0; k < n; ++k) {
-                ++reported;
-                if (got[k] == kRanAsOwner) ++owners;
-                if (got[k] == kFailed || owners > 1) doomed = true;
-            }
-    };
-    fcntl(reports_read.get(), F_SETFL, O_NONBLOCK);
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    bool timed_out = false;
-    for (;;) {
-        std::vector<pollfd> waits{{reports_read.get(), POLLIN, 0}};
-        std::vector<Start*> running;
-        for (Start& start : starts)
-            if (!start.reaped) {
-                waits.push_back({start.ended.get(), POLLIN, 0});
-                running.push_back(&start);
-            }
-        if (doomed)
-            for (const Start* start : running) kill(start->pid, SIGKILL);
-        if (running.empty()) break;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 && !std::exchange(timed_out, true)) {
-            std::string which;
-            for (const Start* start : running) which += " " + std::to_string(start->pid);
-            ADD_FAILURE() << running.size() << " of " << count << " starts had not ended after " << kLimit.count()
-                          << " minutes (" << reported << " had said what they became, " << owners
-                          << " as the owner); killed:" << which;
-            doomed = true;
-            continue;
-        }
-        // Once killed, they end.
-        const int wait = timed_out ? -1 : static_cast<int>(std::min<long long>(left, 60'000));
-        if (poll(waits.data(), waits.size(), wait) < 0) continue;
-        // A start writes its report before it ends: whatever ended has its report in the pipe by now.
-        read_reports();
-        for (std::size_t k = 1; k < waits.size(); ++k) {
-            if (waits[k].revents == 0) continue;
-            int status = 0;
-            waitpid(running[k - 1]->pid, &status, 0);
-            running[k - 1]->reaped = true;
-            running[k - 1]->outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (std::ranges::count(starts, true, &Start::reaped) > reported) doomed = true;  // one ended unreported
-    }
-    std::vector<int> outcomes;
-    for (const Start& start : starts) outcomes.push_back(start.outcome);
-    return outcomes;
 }
 
 TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHandOver) {
@@ -680,8 +557,12 @@ TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
     }
     EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"none"}); }));
 
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"same"}, {"other"}, {"none"}}));
+
     // Another profile in the same folder: in a process of its own, as each launcher is, with the runtime
-    // folder of its own that a side-by-side profile has.
+    // folder of its own that a side-by-side profile has. Forked once the serving thread has ended: a fork
+    // copies the locks another thread holds at that moment, and the child could wait on one for good.
     fs::create_directories(folder);
     const pid_t child = fork();
     if (child == 0) {
@@ -693,9 +574,6 @@ TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other profile did not run";
-
-    shutdown(listener_fd, SHUT_RDWR);
-    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"same"}, {"other"}, {"none"}}));
 }
 
 namespace {
@@ -895,17 +773,24 @@ TEST_F(InstanceSocket, LocksOfAnotherUserOnAFolderOthersCanOpenAreNoOwner) {
 
 namespace {
 
-// Runs `body` in a child process with mount and network namespaces as `unshare` makes them; the child's
-// exit status, or 77 when this machine does not permit the namespace.
-int in_namespaces(int flags, const std::function<int()>& body) {
+// Starts `body` in a child process with mount and network namespaces as `unshare` makes them; its exit
+// status comes from exit_status(). Forked before the test serves its listener, so that no other thread
+// runs: a fork copies the locks another thread holds at that moment (the allocator's, the logger's), and
+// the child would wait on one of them for good.
+pid_t start_in_namespaces(int flags, const std::function<int()>& body) {
     const pid_t pid = fork();
-    if (pid < 0) return -1;
     if (pid == 0) {
         if (unshare(flags) != 0) _exit(77);
         // Mounts made in the child stay in it.
         if ((flags & CLONE_NEWNS) != 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
         _exit(body());
     }
+    return pid;
+}
+
+// The child's exit status, or 77 when this machine does not permit the namespace; -1 when it did not run.
+int exit_status(pid_t pid) {
+    if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -930,15 +815,18 @@ TEST_F(InstanceSocket, TheFolderAtASecondPathMeetsTheOneOwner) {
     fs::create_directories(second);
     halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-    int listener_fd = -1;
-    auto served = serve_kept_listener(listener_fd);
-    const int code = in_namespaces(CLONE_NEWNS, [&] {
+    // Taken first: a child forked while it is kept would start as its owner.
+    auto listener = take_instance_listener();
+    const pid_t start = start_in_namespaces(CLONE_NEWNS, [&] {
         if (mount(folder.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
         setenv("HALVENPORT_CONFIG_PATH", (second / "config.json").c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
         setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
         return start_code(acquire_single_instance({.launch_id = "second-path"}, kFast));
     });
+    int listener_fd = -1;
+    auto served = serve(std::move(listener), listener_fd);
+    const int code = exit_status(start);
     if (code == 77) {
         shutdown(listener_fd, SHUT_RDWR);
         served.wait();
@@ -962,16 +850,18 @@ TEST_F(InstanceSocket, AFileLinkInAnotherFolderMeetsTheOwnerOfTheFile) {
     fs::create_symlink(folder / "config.json", elsewhere / "config.json");
     halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-    int listener_fd = -1;
-    auto served = serve_kept_listener(listener_fd);
-    const int code = in_namespaces(0, [&] {
+    // Taken first: a child forked while it is kept would start as its owner.
+    auto listener = take_instance_listener();
+    const pid_t start = start_in_namespaces(0, [&] {
         setenv("HALVENPORT_CONFIG_PATH", (elsewhere / "config.json").c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
         setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        auto timing = kFast;
-        timing.owner_wait = 50ms;
-        return start_code(acquire_single_instance({.launch_id = "through-link"}, timing));
+        // The whole wait for the owner's answer: on a loaded machine the owner may take a while to give it.
+        return start_code(acquire_single_instance({.launch_id = "through-link"}, kFast));
     });
+    int listener_fd = -1;
+    auto served = serve(std::move(listener), listener_fd);
+    const int code = exit_status(start);
     EXPECT_EQ(code, kHandsOver);
     EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"through-link"}); }));
     shutdown(listener_fd, SHUT_RDWR);
@@ -998,9 +888,9 @@ TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
         fs::permissions(folder, c.mode);
         halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
         ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-        int listener_fd = -1;
-        auto served = serve_kept_listener(listener_fd);
-        const int code = in_namespaces(CLONE_NEWNET, [&] {
+        // Taken first: a child forked while it is kept would start as its owner.
+        auto listener = take_instance_listener();
+        const pid_t start = start_in_namespaces(CLONE_NEWNET, [&] {
             unsetenv("XDG_RUNTIME_DIR");
             setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
             // Told as an owner out of reach, not as one that does not answer.
@@ -1012,6 +902,9 @@ TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
                 return 1;
             return start_code(outcome);
         });
+        int listener_fd = -1;
+        auto served = serve(std::move(listener), listener_fd);
+        const int code = exit_status(start);
         shutdown(listener_fd, SHUT_RDWR);
         served.wait();
         take_instance_listener();
