@@ -76,8 +76,15 @@ std::vector<int> race_starts(int count, const std::function<EnvironmentChanges(i
             ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
             break;
         }
-        starts.push_back({pid, base::UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))});
-        EXPECT_TRUE(starts.back().ended) << "no pidfd for start " << i << ": " << std::strerror(errno);
+        base::UniqueFd ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+        if (!ended) {
+            // Its end could not be waited for with the others'.
+            ADD_FAILURE() << "no pidfd for start " << i << ": " << std::strerror(errno);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        starts.push_back({pid, std::move(ended)});
     }
     close(gate[0]);
     close(reports[1]);
