@@ -11,6 +11,7 @@ extern const char* const halvenport_exe;
 extern const char* const fake_backend_exe;
 extern const char* const install_child_exe;
 extern const char* const cloud_child_exe;
+extern const char* const instance_start_exe;
 extern const char* const example_game_exe;
 extern const char* const overlay_test_game_exe;
 // The demo store's pictures, drawn at build time.

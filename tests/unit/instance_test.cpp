@@ -1,4 +1,5 @@
 #include "core/desktop/instance.hpp"
+#include "instance_race.hpp"
 #include "poll.hpp"
 
 #include "syscall_faults.hpp"
@@ -28,10 +29,16 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace halvenport::core::desktop::instance;
 using halvenport::base::UniqueFd;
+using halvenport::test::EnvironmentChanges;
+using halvenport::test::race_starts;
+using enum halvenport::test::RaceOutcome;
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,7 +75,11 @@ protected:
 
     // Serves the kept listener on a thread, as the running launcher does, collecting commands.
     std::future<std::vector<InstanceCommand>> serve_kept_listener(int& listener_fd) {
-        auto listener = take_instance_listener();
+        return serve(take_instance_listener(), listener_fd);
+    }
+
+    // Serves `listener` so.
+    std::future<std::vector<InstanceCommand>> serve(std::optional<InstanceListener> listener, int& listener_fd) {
         EXPECT_TRUE(listener);
         listener_fd = listener->fd();
         return std::async(std::launch::async, [this, l = std::move(*listener)]() mutable {
@@ -197,67 +208,6 @@ TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {
     EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
 }
 
-// What one forked start became, as its exit status.
-enum RaceOutcome : char { kRanAsOwner = 10, kHandedOver, kFailed };
-
-// Starts `count` launchers at the same moment. Each reports what it became on a shared pipe; the one
-// owner serves the others' commands and then ends. Two owners would each wait for commands that partly
-// went to the other, so then every start still running is killed (its outcome is -1). `environment`,
-// when given, sets up the environment of start i before it starts.
-std::vector<int> race_starts(int count, const std::function<void(int)>& environment = {}) {
-    int gate[2];
-    int reports[2];
-    if (pipe(gate) != 0 || pipe(reports) != 0) return {};
-    std::vector<pid_t> children;
-    for (int i = 0; i < count; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(gate[1]);
-            close(reports[0]);
-            char byte;
-            (void)!read(gate[0], &byte, 1);  // released together when the parent closes its end
-            // Generous tries: the owner may be descheduled between its lock and its listen.
-            if (environment) environment(i);
-            const auto outcome = acquire_single_instance({.launch_id = "start-" + std::to_string(i)},
-                                                         {.tries = 1000, .tries_after_update = 1000, .pause = 10ms});
-            const char report = !outcome ? kFailed : *outcome == InstanceOutcome::owner ? kRanAsOwner : kHandedOver;
-            (void)!write(reports[1], &report, 1);
-            if (report != kRanAsOwner) _exit(report);
-            auto listener = take_instance_listener();
-            const int fd = listener->fd();
-            int received = 0;
-            serve_instance_commands(std::move(*listener), [&](InstanceCommand, InstanceReply reply) {
-                reply.taken();
-                if (++received == count - 1) shutdown(fd, SHUT_RDWR);
-            });
-            _exit(kRanAsOwner);
-        }
-        children.push_back(pid);
-    }
-    close(gate[0]);
-    close(gate[1]);
-    close(reports[1]);
-    int owners = 0;
-    for (int reported = 0; reported < count;) {
-        char report = 0;
-        const ssize_t n = read(reports[0], &report, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a start died before it reported
-        ++reported;
-        if (report == kRanAsOwner) ++owners;
-    }
-    close(reports[0]);
-    if (owners != 1)
-        for (const pid_t pid : children) kill(pid, SIGKILL);
-    std::vector<int> outcomes;
-    for (const pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcomes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    return outcomes;
-}
-
 TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHandOver) {
     struct Case {
         const char* name;
@@ -269,11 +219,10 @@ TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHa
     const fs::path data_home = m_dir / "data";
     fs::create_directories(other_runtime);
     const auto environment = [&](int start) {
-        if (start % 3 == 1) setenv("XDG_RUNTIME_DIR", other_runtime.c_str(), 1);
-        if (start % 3 == 2) {
-            unsetenv("XDG_RUNTIME_DIR");
-            setenv("XDG_DATA_HOME", data_home.c_str(), 1);
-        }
+        if (start % 3 == 1) return EnvironmentChanges{{"XDG_RUNTIME_DIR", other_runtime.string()}};
+        if (start % 3 == 2)
+            return EnvironmentChanges{{"XDG_RUNTIME_DIR", std::nullopt}, {"XDG_DATA_HOME", data_home.string()}};
+        return EnvironmentChanges{};
     };
     for (const Case& c : {Case{"clean", false}, Case{"after a killed launcher", true},
                           Case{"in different runtime folders", false, true}}) {
@@ -291,8 +240,8 @@ TEST_F(InstanceSocket, StartsRacingOnOneProfileMakeExactlyOneOwnerAndTheOthersHa
         constexpr int kStarts = 12;
         const auto outcomes = c.mixed_runtime_folders ? race_starts(kStarts, environment) : race_starts(kStarts);
         ASSERT_EQ(outcomes.size(), std::size_t(kStarts));
-        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
-        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), kStarts - 1);
+        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1) << testing::PrintToString(outcomes);
+        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), kStarts - 1) << testing::PrintToString(outcomes);
         // The owner ended and removed its socket: the next start owns the profile at once.
         for (const fs::path& runtime : {m_dir, other_runtime, data_home / "halvenport"})
             EXPECT_FALSE(fs::exists(runtime / runtime_dir_name() / "instance.sock")) << runtime;
@@ -608,8 +557,12 @@ TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
     }
     EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"none"}); }));
 
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"same"}, {"other"}, {"none"}}));
+
     // Another profile in the same folder: in a process of its own, as each launcher is, with the runtime
-    // folder of its own that a side-by-side profile has.
+    // folder of its own that a side-by-side profile has. Forked once the serving thread has ended: a fork
+    // copies the locks another thread holds at that moment, and the child could wait on one for good.
     fs::create_directories(folder);
     const pid_t child = fork();
     if (child == 0) {
@@ -621,9 +574,6 @@ TEST_F(InstanceSocket, TheProfileIsOwnedWithNothingBesideItsConfiguration) {
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other profile did not run";
-
-    shutdown(listener_fd, SHUT_RDWR);
-    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{{"same"}, {"other"}, {"none"}}));
 }
 
 namespace {
@@ -732,8 +682,8 @@ TEST_F(InstanceSocket, NamesThatAnotherUserHoldsAreNoOwner) {
         release_profile_ownership();
 
         const auto outcomes = race_starts(4);
-        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1);
-        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), 3);
+        EXPECT_EQ(std::ranges::count(outcomes, kRanAsOwner), 1) << testing::PrintToString(outcomes);
+        EXPECT_EQ(std::ranges::count(outcomes, kHandedOver), 3) << testing::PrintToString(outcomes);
         EXPECT_TRUE(squatter.handed_nothing()) << "a command went to the other user";
         // At most once for each of the two starts of this process.
         EXPECT_LE(logs.count("is held by a process of another user"), 2u) << logs.text();
@@ -823,17 +773,24 @@ TEST_F(InstanceSocket, LocksOfAnotherUserOnAFolderOthersCanOpenAreNoOwner) {
 
 namespace {
 
-// Runs `body` in a child process with mount and network namespaces as `unshare` makes them; the child's
-// exit status, or 77 when this machine does not permit the namespace.
-int in_namespaces(int flags, const std::function<int()>& body) {
+// Starts `body` in a child process with mount and network namespaces as `unshare` makes them; its exit
+// status comes from exit_status(). Forked before the test serves its listener, so that no other thread
+// runs: a fork copies the locks another thread holds at that moment (the allocator's, the logger's), and
+// the child would wait on one of them for good.
+pid_t start_in_namespaces(int flags, const std::function<int()>& body) {
     const pid_t pid = fork();
-    if (pid < 0) return -1;
     if (pid == 0) {
         if (unshare(flags) != 0) _exit(77);
         // Mounts made in the child stay in it.
         if ((flags & CLONE_NEWNS) != 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
         _exit(body());
     }
+    return pid;
+}
+
+// The child's exit status, or 77 when this machine does not permit the namespace; -1 when it did not run.
+int exit_status(pid_t pid) {
+    if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -858,15 +815,18 @@ TEST_F(InstanceSocket, TheFolderAtASecondPathMeetsTheOneOwner) {
     fs::create_directories(second);
     halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-    int listener_fd = -1;
-    auto served = serve_kept_listener(listener_fd);
-    const int code = in_namespaces(CLONE_NEWNS, [&] {
+    // Taken first: a child forked while it is kept would start as its owner.
+    auto listener = take_instance_listener();
+    const pid_t start = start_in_namespaces(CLONE_NEWNS, [&] {
         if (mount(folder.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
         setenv("HALVENPORT_CONFIG_PATH", (second / "config.json").c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
         setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
         return start_code(acquire_single_instance({.launch_id = "second-path"}, kFast));
     });
+    int listener_fd = -1;
+    auto served = serve(std::move(listener), listener_fd);
+    const int code = exit_status(start);
     if (code == 77) {
         shutdown(listener_fd, SHUT_RDWR);
         served.wait();
@@ -890,16 +850,18 @@ TEST_F(InstanceSocket, AFileLinkInAnotherFolderMeetsTheOwnerOfTheFile) {
     fs::create_symlink(folder / "config.json", elsewhere / "config.json");
     halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-    int listener_fd = -1;
-    auto served = serve_kept_listener(listener_fd);
-    const int code = in_namespaces(0, [&] {
+    // Taken first: a child forked while it is kept would start as its owner.
+    auto listener = take_instance_listener();
+    const pid_t start = start_in_namespaces(0, [&] {
         setenv("HALVENPORT_CONFIG_PATH", (elsewhere / "config.json").c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
         setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        auto timing = kFast;
-        timing.owner_wait = 50ms;
-        return start_code(acquire_single_instance({.launch_id = "through-link"}, timing));
+        // The whole wait for the owner's answer: on a loaded machine the owner may take a while to give it.
+        return start_code(acquire_single_instance({.launch_id = "through-link"}, kFast));
     });
+    int listener_fd = -1;
+    auto served = serve(std::move(listener), listener_fd);
+    const int code = exit_status(start);
     EXPECT_EQ(code, kHandsOver);
     EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"through-link"}); }));
     shutdown(listener_fd, SHUT_RDWR);
@@ -926,9 +888,9 @@ TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
         fs::permissions(folder, c.mode);
         halvenport::test::ScopedEnv config("HALVENPORT_CONFIG_PATH", (folder / "config.json").c_str());
         ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
-        int listener_fd = -1;
-        auto served = serve_kept_listener(listener_fd);
-        const int code = in_namespaces(CLONE_NEWNET, [&] {
+        // Taken first: a child forked while it is kept would start as its owner.
+        auto listener = take_instance_listener();
+        const pid_t start = start_in_namespaces(CLONE_NEWNET, [&] {
             unsetenv("XDG_RUNTIME_DIR");
             setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
             // Told as an owner out of reach, not as one that does not answer.
@@ -940,6 +902,9 @@ TEST_F(InstanceSocket, AStartInANetworkNamespaceOfItsOwnIsNoSecondOwner) {
                 return 1;
             return start_code(outcome);
         });
+        int listener_fd = -1;
+        auto served = serve(std::move(listener), listener_fd);
+        const int code = exit_status(start);
         shutdown(listener_fd, SHUT_RDWR);
         served.wait();
         take_instance_listener();
