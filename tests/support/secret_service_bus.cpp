@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -26,6 +28,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartLimit = 20s;
 constexpr auto kStopLimit = 10s;
+// What the session script says when the provider ended by itself before the session did.
+constexpr std::string_view kProviderEnded = "gnome-keyring-daemon ended with status";
 
 // The environment of the session: ours, minus anything that could lead to a real desktop.
 std::vector<std::string> session_environment(const fs::path& dir) {
@@ -164,9 +168,32 @@ PrivateSecretService::~PrivateSecretService() {
         }
     }
     if (!m_dir.empty()) {
+        // The folder goes next, so a provider that died in use has its last words shown now.
+        if (const auto log = read_file(m_dir / "session.log");
+            !m_provider_killed && log.find(kProviderEnded) != std::string::npos) {
+            std::cerr << "The private Secret Service's provider died while in use; its session log:\n" << log;
+        }
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
+}
+
+bool PrivateSecretService::kill_provider() {
+    if (m_dir.empty()) return false;
+    std::ifstream file(m_dir / "provider.pid");
+    pid_t provider = -1;
+    if (!(file >> provider) || provider <= 0) return false;
+    // The provider is the session script's child, so it is waited for through a pidfd.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, provider, 0u));
+    if (pidfd < 0) return false;
+    bool gone = false;
+    if (::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0u) == 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        gone = poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(kStopLimit).count())) == 1;
+    }
+    close(pidfd);
+    m_provider_killed = gone;
+    return gone;
 }
 
 core::state::secrets::ServiceOptions PrivateSecretService::options(std::chrono::milliseconds prompt_timeout) const {

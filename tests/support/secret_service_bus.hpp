@@ -35,12 +35,16 @@ public:
     // Locks the default collection; nothing on this bus can unlock it again.
     bool lock_default_collection();
 
+    // Kills the provider, as a crash would, and returns once it is gone; the bus stays up.
+    bool kill_provider();
+
 private:
     std::filesystem::path m_dir;
     pid_t m_pid = -1;
     int m_control = -1;
     std::string m_address;
     std::string m_failure;
+    bool m_provider_killed = false;
 };
 
 }  // namespace halvenport::test

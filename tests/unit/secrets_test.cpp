@@ -226,6 +226,19 @@ TEST_F(VaultTest, LockedCollectionKeepsItemsButRefusesThem) {
     EXPECT_EQ(logs.count(kProbeWarning), 1u);
 }
 
+TEST_F(VaultTest, ProviderGoneMidUseIsAFailureNotAnAbsence) {
+    secrets::Vault vault(bus.options());
+    ASSERT_TRUE(vault.store_session_token("u6", "kept"));
+    ASSERT_TRUE(bus.kill_provider());
+
+    // The stored session must not read as signed out, and a store must not claim success.
+    LogCapture logs;
+    EXPECT_EQ(vault.lookup_session_token("u6").state, secrets::TokenState::unreadable);
+    EXPECT_EQ(secrets::Vault(bus.options()).lookup_session_token("u6").state, secrets::TokenState::unreadable);
+    EXPECT_FALSE(vault.store_session_token("u6", "newer"));
+    EXPECT_EQ(logs.count("Failed to store session token in OS vault: "), 1u);
+}
+
 TEST(VaultWithoutProvider, ProbeFailsOnceAndWarnsOnce) {
     ScopedEnv no_test_env("HALVENPORT_TEST_ENV", nullptr);
     ScopedEnv no_opt_out("HALVENPORT_DISABLE_VAULT", nullptr);
