@@ -78,6 +78,7 @@ public:
     QString chosen_presence_status() const override {
         return m_win ? m_win->account().chosen_presence_status() : QStringLiteral("online");
     }
+    bool server_unreachable() const override { return m_win && m_win->server_unreachable(); }
     void set_presence_status(const QString& key) override {
         if (m_win) m_win->account().invoke_set_presence_status(key);
     }

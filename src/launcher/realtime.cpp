@@ -105,9 +105,14 @@ void subscribe_link_events(QPointer<launcher::MainWindowState> window,
     using core::realtime::LinkState;
     session->events().on_link([window, social, scope = session->scope_handle()](LinkState state) {
         app::post_in_scope(window, scope, [social, state](launcher::MainWindowState& shown) {
-            shown.set_server_unreachable(state == LinkState::down);
-            if (const auto held = social.lock(); held && held->presence_link_changed)
-                held->presence_link_changed(state);
+            const bool down = state == LinkState::down;
+            shown.set_server_unreachable(down);
+            const auto held = social.lock();
+            if (!held) return;
+            if (held->friends_window)
+                if (social::FriendsWindowServices* friends = held->friends_window())
+                    friends->set_server_unreachable(down);
+            if (held->presence_link_changed) held->presence_link_changed(state);
         });
     });
     // The next account's connection says for itself where it stands.

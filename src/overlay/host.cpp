@@ -211,7 +211,8 @@ public:
             // The SDK's list also carries requests either way; like the main window, only friends show here.
             if (entry.friendship != "accepted") continue;
             const social::Conversation* conversation = find_conversation(entry.user_id);
-            rows.push_back(overlay_friend_item(entry, conversation ? conversation->unread_count() : 0));
+            rows.push_back(
+                overlay_friend_item(entry, conversation ? conversation->unread_count() : 0, options.catalogue.get()));
             if (entry.status != "offline") ++online;
         }
         w->set_friend_count(static_cast<int>(rows.size()));

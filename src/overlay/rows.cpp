@@ -4,6 +4,7 @@
 #include "profile/interface/profile_comment_item.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"
+#include "social/interface/friend_rows.hpp"
 #include "ui/row_builders.hpp"
 
 #include <algorithm>
@@ -71,14 +72,13 @@ social::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry) {
     return item;
 }
 
-social::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count) {
+social::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count,
+                                       const core::state::Catalogue* catalogue) {
     social::FriendItem item;
     item.avatar_letter = uppercase_initial(entry.display_name.empty() ? entry.username : entry.display_name);
-    item.current_game_id = text(entry.game_id.value_or(""));
     item.display_name = text(entry.display_name);
     item.friendship_status = text(entry.friendship);
-    item.rich_presence = text(entry.rich_presence.value_or(""));
-    item.status = text(entry.status);
+    social::set_row_presence(item, entry.status, entry.game_id, entry.rich_presence, catalogue);
     item.user_id = text(entry.user_id);
     item.username = text(entry.username);
     item.unread_count = unread_count;

@@ -3,6 +3,7 @@
 // The rows and texts the overlay host puts into its windows, built from the SDK's records. Pure
 // functions; the clock is an argument.
 
+#include "core/state/catalogue.hpp"
 #include "orvek/records.hpp"
 #include "profile/interface/profile_comment_item.hpp"
 #include "social/interface/chat_message_item.hpp"
@@ -32,8 +33,10 @@ QString chat_time_text(std::string_view created_at);
 // A mutual friend of a profile: the letter of the user name, friendship "accepted", no avatar.
 social::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry);
 
-// A row of the overlay's friends window, with the unread count of that friend.
-social::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count);
+// A row of the overlay's friends window, with the unread count of that friend; its game is named
+// through `catalogue` (none names it by its id).
+social::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count,
+                                       const core::state::Catalogue* catalogue);
 
 // The friends sorted in-game, online, away, then the rest; by lower-cased display name inside a group.
 std::vector<orvek::SdkFriend> sorted_friends(std::vector<orvek::SdkFriend> friends);

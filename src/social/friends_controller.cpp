@@ -95,7 +95,7 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, Refresh
         });
         co_return;
     }
-    QList<social::FriendItem> rows = build_friend_items(*friends, unread);
+    QList<social::FriendItem> rows = build_friend_items(*friends, unread, links.catalogue.get());
     const auto count = [&](std::string_view status) {
         return static_cast<int>(std::ranges::count(*friends, status, &api::FriendEntry::friendship_status));
     };
@@ -261,6 +261,9 @@ public:
         if (!m_state) return;
         m_state->set_own_display_name(display_name);
         m_state->set_own_avatar_letter(ui::avatar_letter(display_name));
+    }
+    void set_server_unreachable(bool unreachable) override {
+        if (m_state) m_state->set_server_unreachable(unreachable);
     }
 
 private:
@@ -543,6 +546,7 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
         w.set_own_friend_code(user.account_id.value_or(0));
         w.write_presence_status(m_window_links->presence_status());
         w.set_selected_status(m_window_links->chosen_presence_status());
+        w.set_server_unreachable(m_window_links->server_unreachable());
         w.set_hosting_game(m_services.bridge->is_hosting_game());
     } else {
         w.set_signed_in(false);

@@ -12,6 +12,7 @@
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friend_item.hpp"
+#include "social/interface/friend_rows.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
@@ -56,15 +57,14 @@ std::string code_text(const std::optional<std::int32_t>& account_id) {
 }
 
 // Sets the presence of every row of the update's user; false when none matched.
-bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::realtime::ws::PresenceUpdate& update) {
+bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::realtime::ws::PresenceUpdate& update,
+                            const core::state::Catalogue* catalogue) {
     bool matched = false;
     for (auto& row : rows) {
         if (!core::realtime::matches_user(update.user_id, update.username, row.user_id.toStdString(),
                                           row.username.toStdString()))
             continue;
-        row.status = qtext(update.status);
-        row.current_game_id = qtext(update.current_game_id.value_or(""));
-        row.rich_presence = qtext(update.rich_presence.value_or(""));
+        social::set_row_presence(row, update.status, update.current_game_id, update.rich_presence, catalogue);
         matched = true;
     }
     return matched;
@@ -209,7 +209,7 @@ void SocialEvents::apply_friend_presence(const core::realtime::ws::PresenceUpdat
     }
     if (social::FriendsWindowServices* friends = m_social->friends_window()) {
         auto rows = friends->rows();
-        if (apply_presence_to_rows(rows, update)) {
+        if (apply_presence_to_rows(rows, update, m_links->catalogue.get())) {
             const int online = online_friend_count(rows);
             friends->set_rows(std::move(rows), online);
         }
@@ -241,7 +241,8 @@ void SocialEvents::presence_update(const Live& live, const core::realtime::ws::P
     post(live, [update](SocialEvents& self) {
         if (!self.m_panel) return;
         auto rows = self.m_panel->friend_rows().rows();
-        if (apply_presence_to_rows(rows, update)) self.m_panel->friend_rows().set_rows(std::move(rows));
+        if (apply_presence_to_rows(rows, update, self.m_links->catalogue.get()))
+            self.m_panel->friend_rows().set_rows(std::move(rows));
     });
 }
 

@@ -17,6 +17,8 @@ public:
     // The effective and the chosen own presence keys, as the account area shows them.
     virtual QString presence_status() const = 0;
     virtual QString chosen_presence_status() const = 0;
+    // Whether the server cannot be reached now, as the main window says it.
+    virtual bool server_unreachable() const = 0;
     // Asks for a presence change, as the account menu does.
     virtual void set_presence_status(const QString& key) = 0;
     // The profile page with that user's profile.

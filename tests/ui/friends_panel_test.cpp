@@ -352,6 +352,8 @@ TEST_F(FriendsPanelView, RowsTellTheRelationOrThePresenceInItsColour) {
             panel_friend_row(QStringLiteral("a"), QString::fromUtf8(c.relation), QString::fromUtf8(c.status));
         row.rich_presence = QString::fromUtf8(c.rich);
         row.current_game_id = QString::fromUtf8(c.game);
+        // The game as the rows' builder names it; no catalogue here, so by its id.
+        row.current_game_name = row.current_game_id;
         set_rows({row});
         ASSERT_EQ(rows().size(), 1u);
         QQuickItem* status = in(rows()[0], "statusText");

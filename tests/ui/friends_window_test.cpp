@@ -150,6 +150,8 @@ TEST_F(FriendsWindowView, NoticesAndBandsFollowTheirProperties) {
     harness.settle();
     EXPECT_EQ(text_of("friend_code_text"), "#2147483647");
     EXPECT_EQ(item("banner_frame"), nullptr);
+    // The offline mode as the user chose it, and so shown.
+    state.set_selected_status("offline");
     state.write_presence_status("offline");
     harness.settle();
     ASSERT_NE(item("banner_frame"), nullptr);
@@ -161,6 +163,50 @@ TEST_F(FriendsWindowView, NoticesAndBandsFollowTheirProperties) {
     EXPECT_EQ(raised, QStringList{"status online menu gone"});
     EXPECT_EQ(state.presence_status(), "online");
     EXPECT_EQ(item("banner_frame"), nullptr);
+}
+
+// The banner tells the offline mode the user chose apart from a server that cannot be reached, in the
+// friends panel's words; while the connection is still being tried it says neither.
+TEST_F(FriendsWindowView, TheBannerSaysWhetherOfflineWasChosenOrTheServerCannotBeReached) {
+    const struct {
+        const char* scene;
+        const char* shown;
+        const char* chosen;
+        bool unreachable;
+        const char* title;  // nullptr: no banner
+        const char* detail;
+        bool go_online;
+    } cases[] = {
+        {"offline mode chosen", "offline", "offline", false, "Você está no Modo Offline",
+         "Presença e chat social desconectados", true},
+        {"offline mode chosen, no server either", "offline", "offline", true, "Você está no Modo Offline",
+         "Presença e chat social desconectados", true},
+        {"the server cannot be reached", "offline", "online", true, "Sem conexão com o servidor",
+         "Não é possível acessar a lista de amigos agora. O Halvenport reconecta sozinho.", false},
+        {"away, the server cannot be reached", "offline", "away", true, "Sem conexão com o servidor",
+         "Não é possível acessar a lista de amigos agora. O Halvenport reconecta sozinho.", false},
+        {"still connecting", "offline", "online", false, nullptr, nullptr, false},
+        {"online", "online", "online", false, nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        state.write_presence_status(QString::fromLatin1(c.shown));
+        state.set_selected_status(QString::fromLatin1(c.chosen));
+        state.set_server_unreachable(c.unreachable);
+        harness.settle();
+        if (c.title == nullptr) {
+            EXPECT_EQ(item("banner_frame"), nullptr);
+            continue;
+        }
+        ASSERT_NE(item("banner_frame"), nullptr);
+        EXPECT_EQ(text_of("banner_title").toStdString(), c.title);
+        EXPECT_EQ(text_of("banner_detail").toStdString(), c.detail);
+        EXPECT_EQ(item("go_online_button")->isVisible(), c.go_online);
+        // The words stay inside the banner, above the list.
+        EXPECT_LE(window_rect(item("banner_detail")).bottom(), window_rect(item("banner_frame")).bottom());
+        EXPECT_LE(window_rect(item("banner_detail")).right(), window_rect(item("banner_frame")).right());
+        EXPECT_LT(window_rect(item("banner_frame")).bottom(), window_rect(item("list_header")).top());
+    }
 }
 
 TEST_F(FriendsWindowView, RowButtonsFollowTheFriendAndTheOwnHosting) {

@@ -1396,6 +1396,12 @@ int main(int argc, char** argv) {
         state.write_presence_status(QStringLiteral("offline"));
         state.set_selected_status(QStringLiteral("offline"));
         ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
+        // Not chosen: the server cannot be reached.
+        state.set_selected_status(QStringLiteral("online"));
+        state.set_server_unreachable(true);
+        ok &= save(window, out.filePath(QStringLiteral("friends_window_server_unreachable.png")));
+        state.set_server_unreachable(false);
+        state.set_selected_status(QStringLiteral("offline"));
         // The overlay's notice after a sign-out, at the overlay window's narrowest.
         state.set_action_message(QStringLiteral("Sessão encerrada. Entre de novo no Halvenport para ver seus amigos."));
         ok &= resize_window(harness, window, {300, 600});

@@ -522,5 +522,58 @@ TEST_F(FriendsPanelInWindow, UnblockingTheLastUserTakesTheHeaderAndLeavesTheOpen
     EXPECT_NE(item("blockedUsersList"), nullptr);
 }
 
+// The friends panel and the friends window name a friend's game by its title, as the catalogue names
+// it; a game no catalogue knows keeps its id.
+TEST_F(FriendsPanelController, FriendRowsNameTheGameByItsTitle) {
+    auto games = api::builtin_catalog().games;
+    games.push_back(api::GameEntry{.id = "lanterns", .name = "Lanterns"});
+    areas.social_links->catalogue = std::make_shared<const core::state::Catalogue>(games);
+    const auto in_game = [](const char* id, const char* name, const char* game) {
+        return nlohmann::json{{"friendship_id", std::string("f-") + id},
+                              {"user_id", id},
+                              {"username", name},
+                              {"display_name", name},
+                              {"avatar_url", ""},
+                              {"status", "in_game"},
+                              {"current_game_id", game},
+                              {"friendship_status", "accepted"},
+                              {"since", "2024-03-02T10:00:00Z"}};
+    };
+    const auto friends =
+        nlohmann::json::array({in_game("u-lia", "lia", "lanterns"), in_game("u-teo", "teo", "cinder-road")});
+    backend.route("GET", "/api/friends", testing::json_reply(200, friends.dump()));
+    social::FriendsWindowState friends_window;
+    social::spawn_friends_refresh(*areas.social_links,
+                                  {areas.social_account, areas.conversations, &win.friends(), &friends_window},
+                                  context.sessions->current());
+    ASSERT_TRUE(wait_until([&] { return friends_window.friend_count() == 2 && !win.friends().friends_loading(); }));
+
+    // One window each.
+    ui::testing::QmlHarness main_harness;
+    ui::testing::QmlHarness friends_harness;
+    QQuickWindow* main_window = main_harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 922});
+    ASSERT_NE(main_window, nullptr);
+    win.friends().set_friends_panel_open(true);
+    main_harness.settle();
+    QQuickWindow* shown_friends = friends_harness.load_window(
+        QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"), &friends_window, {340, 600});
+    ASSERT_NE(shown_friends, nullptr);
+    friends_harness.settle();
+    const auto texts = [](QQuickItem* root, const QString& name) {
+        QStringList found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == name) found << at->property("text").toString();
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(root);
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(texts(main_window->contentItem(), QStringLiteral("statusText")),
+              (QStringList{"Jogando Lanterns", "Jogando cinder-road"}));
+    EXPECT_EQ(texts(shown_friends->contentItem(), QStringLiteral("presence_label")),
+              (QStringList{"Jogando: Lanterns", "Jogando: cinder-road"}));
+}
+
 }  // namespace
 }  // namespace halvenport

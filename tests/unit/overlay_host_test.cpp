@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -314,9 +315,9 @@ TEST_F(OverlayHostTest, AChatOpenedOrRaisedTakesTheKeyboardInItsMessageField) {
     EXPECT_EQ(sdk_server.received_of<orvek::SendChat>().back().content, "b");
 }
 
-// A friend's game shows in the chat and the profile by its title, as the launcher names it; a game no
-// catalogue names shows its id.
-TEST_F(OverlayHostTest, AChatAndAProfileNameTheFriendsGameByItsTitle) {
+// A friend's game shows in the friends window, the chat and the profile by its title, as the launcher
+// names it; a game no catalogue names shows its id.
+TEST_F(OverlayHostTest, TheFriendsWindowAChatAndAProfileNameTheFriendsGameByItsTitle) {
     start_host(30s, std::numeric_limits<std::uint64_t>::max(), [](OverlayHostOptions& options) {
         options.catalogue = std::make_shared<const core::state::Catalogue>(
             std::vector<api::GameEntry>{{.id = "lanterns", .name = "Lanterns"}});
@@ -328,6 +329,21 @@ TEST_F(OverlayHostTest, AChatAndAProfileNameTheFriendsGameByItsTitle) {
                                     {{"u2", "amiga", "Amiga", "in_game", "lanterns", std::nullopt, "accepted"},
                                      {"u3", "bia", "Bia", "in_game", "cinder-road", std::nullopt, "accepted"}}}});
     ASSERT_TRUE(wait_until([&] { return friends_window()->friend_count() == 2; }));
+    // The friends window's rows name it so too.
+    const auto presence_lines = [&] {
+        QStringList lines;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == QLatin1String("presence_label")) lines << at->property("text").toString();
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        if (QQuickWindow* quick = host->quick_window(1)) walk(quick->contentItem());
+        lines.sort();
+        return lines;
+    };
+    EXPECT_TRUE(wait_until([&] {
+        return presence_lines() ==
+               QStringList{QStringLiteral("Jogando: Lanterns"), QStringLiteral("Jogando: cinder-road")};
+    })) << presence_lines().join(QLatin1Char('|')).toStdString();
     friends_window()->open_chat(QStringLiteral("u2"));
     friends_window()->open_chat(QStringLiteral("u3"));
     const auto game_shown = [&](std::uint32_t id, const char* user_id) {
@@ -1038,10 +1054,10 @@ TEST(OverlayHostRows, FriendsSortByPresenceThenName) {
     for (const auto& f : sorted) order.push_back(f.user_id);
     EXPECT_EQ(order, (std::vector<std::string>{"5", "3", "2", "1", "4"}));
 
-    EXPECT_TRUE(overlay_friend_item(entry("1", "a", "online", "Hospedando um mundo"), 0).is_hosting);
-    EXPECT_TRUE(overlay_friend_item(entry("1", "a", "online", "HOSTING now"), 0).is_hosting);
-    EXPECT_FALSE(overlay_friend_item(entry("1", "a", "online", {}), 0).is_hosting);
-    const auto nameless = overlay_friend_item({"9", "lia", "", "online", {}, {}, "accepted"}, 3);
+    EXPECT_TRUE(overlay_friend_item(entry("1", "a", "online", "Hospedando um mundo"), 0, nullptr).is_hosting);
+    EXPECT_TRUE(overlay_friend_item(entry("1", "a", "online", "HOSTING now"), 0, nullptr).is_hosting);
+    EXPECT_FALSE(overlay_friend_item(entry("1", "a", "online", {}), 0, nullptr).is_hosting);
+    const auto nameless = overlay_friend_item({"9", "lia", "", "online", {}, {}, "accepted"}, 3, nullptr);
     EXPECT_EQ(nameless.avatar_letter, "L");
     EXPECT_EQ(nameless.display_name, "");
     EXPECT_EQ(nameless.unread_count, 3);

@@ -76,12 +76,14 @@ public:
     void set_status_key(const QString& status) override { status_key = status; }
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
     void set_own_display_name(const QString&) override {}
+    void set_server_unreachable(bool unreachable) override { server_unreachable = unreachable; }
 
     // The window's rows, which show the conversations' unread counts as the friends window's do.
     ui::GadgetListModel<social::FriendItem> list;
     int online = -1;
     int replaced = 0;
     QString status_key;
+    bool server_unreachable = false;
 };
 
 social::FriendItem row(QString user_id, QString username, QString status) {
@@ -303,13 +305,16 @@ TEST_F(RealtimeEvents, AFriendsNewGameIsNamedByItsTitle) {
     auto games = halvenport::api::builtin_catalog().games;
     games.push_back(halvenport::api::GameEntry{.id = "lanterns", .name = "Lanterns"});
     links->catalogue = std::make_shared<const hc::state::Catalogue>(games);
+    friends.list.set_rows({row("u2", "marina", "online")});
+    window.friends().friend_rows().set_rows({row("u2", "marina", "online")});
     const struct {
         const char* game_id;
         const char* message;
+        const char* title;
     } cases[] = {
-        {"lanterns", "marina começou a jogar Lanterns!"},
+        {"lanterns", "marina começou a jogar Lanterns!", "Lanterns"},
         // A game no catalogue names keeps its id.
-        {"cinder-road", "marina começou a jogar cinder-road!"},
+        {"cinder-road", "marina começou a jogar cinder-road!", "cinder-road"},
     };
     for (const auto& c : cases) {
         toasts.clear();
@@ -322,6 +327,9 @@ TEST_F(RealtimeEvents, AFriendsNewGameIsNamedByItsTitle) {
         ASSERT_EQ(toasts.size(), 1u) << c.game_id;
         EXPECT_EQ(toasts[0].title, "AMIGO JOGANDO");
         EXPECT_EQ(toasts[0].message, c.message);
+        // The friends window's and the panel's rows name it alike.
+        EXPECT_EQ(friends.list.row(0).current_game_name, c.title);
+        EXPECT_EQ(window.friends().friend_rows().rows()[0].current_game_name, c.title);
     }
 }
 

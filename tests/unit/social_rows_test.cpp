@@ -27,7 +27,7 @@ api::FriendEntry friend_entry(std::string display_name, std::string username,
 
 TEST(FriendEntryToItem, CopiesTheEntryAndDerivesLetterAndHosting) {
     auto entry = friend_entry("", "", std::nullopt);
-    auto item = friend_entry_to_item(entry);
+    auto item = friend_entry_to_item(entry, nullptr);
     EXPECT_EQ(item.avatar_letter, "U");
     EXPECT_FALSE(item.is_hosting);
     EXPECT_EQ(item.account_id, 0);
@@ -36,7 +36,7 @@ TEST(FriendEntryToItem, CopiesTheEntryAndDerivesLetterAndHosting) {
     entry = friend_entry("", "bruno", "Jogando");
     entry.account_id = 4321;
     entry.current_game_id = "nebula";
-    item = friend_entry_to_item(entry);
+    item = friend_entry_to_item(entry, nullptr);
     EXPECT_EQ(item.avatar_letter, "B") << "user name when the display name is empty";
     EXPECT_EQ(item.display_name, "") << "display name as sent";
     EXPECT_EQ(item.account_id, 4321);
@@ -46,8 +46,8 @@ TEST(FriendEntryToItem, CopiesTheEntryAndDerivesLetterAndHosting) {
     EXPECT_EQ(item.unread_count, 0);
 
     for (const char* hosting : {"HOSPEDANDO uma partida", "Now Hosting", "hosting", "Servidor HoSpEdAnDo"})
-        EXPECT_TRUE(friend_entry_to_item(friend_entry("x", "x", hosting)).is_hosting) << hosting;
-    EXPECT_FALSE(friend_entry_to_item(friend_entry("x", "x", "No menu")).is_hosting);
+        EXPECT_TRUE(friend_entry_to_item(friend_entry("x", "x", hosting), nullptr).is_hosting) << hosting;
+    EXPECT_FALSE(friend_entry_to_item(friend_entry("x", "x", "No menu"), nullptr).is_hosting);
 }
 
 TEST(ProfileFriendToItem, LetterFromUserNameAndAcceptedFriendship) {
@@ -76,7 +76,7 @@ TEST(BuildFriendItems, EachRowTakesTheFirstUnreadCountOfItsUser) {
     c.user_id = "u-c";
     const std::vector<api::FriendEntry> entries = {a, b, c};
     const std::vector<api::UnreadChatCountDto> unread = {{"u-c", 2}, {"U-A", 9}, {"u-c", 7}, {"u-b", 5'000'000'000}};
-    const auto rows = build_friend_items(entries, unread);
+    const auto rows = build_friend_items(entries, unread, nullptr);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].unread_count, 0) << "ids compare exactly";
     EXPECT_EQ(rows[1].unread_count, INT32_MAX);

@@ -23,6 +23,10 @@
 #include "qt_wait.hpp"
 #include "record_edit.hpp"
 #include "recording_toasts.hpp"
+#include "social/friends_controller.hpp"
+#include "social/interface/friends_window_state.hpp"
+#include "social/social_windows.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 
 #include <arpa/inet.h>
@@ -297,19 +301,25 @@ TEST(SignedOutStart, TheStoreSaysItCouldNotLoadAndLoadsOnceTheServerAnswers) {
     runtime.shutdown(2s);
 }
 
-// While the session's server cannot be reached the main window says so, once; the server back, the notice
-// goes by itself, and it never stays on for the next account.
-TEST(OfflineNotice, SaysWhileTheServerCannotBeReached) {
+// The launcher's services over a server that refuses every connection until `refusing` is released.
+class OfflineNotice : public ::testing::Test {
+protected:
     test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
     RefusingPort refusing;
-    ASSERT_NE(refusing.port(), 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port());
     base::Runtime runtime;
     launcher::MainWindowState win{launcher::make_main_window_pages()};
     launcher::LauncherServices services;
     testing::LoopbackHandles context = testing::loopback_handles_over(win, runtime, url);
-    launcher::install_launcher_services(win, services, app::net_bridge::NetBridge::create({}),
-                                        std::make_shared<testing::RecordingToasts>(), testing::launcher_links(context));
+    const std::shared_ptr<testing::RecordingToasts> toasts = std::make_shared<testing::RecordingToasts>();
+    const launcher::InstalledAreas areas = launcher::install_launcher_services(
+        win, services, app::net_bridge::NetBridge::create({}), toasts, testing::launcher_links(context));
+};
+
+// While the session's server cannot be reached the main window says so, once; the server back, the notice
+// goes by itself, and it never stays on for the next account.
+TEST_F(OfflineNotice, SaysWhileTheServerCannotBeReached) {
+    ASSERT_NE(refusing.port(), 0);
     const auto open = [&] {
         auto session = services.account->open_session(context.session_open(), {url, "tok", "u-1"}, "online");
         context.sessions->replace(session);
@@ -329,6 +339,40 @@ TEST(OfflineNotice, SaysWhileTheServerCannotBeReached) {
     testing::FakeBackend later(testing::FakeBackend::Options{.port = refusing.port()});
     ASSERT_TRUE(wait_until([&] { return !win.server_unreachable(); }));
     EXPECT_GE(later.realtime_handshakes(), 1u);
+    context.sessions->clear();
+    runtime.shutdown(2s);
+}
+
+// The friends window says so too: opened while the server cannot be reached, and as the server comes back.
+TEST_F(OfflineNotice, TheFriendsWindowSaysWhileTheServerCannotBeReached) {
+    ASSERT_NE(refusing.port(), 0);
+    *areas.social_links = testing::social_links(context);
+    testing::change_record(context.config, [](core::state::config::LauncherConfig& s) {
+        s.auth_user = api::AuthUserInfo{.id = "u-1", .username = "demo", .email = "demo@x"};
+    });
+    std::unique_ptr<social::FriendsWindowState> shown;
+    social::FriendsWindowLinks host;
+    host.create = [&](std::string&) {
+        shown = std::make_unique<social::FriendsWindowState>();
+        return shown.get();
+    };
+    host.show = [](social::FriendsWindowState&) {};
+    host.hide = [](social::FriendsWindowState&) {};
+    host.minimize = [](social::FriendsWindowState&) {};
+    host.restore_launcher = [] {};
+    const auto controller = launcher::make_friends_controller(
+        win, *areas.social_links, context.game_session(), services, toasts, std::move(host),
+        std::make_shared<social::SocialWindows>(), areas.conversations, areas.social_account);
+    context.sessions->replace(services.account->open_session(context.session_open(), {url, "tok", "u-1"}, "online"));
+    ASSERT_TRUE(wait_until([&] { return win.server_unreachable(); }));
+
+    controller->show_friends_window();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->server_unreachable());
+
+    refusing.release();
+    testing::FakeBackend later(testing::FakeBackend::Options{.port = refusing.port()});
+    EXPECT_TRUE(wait_until([&] { return !shown->server_unreachable(); }));
     context.sessions->clear();
     runtime.shutdown(2s);
 }

@@ -20,6 +20,8 @@ struct FriendItem {
     HP_FIELD(QString, avatar_letter)
     HP_FIELD(QString, avatar_url)
     HP_FIELD(QString, current_game_id)
+    // The game of current_game_id as the user knows it (its title, else its id); empty for none.
+    HP_FIELD(QString, current_game_name)
     HP_FIELD(QString, display_name)
     HP_FIELD(QString, friendship_id)
     HP_FIELD(QString, friendship_status)

@@ -24,16 +24,22 @@ bool mentions_hosting(const std::optional<std::string>& rich_presence) {
 
 }  // namespace
 
-FriendItem friend_entry_to_item(const api::FriendEntry& entry) {
+void set_row_presence(FriendItem& row, const std::string& status, const std::optional<std::string>& game_id,
+                      const std::optional<std::string>& rich_presence, const core::state::Catalogue* catalogue) {
+    row.status = ui::qtext(status);
+    row.current_game_id = text_or_empty(game_id);
+    row.current_game_name = ui::qtext(core::state::game_title(catalogue, game_id.value_or("")));
+    row.rich_presence = text_or_empty(rich_presence);
+}
+
+FriendItem friend_entry_to_item(const api::FriendEntry& entry, const core::state::Catalogue* catalogue) {
     FriendItem item;
     item.avatar_letter = avatar_letter(ui::qtext(entry.display_name.empty() ? entry.username : entry.display_name));
     item.avatar_url = ui::qtext(entry.avatar_url);
-    item.current_game_id = text_or_empty(entry.current_game_id);
     item.display_name = ui::qtext(entry.display_name);
     item.friendship_id = ui::qtext(entry.friendship_id);
     item.friendship_status = ui::qtext(entry.friendship_status);
-    item.rich_presence = text_or_empty(entry.rich_presence);
-    item.status = ui::qtext(entry.status);
+    set_row_presence(item, entry.status, entry.current_game_id, entry.rich_presence, catalogue);
     item.user_id = ui::qtext(entry.user_id);
     item.username = ui::qtext(entry.username);
     item.account_id = entry.account_id.value_or(0);
@@ -59,11 +65,12 @@ FriendItem profile_friend_to_item(const api::FullProfileFriend& entry) {
 }
 
 QList<FriendItem> build_friend_items(std::span<const api::FriendEntry> entries,
-                                     std::span<const api::UnreadChatCountDto> unread) {
+                                     std::span<const api::UnreadChatCountDto> unread,
+                                     const core::state::Catalogue* catalogue) {
     QList<FriendItem> rows;
     rows.reserve(static_cast<qsizetype>(entries.size()));
     for (const auto& entry : entries) {
-        FriendItem item = friend_entry_to_item(entry);
+        FriendItem item = friend_entry_to_item(entry, catalogue);
         const auto first = std::ranges::find(unread, entry.user_id, &api::UnreadChatCountDto::sender_id);
         if (first != unread.end())
             item.unread_count = static_cast<int>(std::clamp<std::int64_t>(first->unread_count, INT32_MIN, INT32_MAX));

@@ -50,6 +50,8 @@ class FriendsWindowState : public QObject {
     HP_PROPERTY_SETTER(QString, presence_status, write_presence_status, QStringLiteral("online"))
     /// The presence key the user chose; the own-status menu marks it.
     HP_PROPERTY(QString, selected_status, QStringLiteral("online"))
+    /// The server cannot be reached now, which the user did not choose: the banner says so.
+    HP_PROPERTY(bool, server_unreachable, false)
     /// The user hosts a game: friend rows offer "Convidar".
     HP_PROPERTY(bool, hosting_game, false)
     HP_PROPERTY(bool, signed_in, false)

@@ -40,6 +40,8 @@ public:
     virtual void set_own_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
     // The own name and its avatar letter (the profile saved with a new display name).
     virtual void set_own_display_name(const QString& display_name) = 0;
+    // Whether the server cannot be reached now (the realtime link is down).
+    virtual void set_server_unreachable(bool unreachable) = 0;
 };
 
 // The friends and chat windows.

@@ -22,8 +22,8 @@ Rectangle {
     readonly property color presence_color: Theme.presence_color(status)
     readonly property color presence_text_color: Theme.presence_text_color(status)
     readonly property string presence_text: friend.rich_presence !== "" ? friend.rich_presence
-                                          : status === "in_game" ? (friend.current_game_id === "" ? "Em jogo"
-                                                                    : "Jogando: " + friend.current_game_id)
+                                          : status === "in_game" ? (friend.current_game_name === "" ? "Em jogo"
+                                                                    : "Jogando: " + friend.current_game_name)
                                           : status === "online" ? "Online"
                                           : status === "away" ? "Ausente" : "Offline"
     readonly property bool can_join: status === "in_game" && friend.is_hosting

@@ -377,11 +377,19 @@ Item {
                 spacing: 8
 
                 Loader {
+                    id: offline_banner_loader
                     objectName: "offline_banner_loader"
-                    active: root.win.presence_status === "offline"
+                    // The offline mode the user chose, else a server that cannot be reached: each says its
+                    // own; while the connection is still being tried, neither.
+                    readonly property bool chosen: root.win.presence_status === "offline"
+                                                   && root.win.selected_status === "offline"
+                    active: chosen || root.win.server_unreachable
                     visible: active
                     width: list_column.width
-                    sourceComponent: FriendsOfflineBanner { onGo_online: root.go_online() }
+                    sourceComponent: FriendsOfflineBanner {
+                        chosen: offline_banner_loader.chosen
+                        onGo_online: root.go_online()
+                    }
                 }
                 Item {
                     objectName: "list_header"

@@ -31,7 +31,7 @@ Item {
     readonly property string status_text: incoming ? "Pedido de amizade recebido"
                                         : relation === "pending_outgoing" ? "Pedido enviado • Aguardando resposta"
                                         : friend.rich_presence !== "" ? friend.rich_presence
-                                        : status === "in_game" ? "Jogando " + friend.current_game_id
+                                        : status === "in_game" ? "Jogando " + friend.current_game_name
                                         : status === "online" ? "Online"
                                         : status === "away" ? "Ausente" : "Offline"
     readonly property color status_color: incoming ? Theme.warning
