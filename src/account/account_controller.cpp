@@ -226,7 +226,14 @@ std::shared_ptr<AccountController> AccountController::create(AccountState& accou
 }
 
 AccountController::AccountController(AccountState& account, AccountLinks links, AccountWindowLinks host)
-    : m_account(account), m_links(std::move(links)), m_host(std::move(host)) {}
+    : m_account(account), m_links(std::move(links)), m_host(std::move(host)) {
+    m_window_swap.setSingleShot(true);
+    m_window_swap.setInterval(kWindowSwapDelay);
+    // The timer is the controller's own, so the hide cannot outlive it.
+    QObject::connect(&m_window_swap, &QTimer::timeout, &m_window_swap, [this] {
+        if (const std::function<void()> hide = std::exchange(m_swap_hide, {})) hide();
+    });
+}
 
 std::string AccountController::api_url() const {
     return m_links.account_record.read([](const core::state::config::LauncherConfig& c) { return c.api_url; });
@@ -272,14 +279,23 @@ void AccountController::activate_user_session(const core::state::config::Launche
     else
         account_controller_log().error("Failed to show MainWindow in activate_user_session: {}",
                                        "the window could not be shown");
-    if (m_login != nullptr) {
-        m_login->set_is_busy(false);
-        m_login->set_error_message(QString());
-        QTimer::singleShot(kWindowSwapDelay, m_login.data(), [weak = weak_from_this()] {
-            const auto self = weak.lock();
-            if (self && self->m_login != nullptr) self->m_host.hide_login(*self->m_login);
-        });
+    if (m_login == nullptr) {
+        swap_windows_later({});
+        return;
     }
+    m_login->set_is_busy(false);
+    m_login->set_error_message(QString());
+    swap_windows_later([this, login = QPointer<LoginWindowState>(m_login.data())] {
+        if (login != nullptr && login == m_login.data()) m_host.hide_login(*login);
+    });
+}
+
+void AccountController::swap_windows_later(std::function<void()> hide) {
+    m_swap_hide = std::move(hide);
+    if (m_swap_hide)
+        m_window_swap.start();
+    else
+        m_window_swap.stop();
 }
 
 void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
@@ -415,9 +431,7 @@ void AccountController::leave_session(Leave how) {
     m_account.set_account_dialog_open(false);
     m_account.set_signed_in(false);
     m_links.views->show_user(snapshot, false);
-    QTimer::singleShot(kWindowSwapDelay, &m_account, [weak = weak_from_this()] {
-        if (const auto self = weak.lock()) self->m_host.hide_main();
-    });
+    swap_windows_later([this] { m_host.hide_main(); });
 }
 
 // ---- the login window

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -112,6 +113,9 @@ private:
     void connect_login(LoginWindowState& login);
     void activate_user_session(const core::state::config::LauncherConfig& snapshot);
     void leave_session(Leave how);
+    // After the window that comes has had its moment to show, hides the one that goes. Only the last
+    // change's hide runs: a sign-in right after a switch (or the reverse) drops the earlier one.
+    void swap_windows_later(std::function<void()> hide);
 
     void open_account_dialog();
     void hide_account_dialog();
@@ -138,6 +142,8 @@ private:
     // account leaves, with what was typed in it, and the next person gets a new one.
     app::ScopedWindow<LoginWindowState> m_login;
     app::SessionSource::Subscription m_session_change;
+    QTimer m_window_swap;
+    std::function<void()> m_swap_hide;
 };
 
 }  // namespace halvenport::account

@@ -260,11 +260,12 @@ SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const 
     follow_server_clock(m_clock);
 }
 
-void SessionConversation::fetch(ConversationLog log,
+bool SessionConversation::fetch(ConversationLog log,
                                 std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply) {
     auto session = m_session.lock();
-    if (!session) return;
+    if (!session) return false;
     m_links.runtime->spawn(load_task(std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
+    return true;
 }
 
 void SessionConversation::load(ConversationLog log) {
@@ -342,13 +343,27 @@ bool SessionConversation::resend(const QString& local_id, std::shared_ptr<ui::To
 }
 
 void SessionConversation::confirm_read(ConversationLog log) {
-    // Only what the window now shows is read: the history's rows are merged in first.
-    fetch(std::move(log),
-          [self = QPointer<SessionConversation>(this)](std::optional<QList<social::ChatMessageItem>> rows) {
-              if (!rows || !self) return;
-              self->merge_history(std::move(*rows));
-              self->mark_read();
-          });
+    // One fetch at a time: a second one answering late would read what arrived after the view went
+    // off screen.
+    if (m_confirming) {
+        m_confirm_again = true;
+        return;
+    }
+    m_confirming = fetch(
+        log, [self = QPointer<SessionConversation>(this), log](std::optional<QList<social::ChatMessageItem>> rows) {
+            if (!self) return;
+            self->m_confirming = false;
+            const bool again = std::exchange(self->m_confirm_again, false);
+            if (rows) self->merge_history(std::move(*rows));
+            // Only what a view shows now is read: hidden since the fetch left, what came stays unread.
+            if (!rows || !self->on_screen()) return;
+            // The backend reads what it holds when it answers: a message this answer may predate is fetched
+            // for again before anything counts as read.
+            if (again)
+                self->confirm_read(log);
+            else
+                self->mark_read();
+        });
 }
 
 std::shared_ptr<const app::Session> Conversations::follow_session(const SocialLinks& links) {

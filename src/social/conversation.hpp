@@ -64,7 +64,8 @@ public:
     // A message that arrived while the conversation was on screen has been read, but the backend counts
     // it unread until the conversation is fetched: it is fetched again, the rows the view lacks are
     // merged in, and it is read again once the backend has answered, for a friend-list sync that
-    // counted the message meanwhile.
+    // counted the message meanwhile. Read only while a view still shows it when the backend answers;
+    // asked again meanwhile, it is fetched once more after that answer.
     void confirm_read(ConversationLog log);
 
 protected:
@@ -72,8 +73,8 @@ protected:
 
 private:
     // Fetches the history; `apply` gets its rows, or nothing when the load failed, on the UI thread
-    // and only while the session is still the current one.
-    void fetch(ConversationLog log, std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply);
+    // and only while the session is still the current one. False when the session is gone (nothing asked).
+    bool fetch(ConversationLog log, std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply);
     // Posts the own message `local_id` and marks its row with the answer.
     void post(const QString& local_id, std::shared_ptr<const app::Session> session, std::string content,
               std::shared_ptr<ui::Toasts> toasts, ConversationLog log);
@@ -86,6 +87,9 @@ private:
     // The "not confirmed" toast each own message waiting to be taken showed, and where: taken back once
     // the message is known delivered.
     std::map<QString, std::pair<std::shared_ptr<ui::Toasts>, ui::Toast>> m_unconfirmed_told;
+    // A confirming fetch is on its way, and whether one more was asked for since it left.
+    bool m_confirming = false;
+    bool m_confirm_again = false;
 };
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white

@@ -301,6 +301,15 @@ protected:
         ASSERT_NE(target, nullptr);
         harness.click_item(target);
     }
+    // What amiga's row counts unread (-1 while there is no row).
+    int amigas_unread() {
+        const auto rows = win.friends().friend_rows().rows();
+        const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
+        return amiga == rows.end() ? -1 : amiga->unread_count;
+    }
+    bool chat_toast_shown() const {
+        return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; });
+    }
 
     ui::testing::QmlHarness harness;
     QQuickWindow* window = nullptr;
@@ -325,11 +334,7 @@ TEST_F(FriendsPanelInWindow, AConversationOffScreenNotifiesAndIsReadOnceTheWindo
     win.friends().open_panel_chat(QStringLiteral("u-2"));
     ASSERT_EQ(win.friends().chat_peer_id(), "u-2");
     ASSERT_TRUE(wait_until([&] { return !win.friends().chat_loading(); }));
-    const auto unread = [&] {
-        const auto rows = win.friends().friend_rows().rows();
-        const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
-        return amiga == rows.end() ? -1 : amiga->unread_count;
-    };
+    const auto unread = [&] { return amigas_unread(); };
     const struct {
         const char* name;
         std::function<void()> leave;
@@ -344,13 +349,48 @@ TEST_F(FriendsPanelInWindow, AConversationOffScreenNotifiesAndIsReadOnceTheWindo
         way.leave();
         ASSERT_TRUE(wait_until([&] { return !ui::on_screen(*window); }));
         demo.send_greeting();
-        ASSERT_TRUE(wait_until([&] {
-            return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; });
-        }));
+        ASSERT_TRUE(wait_until([&] { return chat_toast_shown(); }));
         EXPECT_EQ(unread(), 1);
         way.come_back();
         ASSERT_TRUE(wait_until([&] { return unread() == 0; }));
     }
+    (void)connection->queue_disconnect();
+    context.realtime->with([](auto& slot) { slot.reset(); });
+}
+
+// The window came back and went again before the server answered the read it asked for: that answer
+// reads nothing, so what came meanwhile notifies and stays unread until the window is back once more.
+TEST_F(FriendsPanelInWindow, AReadAnsweredAfterTheWindowWentAgainLeavesTheMessagesUnread) {
+    win.attach_window(window);
+    const auto connection = context.reopen_session(*services.account, backend.base_url(), demo.token);
+    ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
+    sync_friends();
+    win.friends().open_panel_chat(QStringLiteral("u-2"));
+    ASSERT_TRUE(wait_until([&] { return !win.friends().chat_loading(); }));
+    window->showMinimized();
+    ASSERT_TRUE(wait_until([&] { return !ui::on_screen(*window); }));
+    demo.send_greeting();
+    ASSERT_TRUE(wait_until([&] { return chat_toast_shown() && amigas_unread() == 1; }));
+
+    testing::ReplyHold read;
+    backend.hold_replies(
+        [](const testing::RecordedRequest& r) { return r.method == "GET" && r.path == "/api/chat/u-2"; }, read);
+    window->showNormal();
+    ASSERT_TRUE(wait_until([&] { return read.waiting() >= 1; }));
+    window->hide();
+    ASSERT_TRUE(wait_until([&] { return !ui::on_screen(*window); }));
+    toasts.clear();
+    demo.send_greeting();
+    ASSERT_TRUE(wait_until([&] { return chat_toast_shown(); }));
+    EXPECT_EQ(amigas_unread(), 2);
+    // Nothing else is on its way to the UI thread now: the next closure to run is the held answer.
+    count_ui_closures();
+    read.release();
+    ASSERT_TRUE(wait_until([&] { return ran->load() >= 1; }));
+    EXPECT_EQ(amigas_unread(), 2);
+
+    window->show();
+    ASSERT_TRUE(wait_until([&] { return amigas_unread() == 0; }));
     (void)connection->queue_disconnect();
     context.realtime->with([](auto& slot) { slot.reset(); });
 }

@@ -211,6 +211,29 @@ TEST_F(LoginFlow, LeavingASessionLeavesNoPasswordInTheForms) {
     }
 }
 
+// However soon one follows the other (a saved session accepted at once, a fast hand), the window of the
+// last change is the one left on screen: the hide the earlier change put off never runs after it. Each
+// change follows the other with no turn of the event loop between but what the first needs to be in place.
+TEST_F(LoginFlow, TheWindowOfTheLastChangeStaysShownHoweverSoonItFollowsTheOne) {
+    open_login();
+    const auto sign_in_at_once = [&] {
+        controller->complete_sign_in(demo.token, user("u-1", "demo", "demo@example.com"));
+    };
+
+    // Switched right after the sign-in: the login window stays.
+    sign_in_at_once();
+    ASSERT_TRUE(wait_until([&] { return win().account().signed_in() && main().isVisible(); }));
+    win().account().switch_account();
+    ASSERT_TRUE(wait_until([&] { return login_window().isVisible() && !main().isVisible(); }));
+
+    // Signed in right after the switch: the main window stays.
+    sign_in_at_once();
+    ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
+    win().account().switch_account();
+    sign_in_at_once();
+    ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
+}
+
 TEST_F(LoginFlow, RegistrationThroughTheLoginWindowSendsTheInviteCodeAndSignsIn) {
     open_login();
     click(in_login("registrationTab"));
