@@ -709,6 +709,13 @@ HttpClient make_http_client(HttpClientOptions options) {
     return HttpClient(std::move(options));
 }
 
+std::size_t HttpClient::transfers_in_flight() const {
+    std::size_t count = 0;
+    if (m_engine)
+        for (const auto& core : m_engine->cores) count += core->load.load(std::memory_order_relaxed);
+    return count;
+}
+
 const HttpClientOptions& HttpClient::options() const {
     static const HttpClientOptions kNone;
     return m_engine ? m_engine->cores.front()->options : kNone;

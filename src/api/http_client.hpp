@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -183,6 +184,12 @@ public:
     HttpClient ending_at(std::stop_token stop) const;
     // Whether the stop given to ending_at has been requested.
     bool stop_requested() const { return m_stop.stop_requested(); }
+
+    // Transfers sent through this client's connections, by it or a client sharing them, that have not
+    // ended yet: what was on its way at a moment, as against what was sent after it (for tests).
+    std::size_t transfers_in_flight() const;
+    // Whether `other` sends through the same connections.
+    bool shares_connections_with(const HttpClient& other) const { return m_engine == other.m_engine; }
 
     struct Engine;
 

@@ -622,7 +622,13 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
             hold);
         flow.start(*this, hold);
         const std::size_t from = backend.requests().size();
-        switch_to("amiga", "amiga1234");
+        win.account().switch_account();
+        // What demo's clients had on its way when he left may reach the server after the switch; nothing
+        // more may (a held reply was recorded before it).
+        const std::size_t in_flight = context.transfers_in_flight();
+        const std::size_t on_its_way = in_flight - std::min(in_flight, hold.waiting());
+        harness.settle();
+        sign_in("amiga", "amiga1234");
         as_demo = false;
         if (flow.as_next) flow.as_next(*this);
         *armed = false;
@@ -631,9 +637,13 @@ TEST_F(AccountSwitchViews, WorkOfTheLastAccountAnsweredAfterTheSwitchReachesNoth
         flow.check(*this);
         drain(hold);
         const auto requests = backend.requests();
+        std::vector<std::string> demos;
         for (std::size_t i = from; i < requests.size(); ++i)
-            EXPECT_FALSE(from_account(*this, requests[i], "u-1") && requests[i].path != "/api/auth/logout")
-                << requests[i].method << " " << requests[i].target << " went with demo's session after the switch";
+            if (from_account(*this, requests[i], "u-1") && requests[i].path != "/api/auth/logout")
+                demos.push_back(requests[i].method + " " + requests[i].target);
+        EXPECT_LE(demos.size(), on_its_way)
+            << ::testing::PrintToString(demos) << " went with demo's session after the switch, beyond the "
+            << on_its_way << " on their way when he left";
     }
 }
 

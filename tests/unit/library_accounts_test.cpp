@@ -111,6 +111,7 @@ protected:
             halvenport::testing::change_record(
                 context.config, [](hc::state::config::LauncherConfig& state) { state.auth_user.reset(); });
             context.sessions->clear();
+            note_on_its_way();
             return;
         }
         halvenport::testing::change_record(context.config, [](hc::state::config::LauncherConfig& state) {
@@ -121,7 +122,15 @@ protected:
             state.auth_user = amiga;
         });
         context.sessions->replace(context.new_session({backend.base_url(), kAmigaToken, "u-2"}));
+        note_on_its_way();
         services.library->build_library_model();
+    }
+    // What demo's clients had on its way when his session ended may reach the server after the switch;
+    // nothing more may (a held manifest reply was recorded before it).
+    void note_on_its_way() {
+        const std::lock_guard lock(hold_mutex);
+        const std::size_t in_flight = context.transfers_in_flight();
+        on_its_way = in_flight - std::min(in_flight, held ? held->waiting() : std::size_t{0});
     }
 
     // The requests made since the switch that carry `token`.
@@ -133,11 +142,14 @@ protected:
                 found.push_back(requests[i].method + " " + requests[i].path);
         return found;
     }
-    std::size_t urls_posted_since_switch() {
+    // The download address requests made since the switch, by anyone or with `token`.
+    std::size_t urls_posted_since_switch(const std::string& token = {}) {
         std::size_t count = 0;
         const auto requests = backend.requests();
         for (std::size_t i = switch_at; i < requests.size(); ++i)
-            if (requests[i].path == "/api/content/1002/linux/urls") ++count;
+            if (requests[i].path == "/api/content/1002/linux/urls" &&
+                (token.empty() || requests[i].header("authorization") == "Bearer " + token))
+                ++count;
         return count;
     }
 
@@ -145,6 +157,7 @@ protected:
     std::mutex hold_mutex;
     std::optional<testing_support::ReplyHold> held;
     std::size_t switch_at = 0;
+    std::size_t on_its_way = 0;
 };
 
 TEST_P(LibraryAccounts, NothingOfDemosCardActsForTheNextAccount) {
@@ -186,7 +199,10 @@ TEST_P(LibraryAccounts, NothingOfDemosCardActsForTheNextAccount) {
 
     EXPECT_TRUE(launches.empty()) << "a press of demo's started a game for the next account";
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
-    EXPECT_EQ(urls_posted_since_switch(), 0u) << "a download started after demo left";
+    // Only a download of demo's that was already asking for its addresses when he left may still be heard.
+    EXPECT_LE(urls_posted_since_switch(demo_token), on_its_way) << "a download of demo's started after he left";
+    EXPECT_EQ(urls_posted_since_switch(), urls_posted_since_switch(demo_token))
+        << "a download started for the next account";
     if (flow.leave == Leave::SwitchToAmiga) {
         // Her card is her own: checked for her, never demo's queue.
         ASSERT_TRUE(wait_for([&] { return status() != "Buscando atualizações..."; })) << status();
@@ -200,7 +216,10 @@ TEST_P(LibraryAccounts, NothingOfDemosCardActsForTheNextAccount) {
             EXPECT_FALSE(sent_since_switch_with(kAmigaToken).empty());
         }
     }
-    EXPECT_EQ(sent_since_switch_with(demo_token), std::vector<std::string>{});
+    const auto late = sent_since_switch_with(demo_token);
+    EXPECT_LE(late.size(), on_its_way) << ::testing::PrintToString(late)
+                                       << " went with demo's token after he left, beyond the " << on_its_way
+                                       << " on their way then";
 }
 
 // Demo's download, set aside when he left, is his alone: amiga sees no paused download of hers, and her

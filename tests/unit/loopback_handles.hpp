@@ -23,9 +23,12 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace halvenport::ui {
 class FileChooser;
@@ -59,6 +62,23 @@ struct LoopbackHandles {
     std::chrono::milliseconds realtime_ping_interval = std::chrono::seconds(30);
 
     bool on_ui_thread() const { return QThread::currentThread() == ui_thread; }
+
+    // The transfers of every client here that are on their way now: what a session had sent when its
+    // account left may still reach the server after that moment.
+    std::size_t transfers_in_flight() const {
+        std::vector<const api::HttpClient*> counted;
+        std::size_t count = 0;
+        for (const api::HttpClient* client :
+             {&api_main.client, &api_account.client, &api_social.client, &api_short.client, &clients.main,
+              &clients.account, &clients.social, &clients.short_limit, &clients.stats, &clients.catalog, &clients.cloud,
+              &clients.content, &clients.objects, &clients.patcher, &clients.downloader, &clients.images}) {
+            if (std::ranges::any_of(counted, [&](const auto* seen) { return seen->shares_connections_with(*client); }))
+                continue;
+            counted.push_back(client);
+            count += client->transfers_in_flight();
+        }
+        return count;
+    }
 
     app::SessionClients session_clients() const {
         return {api_main.client, api_account.client, api_social.client, api_short.client};
