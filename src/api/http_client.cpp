@@ -30,10 +30,6 @@ const base::Logger& http_log() {
     return logger;
 }
 
-char lower_char(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -51,12 +47,8 @@ bool is_redirect(int status) {
 
 constexpr long kMaxRedirects = 10;
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // The transfer engine: one curl multi handle and the thread that drives it.
-
-namespace {
 
 struct Transfer {
     CURL* easy = nullptr;
@@ -130,7 +122,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     const auto colon = content.find(':');
     if (colon == std::string_view::npos) return line.size();
     std::string name(content.substr(0, colon));
-    std::ranges::transform(name, name.begin(), lower_char);
+    std::ranges::transform(name, name.begin(),
+                           [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     transfer->head.headers.emplace_back(std::move(name), std::string(base::trim(content.substr(colon + 1))));
     return line.size();
 }
