@@ -139,6 +139,17 @@ protected:
     test::TempDir dir;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::vector<std::string> avatar_loads;
+
+    // Starts `fetch` with its `/api/users/me` answer held until `held` is released.
+    void hold_user_fetch(Fetch fetch) {
+        backend.hold_replies(
+            [](const testing::RecordedRequest& request) {
+                return request.method == "GET" && request.path == "/api/users/me";
+            },
+            held);
+        start_fetch(fetch);
+        ASSERT_TRUE(wait_until([&] { return held.waiting() == 1; }));
+    }
 };
 
 TEST_P(OlderAccountReply, LeavesTheGameAndTheWalletAsThePurchaseLeftThem) {
@@ -147,13 +158,7 @@ TEST_P(OlderAccountReply, LeavesTheGameAndTheWalletAsThePurchaseLeftThem) {
     const int wallet_before = stored_user().wallet_balance_cents.value_or(0);
     // The server answers the fetch at once, from what the account holds before the purchase; the answer
     // is on its way until the purchase is done.
-    backend.hold_replies(
-        [](const testing::RecordedRequest& request) {
-            return request.method == "GET" && request.path == "/api/users/me";
-        },
-        held);
-    start_fetch(c.fetch);
-    ASSERT_TRUE(wait_until([&] { return held.waiting() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(hold_user_fetch(c.fetch));
 
     auto& checkout = win.store().checkout();
     checkout.open_store_game(QStringLiteral("the-gloam"));
@@ -177,13 +182,7 @@ TEST_P(OlderAccountReply, LeavesTheNameAndThePictureAsTheProfileSaveLeftThem) {
     const FetchCase& c = GetParam();
     sign_in();
     const std::optional<std::string> picture_before = stored_user().avatar_url;
-    backend.hold_replies(
-        [](const testing::RecordedRequest& request) {
-            return request.method == "GET" && request.path == "/api/users/me";
-        },
-        held);
-    start_fetch(c.fetch);
-    ASSERT_TRUE(wait_until([&] { return held.waiting() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(hold_user_fetch(c.fetch));
 
     // A new name, then a new picture, both saved while the fetch's answer is on its way.
     win.profile().save_profile(QStringLiteral("Capitã Demo"), QStringLiteral("Sempre no porto."),
